@@ -1,0 +1,104 @@
+#include "cycle_rate.h"
+
+#include <time.h>
+
+#include "cycle_counter.h"
+#include "delay.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+// Long enough that two clock readings, each known to a few tens of nanoseconds, give the rate
+// to better than 1e-5; short enough to stay well inside the 25 ms that a run may spend on it.
+constexpr std::chrono::milliseconds calibration_span{20};
+
+std::int64_t monotonic_raw_nanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// One clock reading and the counter value at that instant.
+struct ClockSample {
+    std::int64_t nanoseconds;
+    CycleCount cycles;
+};
+
+// Bracket a clock reading between two counter readings and keep the tightest bracket of a few,
+// so that a preemption or an interrupt during one attempt does not skew the sample.
+ClockSample take_clock_sample()
+{
+    ClockSample best{0, 0};
+    CycleCount best_width = ~CycleCount{0};
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const CycleCount before = read_cycle_counter();
+        const std::int64_t nanoseconds = monotonic_raw_nanoseconds();
+        const CycleCount after = read_cycle_counter();
+        if (after - before < best_width) {
+            best_width = after - before;
+            best = {nanoseconds, before + (after - before) / 2};
+        }
+    }
+    return best;
+}
+
+#if defined(__x86_64__)
+// CPUID leaf 0x15 with a crystal frequency, else the hypervisor timing leaf 0x40000010 (kHz).
+std::uint64_t cpuid_published_rate()
+{
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid_max(0, nullptr) >= 0x15) {
+        __cpuid_count(0x15, 0, eax, ebx, ecx, edx);
+        if (eax != 0 && ebx != 0 && ecx != 0) {
+            return std::uint64_t{ecx} * ebx / eax;
+        }
+    }
+    __cpuid(1, eax, ebx, ecx, edx);
+    const bool under_hypervisor = (ecx >> 31) & 1;
+    if (under_hypervisor) {
+        __cpuid(0x40000000, eax, ebx, ecx, edx);
+        if (eax >= 0x40000010) {
+            __cpuid(0x40000010, eax, ebx, ecx, edx);
+            if (eax != 0) {
+                return std::uint64_t{eax} * 1000;
+            }
+        }
+    }
+    return 0;
+}
+#endif
+
+} // namespace
+
+std::uint64_t published_cycles_per_second()
+{
+#if defined(__x86_64__)
+    return cpuid_published_rate();
+#elif defined(__aarch64__)
+    std::uint64_t frequency;
+    asm volatile("mrs %0, cntfrq_el0" : "=r"(frequency));
+    return frequency;
+#endif
+}
+
+std::uint64_t calibrate_cycles_per_second(std::chrono::milliseconds span)
+{
+    const ClockSample start = take_clock_sample();
+    delay(static_cast<unsigned>(span.count()));
+    const ClockSample end = take_clock_sample();
+    const auto elapsed_nanoseconds = static_cast<unsigned __int128>(end.nanoseconds - start.nanoseconds);
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(end.cycles - start.cycles) * 1'000'000'000u / elapsed_nanoseconds);
+}
+
+std::uint64_t cycles_per_second()
+{
+    static const std::uint64_t rate = [] {
+        const std::uint64_t published = published_cycles_per_second();
+        return published != 0 ? published : calibrate_cycles_per_second(calibration_span);
+    }();
+    return rate;
+}

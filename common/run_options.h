@@ -1,0 +1,29 @@
+// Command-line options of the benchmark programs, and the two ways a run ends after a failure.
+#pragma once
+
+#include <initializer_list>
+
+// One option letter and the run setting it writes.
+struct RunOption {
+    char letter;
+    int* setting;
+    bool takes_value; // -x value read by parse_int_option; otherwise a flag set to 1
+};
+
+// Read the options with getopt, applying each in the order given; a letter outside the table or a
+// missing value ends the run with "parse command line failed".
+void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> options);
+
+// Read text as "%i" does (blanks, sign, 0x hexadecimal, 0 octal, trailing characters ignored) and
+// store it in setting when it is 1 or more. No number, or one outside the signed 32-bit range,
+// ends the run with "parse command line error".
+void parse_int_option(const char* text, int& setting);
+
+// Write text to standard output, with end of line unless told otherwise, and exit with status 1.
+[[noreturn]] void exit_with_message(const char* text, bool end_of_line = true);
+
+// Write text, ": " and the description of errno to standard error, as perror does, and exit with status 1.
+[[noreturn]] void exit_with_error(const char* text);
+
+// The same for a call that returns its error number instead of setting errno (the pthread calls).
+[[noreturn]] void exit_with_error(const char* text, int error_number);

@@ -1,0 +1,151 @@
+// sigpong started as a user starts it: its two result lines, its option errors, its robustness.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <future>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+struct SigpongLine {
+    long self;
+    long peer;
+    std::uint64_t total;
+    std::uint64_t average;
+};
+
+// Parse one result line, failing the test when it is not exactly the expected form.
+SigpongLine parse_line(const std::string& line)
+{
+    static const std::regex form(R"(^(\d+) -> (\d+)\t: cycles - (\d+); on signal - (\d+)$)");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, form)) << "line: " << line;
+    if (match.empty()) {
+        return {};
+    }
+    return {std::stol(match[1]), std::stol(match[2]), std::stoull(match[3]), std::stoull(match[4])};
+}
+
+// Check a finished run: two lines whose identities mirror each other, averages total / n / 2.
+void expect_exchange(const ProgramRun& run, std::uint64_t signals)
+{
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(run.out.back(), '\n');
+    const SigpongLine first = parse_line(lines[0]);
+    const SigpongLine second = parse_line(lines[1]);
+    EXPECT_EQ(first.self, second.peer);
+    EXPECT_EQ(first.peer, second.self);
+    EXPECT_NE(first.self, first.peer);
+    for (const SigpongLine& line : {first, second}) {
+        EXPECT_EQ(line.average, line.total / signals / 2) << "total " << line.total;
+    }
+}
+
+struct RunCase {
+    std::vector<std::string> options;
+    std::uint64_t signals;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.options);
+}
+
+class SigpongRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(SigpongRuns, PrintTwoMirroredLines)
+{
+    std::vector<std::string> command = {program_path("sigpong")};
+    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+    expect_exchange(run_program(command), GetParam().signals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SigpongRuns,
+                         testing::Values(RunCase{{}, 1000}, RunCase{{"-n", "1"}, 1}, RunCase{{"-q"}, 1000},
+                                         RunCase{{"-q", "-n", "500"}, 500}, RunCase{{"-n", "0"}, 1000},
+                                         RunCase{{"-n", "-3"}, 1000}, RunCase{{"-n", "0x40"}, 64},
+                                         RunCase{{"-n", "20000"}, 20000}));
+
+TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
+{
+    ProgramSetup setup;
+    setup.blocked_signals = {SIGUSR1};
+    expect_exchange(run_program({program_path("sigpong"), "-n", "2000"}, setup), 2000);
+    expect_exchange(run_program({program_path("sigpong"), "-q", "-n", "2000"}, setup), 2000);
+}
+
+TEST(Sigpong, RefusesBadCommandLines)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* out;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
+        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+        {{"-n", "abc"}, "parse command line error\n", ""},
+        {{"-n", "4294967296"}, "parse command line error\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {program_path("sigpong")};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
+        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
+        EXPECT_EQ(run.exit_status, 1);
+    }
+}
+
+// Many exchanges at once on every core, so that the two processes of a run are preempted and
+// their signals pile up: every run must still finish with its two lines.
+TEST(Sigpong, HundredsOfConcurrentRunsAllFinish)
+{
+    constexpr int runs = 300;
+    const unsigned parallel = 2 * std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::future<ProgramRun>> pending;
+    int started = 0;
+    int finished = 0;
+    auto start_one = [&] {
+        std::vector<std::string> command = {program_path("sigpong"), "-n", "5000"};
+        if (started % 2 == 1) {
+            command.push_back("-q");
+        }
+        ++started;
+        pending.push_back(std::async(std::launch::async, [command] {
+            ProgramSetup setup;
+            setup.time_limit = std::chrono::seconds(120);
+            return run_program(command, setup);
+        }));
+    };
+    while (started < runs && pending.size() < parallel) {
+        start_one();
+    }
+    while (!pending.empty()) {
+        ProgramRun run = pending.front().get();
+        pending.erase(pending.begin());
+        ++finished;
+        ASSERT_FALSE(run.timed_out) << "run " << finished << " hung";
+        expect_exchange(run, 5000);
+        if (started < runs) {
+            start_one();
+        }
+    }
+    EXPECT_EQ(finished, runs);
+}
+
+} // namespace

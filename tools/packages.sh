@@ -1,0 +1,3 @@
+# Debian packages the suite needs, sourced by the set-up scripts.
+build_packages=(g++ cmake make)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
