@@ -1,11 +1,14 @@
-// Atomic fetch-and-add on a 32-bit word.
+// Atomic fetch-and-add on an unsigned word (32-bit for the programs' counters, 64-bit for the
+// trace position).
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <concepts>
+#include <type_traits>
 
 // Add amount to *word in one atomic step and return the value the word held before.
-inline std::uint32_t atomic_add_value(std::uint32_t* word, std::uint32_t amount)
+template <std::unsigned_integral Word>
+inline Word atomic_add_value(Word* word, std::type_identity_t<Word> amount)
 {
-    return std::atomic_ref<std::uint32_t>(*word).fetch_add(amount);
+    return std::atomic_ref<Word>(*word).fetch_add(amount);
 }

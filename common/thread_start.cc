@@ -26,15 +26,6 @@ void* run_numbered_thread(void* start_record)
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// A cancelled thread unwinds without unpoisoning the stack frames it leaves, and AddressSanitizer
-// then takes its own alternate-signal-stack clean-up at thread exit for a stack overflow.
-extern "C" const char* __asan_default_options()
-{
-    return "use_sigaltstack=0";
-}
-#endif
-
 int start_numbered_thread(NumberedThread& thread, void* (*body)(void*), void* argument)
 {
     auto* start = new (std::nothrow) ThreadStart{body, argument, 0};

@@ -1,0 +1,58 @@
+#include "trace_recorder.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include "atomic_add.h"
+#include "run_options.h"
+
+namespace {
+
+// A trace must fit in the machine's memory: a larger one could only be had by overcommitment
+// and would end the run in the kernel's out-of-memory killer halfway through.
+bool fits_in_memory(std::uint64_t bytes)
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 && bytes / static_cast<std::uint64_t>(page_size) < static_cast<std::uint64_t>(pages);
+}
+
+} // namespace
+
+TraceRecorder create_trace(std::uint64_t entries)
+{
+    char* buffer = nullptr;
+    if (fits_in_memory(entries) && fits_in_memory(entries + 1)) {
+        buffer = new (std::nothrow) char[entries + 1];
+    }
+    if (buffer == nullptr) {
+        exit_with_message("trace buffer allocation");
+    }
+    // Touch every page now, so that no page fault falls inside a measured interval later.
+    std::memset(buffer, 0, entries + 1);
+    return {buffer, entries, 0};
+}
+
+void append_atomic(TraceRecorder& trace, char mark)
+{
+    const std::uint64_t slot = atomic_add_value(&trace.position, 1);
+    if (slot < trace.entries) {
+        trace.buffer[slot] = mark;
+    }
+}
+
+void finish(TraceRecorder& trace)
+{
+    // Reservations past the end stored nothing; the line holds only slots that were written.
+    if (trace.position > trace.entries) {
+        trace.position = trace.entries;
+    }
+    trace.buffer[trace.position] = '\0';
+    std::cout.write(trace.buffer, static_cast<std::streamsize>(trace.position));
+    std::cout << std::endl;
+    delete[] trace.buffer;
+    trace.buffer = nullptr;
+}
