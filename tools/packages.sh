@@ -1,3 +1,3 @@
 # Debian packages the suite needs, sourced by the set-up scripts.
-build_packages=(g++ cmake make)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+build_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils)

@@ -7,21 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+
 // What a finished child wrote and how it ended.
-struct ProgramRun {
-    std::string out;
-    std::string err;
-    int exit_status = -1; // -1 when a signal ended it
-    int end_signal = 0;   // the signal that ended it, else 0
-    bool timed_out = false;
-};
+using ProgramRun = ChildRun;
 
 // How to start the child.
 struct ProgramSetup {
-    std::string input;                              // written to its standard input, then closed
-    std::vector<int> blocked_signals;               // blocked in the mask it inherits
-    std::function<void()> before_exec;              // runs in the child; async-signal-safe calls only
-    std::chrono::milliseconds time_limit{60'000};   // then its whole process group is killed
+    std::string input;                            // written to its standard input, then closed
+    std::vector<int> blocked_signals;             // blocked in the mask it inherits
+    std::function<void()> before_exec;            // runs in the child; async-signal-safe calls only
+    std::chrono::milliseconds time_limit{60'000}; // then its whole process group is killed
 };
 
 // The path of a program built by this project.

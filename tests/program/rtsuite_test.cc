@@ -1,0 +1,130 @@
+// The suite runner started as a user starts it: against stand-in programs that hang or fail,
+// and end to end against the real programs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "program_run.h"
+
+namespace {
+
+// A directory of stand-in programs, removed with everything in it at the end of the test.
+class StandInPrograms : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rtsuite-stand-ins-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    void add_program(const std::string& name, const std::string& script)
+    {
+        const std::filesystem::path path = directory / name;
+        std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
+{
+    add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n3\\t: cycles - 5000; on semaphore - 5\\n'\n"
+                           "[ \"$3\" = -v ] && echo 2323");
+    add_program("mutexlock", "exec sleep 1000");
+    add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
+    add_program("sigpong", "echo hello");
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string json = (directory / "report.json").string();
+
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "mutexlock", "semlock", "semnamed", "sigpong",
+                                        "listst", "--repeat", "2", "--ops", "10", "--trace", "--time-limit", "1",
+                                        "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 14u) << run.out;
+    // Rows in the suite's order, whatever order the command line gave.
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +semaphore take\+release, 2 threads +10 +3 / 4 / 5 +[0-9.]+ +- +ok)")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[3];
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[4];
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +.* +10 +- +25000000.0 +0.25 +ok)"))) << lines[5];
+    EXPECT_EQ(lines[6], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[8], "mutexlock run 1: no answer within the time limit");
+    EXPECT_EQ(lines[10], "sigpong run 1: unexpected output: hello");
+    EXPECT_EQ(lines[13], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[14], "semlock       4                        3                              1");
+
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["name"], "semlock");
+    EXPECT_EQ(semlock["runs"][0]["command"],
+              nlohmann::json::array({(directory / "semlock").string(), "-n", "10", "-v"}));
+    EXPECT_EQ(report["programs"][4]["runs"][0]["command"],
+              nlohmann::json::array({(directory / "listst").string(), "10"}));
+    EXPECT_EQ(report["programs"][2]["runs"][1]["timed_out"], true);
+    EXPECT_EQ(report["all_succeeded"], false);
+}
+
+TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
+{
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "yieldtime", "--repeat", "1", "--bin", directory.string()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.out.find("yieldtime run 1: exit status 127; standard error: " + (directory / "yieldtime").string() +
+                           ": No such file or directory"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Rtsuite, RefusesBadCommandLines)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"}}) {
+        std::vector<std::string> command = {program_path("rtsuite")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_NE(run.exit_status, 0) << testing::PrintToString(arguments);
+        EXPECT_FALSE(run.err.empty()) << testing::PrintToString(arguments);
+    }
+}
+
+TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
+{
+    char pattern[] = "/tmp/rtsuite-report-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path directory = pattern;
+    ProgramSetup setup;
+    setup.time_limit = std::chrono::minutes(10);
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "--repeat", "1", "--ops", "50", "--trace", "--json",
+                                        (directory / "r.json").string(), "--svg", (directory / "r.svg").string()},
+                                       setup);
+    const ProgramRun chart = run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])",
+                                          (directory / "r.svg").string()});
+    std::ifstream file(directory / "r.json");
+    const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+    std::filesystem::remove_all(directory);
+
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 9u) << run.out;
+    for (size_t row = 1; row <= 8; ++row) {
+        EXPECT_TRUE(lines[row].ends_with("  ok")) << lines[row];
+    }
+    EXPECT_EQ(chart.out, "8\n");
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["programs"].size(), 8u);
+    EXPECT_EQ(report["all_succeeded"], true);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// The suite runner's reading of the programs' output, its statistics and its three reports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "output_parse.h"
+#include "program_run.h"
+#include "report_json.h"
+#include "report_svg.h"
+#include "report_table.h"
+#include "statistics.h"
+#include "suite_report.h"
+#include "trace_summary.h"
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    ResultLine expected;
+};
+
+// Lines as the programs print them on this machine, with the largest totals they can print.
+const LineCase result_line_cases[] = {
+    {"2\t: cycles - 1113084; on semaphore - 1113", {"2", 1113084, "; on semaphore - ", 1113}},
+    {"3\t: cycles - 880415; on mutex - 880", {"3", 880415, "; on mutex - ", 880}},
+    {"2\t: cycles - 1964062; on sched - 982", {"2", 1964062, "; on sched - ", 982}},
+    {"4\t: cycles - 6119560;\ton semaphore - 3059", {"4", 6119560, ";\ton semaphore - ", 3059}},
+    {"22541 -> 22540\t: cycles - 342056; on signal - 57009", {"22541 -> 22540", 342056, "; on signal - ", 57009}},
+    {"2\t: cycles - 4294967296; on semaphore - 4294967296", {"2", 4294967296u, "; on semaphore - ", 4294967296u}},
+    {"3\t: cycles - 18446744073709551615; on mutex - 9223372036854775807",
+     {"3", std::numeric_limits<std::uint64_t>::max(), "; on mutex - ", 9223372036854775807u}},
+};
+
+TEST(ParseResultLine, ReadsEveryProgramsForm)
+{
+    for (const LineCase& c : result_line_cases) {
+        const auto parsed = parse_result_line(c.line);
+        ASSERT_TRUE(parsed.has_value()) << c.line;
+        EXPECT_EQ(*parsed, c.expected) << c.line;
+    }
+}
+
+TEST(ParseResultLine, RefusesOtherLines)
+{
+    for (const char* line : {"", "2323232323", "evaluation time: 1.5 sec.", "2\t: cycles - ; on mutex - 3",
+                             "2\t: cycles - 12; on mutex - ", "2\t: cycles - 12; on mutex - 3x", "\t: cycles - 1; on mutex - 1",
+                             "2\t: cycles - 18446744073709551616; on mutex - 1", "2\t: cycles - -5; on mutex - 1",
+                             "2 : cycles - 5; on mutex - 1", "2\t: cycles - 5 on mutex - 1"}) {
+        EXPECT_FALSE(parse_result_line(line).has_value()) << line;
+    }
+}
+
+TEST(ParseEvaluationTime, ReadsTheDefaultFloatingPointForms)
+{
+    const struct {
+        const char* line;
+        std::optional<double> seconds;
+    } cases[] = {
+        {"evaluation time: 1.5 sec.", 1.5},
+        {"evaluation time: 12.3457 sec.", 12.3457},
+        {"evaluation time: 2.34e-05 sec.", 2.34e-05},
+        {"evaluation time: 1e+06 sec.", 1e6},
+        {"evaluation time: 0 sec.", 0.0},
+        {"evaluation time:  sec.", std::nullopt},
+        {"evaluation time: 1.5 sec", std::nullopt},
+        {"evaluation time: 1.5s sec.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_evaluation_time(c.line), c.seconds) << c.line;
+    }
+}
+
+TEST(ParseOutput, SortsAWholeRunsOutput)
+{
+    const ParsedOutput traced = parse_output("3\t: cycles - 10; on semaphore - 5\n2\t: cycles - 8; on semaphore - 4\n2323\n", true);
+    EXPECT_EQ(traced.results.size(), 2u);
+    EXPECT_EQ(traced.trace, "2323");
+    EXPECT_TRUE(traced.unrecognised.empty());
+
+    const ParsedOutput untraced = parse_output("2\t: cycles - 8; on semaphore - 4\n2323\n", false);
+    EXPECT_FALSE(untraced.trace.has_value());
+    EXPECT_EQ(untraced.unrecognised, std::vector<std::string>{"2323"});
+
+    const ParsedOutput listed = parse_output("evaluation time: 1.23 sec.\n", false);
+    EXPECT_EQ(listed.evaluation_seconds, 1.23);
+}
+
+TEST(SpreadOf, MinimumMedianMaximum)
+{
+    EXPECT_EQ(spread_of({}), (Spread{0, 0, 0}));
+    EXPECT_EQ(spread_of({7}), (Spread{7, 7, 7}));
+    EXPECT_EQ(spread_of({9, 1, 5}), (Spread{1, 5, 9}));
+    EXPECT_EQ(spread_of({4, 1, 10, 2}), (Spread{1, 3, 10}));
+}
+
+TEST(SummariseTrace, CountsHolderChangesAndTheLongestRun)
+{
+    EXPECT_EQ(summarise_trace(""), (TraceSummary{0, 0, 0}));
+    EXPECT_EQ(summarise_trace("2"), (TraceSummary{1, 0, 1}));
+    EXPECT_EQ(summarise_trace("232323"), (TraceSummary{6, 5, 1}));
+    EXPECT_EQ(summarise_trace("223332"), (TraceSummary{6, 2, 3}));
+    EXPECT_EQ(summarise_trace("423423"), (TraceSummary{6, 5, 1}));
+    EXPECT_EQ(summarise_trace("3333"), (TraceSummary{4, 0, 4}));
+}
+
+TEST(AggregateRuns, OnlySuccessfulRunsCount)
+{
+    RunRecord good;
+    good.results = {{"2", 1000, "; on semaphore - ", 100}, {"3", 3000, "; on semaphore - ", 300}};
+    good.trace = TraceSummary{20, 10, 4};
+    RunRecord failed = good;
+    failed.results = {{"2", 1, "; on semaphore - ", 999999}};
+    failed.failure = "exit status 1";
+    const ProgramAggregate aggregate = aggregate_runs({good, failed}, 10, 2'000'000'000);
+    EXPECT_EQ(aggregate.cycles_per_op, (Spread{100, 200, 300}));
+    EXPECT_EQ(aggregate.ns_per_op, (Spread{50, 100, 150}));
+    EXPECT_EQ(aggregate.trace_holder_changes, (Spread{10, 10, 10}));
+    EXPECT_FALSE(aggregate.evaluation_seconds.has_value());
+
+    RunRecord listed;
+    listed.evaluation_seconds = 2.5;
+    const ProgramAggregate list_aggregate = aggregate_runs({listed}, 1000, 2'000'000'000);
+    EXPECT_EQ(list_aggregate.evaluation_seconds, (Spread{2.5, 2.5, 2.5}));
+    EXPECT_EQ(list_aggregate.ns_per_op, (Spread{2.5e6, 2.5e6, 2.5e6}));
+    EXPECT_FALSE(list_aggregate.cycles_per_op.has_value());
+}
+
+// A report with every kind of figure, present and absent.
+SuiteReport sample_report()
+{
+    SuiteReport report;
+    report.machine = {"AMD <EPYC> & \"co\"", 2, "Linux 6.1 x86_64", 2'596'148'000};
+    ProgramReport semlock{"semlock", "semaphore take+release, 2 threads", 1000, {}, {}};
+    RunRecord run;
+    run.command = {"/bin/semlock", "-n", "1000", "-v"};
+    run.exit_status = 0;
+    run.elapsed_seconds = 0.25;
+    run.out = "2\t: cycles - 18446744073709551615; on semaphore - 4294967296\n3\t: cycles - 8; on semaphore - 4\n23\n";
+    run.results = {{"2", std::numeric_limits<std::uint64_t>::max(), "; on semaphore - ", 4294967296u},
+                   {"3", 8, "; on semaphore - ", 4}};
+    run.trace = TraceSummary{2, 1, 1};
+    semlock.runs = {run};
+    semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
+    ProgramReport listst{"listst", "list insert or search, 1 thread", 1000, {}, {}};
+    RunRecord list_run;
+    list_run.command = {"/bin/listst", "1000"};
+    list_run.exit_status = 0;
+    list_run.out = "evaluation time: 1.5 sec.\n";
+    list_run.evaluation_seconds = 1.5;
+    listst.runs = {list_run};
+    listst.aggregate = aggregate_runs(listst.runs, 1000, report.machine.cycles_per_second);
+    ProgramReport semnamed{"semnamed", "named semaphore take+release, 2 threads", 1000, {}, {}};
+    RunRecord hung;
+    hung.command = {"/bin/semnamed"};
+    hung.timed_out = true;
+    hung.end_signal = 9;
+    hung.err = "semaphore init: Permission denied\n";
+    hung.failure = "no answer within the time limit";
+    semnamed.runs = {hung};
+    report.programs = {semlock, listst, semnamed};
+    report.all_succeeded = false;
+    return report;
+}
+
+TEST(ReportJson, RoundTripsEveryField)
+{
+    const SuiteReport report = sample_report();
+    const std::string text = report_to_json(report);
+    EXPECT_EQ(report_from_json(text), report);
+
+    // The fields a regression tracker reads.
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["machine"]["cycles_per_second"], 2'596'148'000u);
+    EXPECT_EQ(document["programs"][0]["runs"][0]["results"][0]["total"], std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(document["programs"][0]["runs"][0]["command"][3], "-v");
+    EXPECT_EQ(document["programs"][0]["aggregate"]["cycles_per_op"]["max"], 4294967296.0);
+    EXPECT_TRUE(document["programs"][2]["aggregate"]["ns_per_op"].is_null());
+    EXPECT_EQ(document["all_succeeded"], false);
+}
+
+TEST(ReportTable, ShowsFiguresFailuresAndTraces)
+{
+    const std::string table = report_table(sample_report());
+    const std::vector<std::string> lines = split_lines(table);
+    ASSERT_GE(lines.size(), 7u) << table;
+    // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
+    EXPECT_EQ(lines[0], "program   operation                                ops/run  cycles/op min / median / max        ns/op  eval s  status");
+    EXPECT_EQ(lines[1], "semlock   semaphore take+release, 2 threads           1000   4 / 2147483650 / 4294967296  827180750.1       -  ok");
+    EXPECT_EQ(lines[2], "listst    list insert or search, 1 thread             1000                             -    1500000.0     1.5  ok");
+    EXPECT_EQ(lines[3], "semnamed  named semaphore take+release, 2 threads     1000                             -            -       -  FAILED 1 of 1");
+    EXPECT_EQ(lines[4], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[7], "semlock       2                        1                              1");
+}
+
+TEST(ReportSvg, IsWellFormedWithOneBarPerProgramWithFigures)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("rtsuite-chart-" + std::to_string(getpid()) + ".svg");
+    {
+        std::ofstream file(path);
+        file << report_svg(sample_report());
+    }
+    const ProgramRun counted = run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])", path});
+    const ProgramRun titles = run_program({"/usr/bin/xmllint", "--xpath", "string(//*[local-name()='text'][1])", path});
+    std::filesystem::remove(path);
+    EXPECT_EQ(counted.exit_status, 0) << counted.err;
+    EXPECT_EQ(counted.out, "2\n");
+    EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
+}
+
+} // namespace

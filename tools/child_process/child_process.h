@@ -1,0 +1,31 @@
+// Running a child process with its output captured and a time limit, used by the suite runner
+// and by the tests that start the programs.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a finished child wrote and how it ended.
+struct ChildRun {
+    std::string out;
+    std::string err;
+    int exit_status = -1;   // -1 when a signal ended it
+    int end_signal = 0;     // the signal that ended it, else 0
+    bool timed_out = false; // the time limit passed and its process group was killed
+    std::chrono::nanoseconds elapsed{};
+};
+
+// Fork a child in a process group of its own, its standard input fed from input and then closed,
+// its standard output and error captured, and run in_child there (the child exits with status 0
+// should it return). Wait for the child and for every process that still holds its output streams;
+// at the time limit kill its whole group. Nothing of the group outlives the call.
+ChildRun run_child(const std::function<void()>& in_child, const std::string& input, std::chrono::milliseconds time_limit);
+
+// The argument vector for execv, built before the fork: the child allocates nothing.
+std::vector<char*> argument_vector(const std::vector<std::string>& command);
+
+// In the child: replace the process with the program; its path, the reason, and status 127
+// when that fails.
+[[noreturn]] void exec_program(const std::vector<char*>& arguments);

@@ -1,0 +1,10 @@
+// The suite report as a table for the terminal.
+#pragma once
+
+#include <string>
+
+#include "suite_report.h"
+
+// One row per program, then the failed runs with their status and standard error, then (when
+// traces were recorded) one row per traced program.
+std::string report_table(const SuiteReport& report);

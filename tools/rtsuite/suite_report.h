@@ -1,0 +1,79 @@
+// What a suite run found: every run's raw output and parsed figures, the aggregates per program
+// and the machine they were measured on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "output_parse.h"
+#include "statistics.h"
+#include "trace_summary.h"
+
+struct MachineInfo {
+    std::string cpu_model;
+    unsigned cores = 0;
+    std::string kernel;
+    std::uint64_t cycles_per_second = 0;
+
+    bool operator==(const MachineInfo&) const = default;
+};
+
+struct RunRecord {
+    std::vector<std::string> command;
+    int exit_status = -1;
+    int end_signal = 0;
+    bool timed_out = false;
+    double elapsed_seconds = 0;
+    std::string out;
+    std::string err;
+    std::vector<ResultLine> results;
+    std::optional<double> evaluation_seconds;
+    std::optional<TraceSummary> trace;
+    std::string failure; // why the run does not count; empty when it succeeded
+
+    bool operator==(const RunRecord&) const = default;
+};
+
+// Over all result lines (or evaluation times) of a program's successful runs.
+struct ProgramAggregate {
+    std::optional<Spread> cycles_per_op;
+    std::optional<Spread> ns_per_op;
+    std::optional<Spread> evaluation_seconds;
+    std::optional<Spread> trace_holder_changes;
+    std::optional<Spread> trace_longest_run;
+
+    bool operator==(const ProgramAggregate&) const = default;
+};
+
+struct ProgramReport {
+    std::string name;
+    std::string operation;
+    int ops_per_run = 0;
+    std::vector<RunRecord> runs;
+    ProgramAggregate aggregate;
+
+    bool operator==(const ProgramReport&) const = default;
+};
+
+struct SuiteReport {
+    MachineInfo machine;
+    std::vector<ProgramReport> programs;
+    bool all_succeeded = false;
+
+    bool operator==(const SuiteReport&) const = default;
+};
+
+// This machine: processor model, online cores, kernel and the cycle counter's rate.
+MachineInfo describe_machine();
+
+// Judge one finished run from what it printed; fills results, trace and failure.
+void judge_run(const BenchmarkProgram& program, bool trace_wanted, RunRecord& run);
+
+// The aggregates of a program's successful runs, nanoseconds from the counter's rate.
+ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_run, std::uint64_t cycles_per_second);
+
+// How many of a program's runs failed.
+int failed_runs(const ProgramReport& program);
