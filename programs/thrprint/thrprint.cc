@@ -20,26 +20,20 @@ void* test(void*)
     return nullptr;
 }
 
-// Let a thread that is writing its line finish it, and stop the others before they start:
-// exit flushes standard output without its lock, so a line being written would be cut short.
-void end_output()
-{
-    flockfile(stdout);
-}
-
 } // namespace
 
 int main()
 {
+    // Unbuffered, each printf writes its whole line with one write. A buffered stdout is flushed
+    // by exit without its lock, which cuts short or doubles a line that a thread is writing.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     pthread_t threads[10];
     for (pthread_t& thread : threads) {
         const int result = pthread_create(&thread, nullptr, test, nullptr);
         if (result != 0) {
             errno = result;
-            end_output();
             err(1, "pthread_create()");
         }
     }
-    end_output();
     return 0;
 }
