@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "refused_command_line.h"
 
 namespace {
 
@@ -61,14 +62,16 @@ TEST(Prodcons, OneReaderLeavesOneRepeatedMark)
     EXPECT_EQ(trace, std::string(trace.size(), '3'));
 }
 
+// A run and the items and readers that its options give.
+struct TraceCase {
+    std::vector<std::string> options;
+    std::size_t items;
+    int readers;
+};
+
 TEST(Prodcons, LinesNeverHoldMoreMarksThanItems)
 {
-    struct Case {
-        std::vector<std::string> options;
-        std::size_t items;
-        int readers;
-    };
-    const Case cases[] = {
+    const TraceCase cases[] = {
         {{"-n", "1"}, 1, 2},
         {{"-n", "1", "-t", "1"}, 1, 1},
         {{"-n", "5", "-t", "20"}, 5, 20},
@@ -77,7 +80,7 @@ TEST(Prodcons, LinesNeverHoldMoreMarksThanItems)
         {{"-n", "30", "-t", "0x14", "-n", "7"}, 7, 20},
     };
     std::vector<std::future<ProgramRun>> runs;
-    for (const Case& c : cases) {
+    for (const TraceCase& c : cases) {
         runs.push_back(std::async(std::launch::async, run_prodcons, c.options));
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -107,12 +110,7 @@ TEST(Prodcons, ValuesBelowOneKeepTheDefaults)
 
 TEST(Prodcons, RefusesBadCommandLines)
 {
-    struct Case {
-        std::vector<std::string> options;
-        const char* out;
-        const char* diagnostic;
-    };
-    const Case cases[] = {
+    expect_refused("prodcons", {
         {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
         {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
         {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
@@ -120,29 +118,18 @@ TEST(Prodcons, RefusesBadCommandLines)
         {{"-n", "abc"}, "parse command line error\n", ""},
         {{"-t", ""}, "parse command line error\n", ""},
         {{"-t", "4294967296"}, "parse command line error\n", ""},
-    };
-    for (const Case& c : cases) {
-        const ProgramRun run = run_prodcons(c.options);
-        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
-        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
-        EXPECT_EQ(run.exit_status, 1);
-    }
+    });
 }
 
 // The writer cancels the readers once its items are posted: with many readers, and with one
 // item posted long before main has started all readers, every reader must still be cancelled.
 TEST(Prodcons, EndsOnceEveryReaderIsCancelled)
 {
-    struct Case {
-        std::vector<std::string> options;
-        std::size_t items;
-        int readers;
-    };
-    const Case cases[] = {
+    const TraceCase cases[] = {
         {{"-t", "50", "-n", "200"}, 200, 50},
         {{"-n", "1", "-t", "300"}, 1, 300},
     };
-    for (const Case& c : cases) {
+    for (const TraceCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         expect_trace(run_prodcons(c.options), c.items, c.readers);
     }
