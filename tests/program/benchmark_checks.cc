@@ -2,7 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <gtest/gtest.h>
+
 #include <charconv>
+
+#include "program_run.h"
 
 namespace {
 
@@ -50,20 +54,33 @@ std::vector<std::string> program_command(std::string_view program, const std::ve
     return command;
 }
 
-bool can_make_thread_creation_fail()
+void expect_refusals(std::string_view program, const std::vector<RefusedCommandLine>& command_lines)
 {
-    rlimit stack;
-    return getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_max == RLIM_INFINITY || stack.rlim_max >= unmappable_stack);
+    for (const RefusedCommandLine& command_line : command_lines) {
+        const ProgramRun run = run_program(program_command(program, command_line.options));
+        EXPECT_EQ(run.out, command_line.out) << testing::PrintToString(command_line.options);
+        EXPECT_NE(run.err.find(command_line.diagnostic), std::string::npos) << run.err;
+        EXPECT_EQ(run.exit_status, 1);
+    }
 }
 
-ProgramSetup thread_creation_failing()
+void expect_failed_thread_creation(std::string_view program, const std::vector<std::string>& options,
+                                   const std::string& out, const std::string& err)
 {
+    rlimit stack;
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < unmappable_stack)) {
+        GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
+    }
+    // The limit becomes the default stack size of new threads, and such a stack cannot be mapped.
     ProgramSetup setup;
     setup.before_exec = [] {
-        rlimit stack;
-        getrlimit(RLIMIT_STACK, &stack);
-        stack.rlim_cur = unmappable_stack;
-        setrlimit(RLIMIT_STACK, &stack);
+        rlimit raised;
+        getrlimit(RLIMIT_STACK, &raised);
+        raised.rlim_cur = unmappable_stack;
+        setrlimit(RLIMIT_STACK, &raised);
     };
-    return setup;
+    const ProgramRun run = run_program(program_command(program, options), setup);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.exit_status, 1);
 }

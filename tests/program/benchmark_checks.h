@@ -1,4 +1,5 @@
-// Checks shared by the tests of the cycle benchmarks: result lines, commands, failing threads.
+// Checks shared by the tests of the cycle benchmarks: result lines, refused command lines and
+// failed thread creations.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "program_run.h"
 
 // The fields of one result line.
 struct ResultLine {
@@ -22,9 +22,18 @@ std::optional<ResultLine> parse_result_line(std::string_view line, std::string_v
 // The command that starts a built program with the given options.
 std::vector<std::string> program_command(std::string_view program, const std::vector<std::string>& options);
 
-// Whether this process may set up runs in which thread creation fails.
-bool can_make_thread_creation_fail();
+// A command line that the program must refuse: what it then writes on standard output, and a
+// piece of getopt's diagnostic on standard error ("" where none is expected).
+struct RefusedCommandLine {
+    std::vector<std::string> options;
+    const char* out;
+    const char* diagnostic;
+};
 
-// A set-up under which the program's first pthread_create fails with EAGAIN: a stack-size limit
-// beyond the address space becomes the default stack size of new threads, which cannot be mapped.
-ProgramSetup thread_creation_failing();
+// Run the program with each command line; each must end with its output and status 1.
+void expect_refusals(std::string_view program, const std::vector<RefusedCommandLine>& command_lines);
+
+// Run the program so that its first thread creation fails with EAGAIN and check what it writes and
+// its status 1; the test is skipped where the stack-size limit cannot be raised far enough.
+void expect_failed_thread_creation(std::string_view program, const std::vector<std::string>& options,
+                                   const std::string& out, const std::string& err);

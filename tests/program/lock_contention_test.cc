@@ -120,12 +120,7 @@ class LockFailures : public WithoutDuble, public testing::WithParamInterface<Loc
 
 TEST_P(LockFailures, RefuseBadCommandLines)
 {
-    struct Case {
-        std::vector<std::string> options;
-        const char* out;
-        const char* diagnostic;
-    };
-    const Case cases[] = {
+    expect_refusals(GetParam().name, {
         {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
         {{"-t", "2"}, "parse command line failed\n", "invalid option -- 't'"},
         {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
@@ -133,24 +128,13 @@ TEST_P(LockFailures, RefuseBadCommandLines)
         {{"-n", "abc"}, "parse command line error\n", ""},
         {{"-n", ""}, "parse command line error\n", ""},
         {{"-n", "4294967296"}, "parse command line error\n", ""},
-    };
-    for (const Case& c : cases) {
-        const ProgramRun run = run_program(program_command(GetParam().name, c.options));
-        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
-        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
-        EXPECT_EQ(run.exit_status, 1);
-    }
+    });
 }
 
 TEST_P(LockFailures, ReportAFailedThreadCreationWithTheirOwnText)
 {
-    if (!can_make_thread_creation_fail()) {
-        GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
-    }
-    const ProgramRun run = run_program(program_command(GetParam().name, {"-v"}), thread_creation_failing());
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string(GetParam().thread_create_text) + ": " + std::strerror(EAGAIN) + "\n");
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failed_thread_creation(GetParam().name, {"-v"}, "",
+                                  std::string(GetParam().thread_create_text) + ": " + std::strerror(EAGAIN) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LockFailures, testing::ValuesIn(lock_programs));

@@ -89,12 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Semring, RefusesBadCommandLines)
 {
-    struct Case {
-        std::vector<std::string> options;
-        const char* out;
-        const char* diagnostic;
-    };
-    const Case cases[] = {
+    expect_refusals("semring", {
         {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
         {{"-q"}, "parse command line failed\n", "invalid option -- 'q'"},
         {{"-t"}, "parse command line failed\n", "option requires an argument -- 't'"},
@@ -102,13 +97,7 @@ TEST(Semring, RefusesBadCommandLines)
         {{"-t", "abc"}, "parse command line error\n", ""},
         {{"-n", "-"}, "parse command line error\n", ""},
         {{"-t", "-4294967296"}, "parse command line error\n", ""},
-    };
-    for (const Case& c : cases) {
-        const ProgramRun run = run_program(program_command("semring", c.options));
-        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
-        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
-        EXPECT_EQ(run.exit_status, 1);
-    }
+    });
 }
 
 // The largest settings: a trace of about 2^62 marks, and arrays of 2^31 elements.
@@ -131,13 +120,8 @@ TEST(Semring, RefusesSizesThatCannotBeHadBeforeAnyThreadStarts)
 
 TEST(Semring, ReportsAFailedThreadCreation)
 {
-    if (!can_make_thread_creation_fail()) {
-        GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
-    }
-    const ProgramRun run = run_program(program_command("semring", {"-t", "4", "-v"}), thread_creation_failing());
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("thread create error: ") + std::strerror(EAGAIN) + "\n");
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failed_thread_creation("semring", {"-t", "4", "-v"}, "",
+                                  std::string("thread create error: ") + std::strerror(EAGAIN) + "\n");
 }
 
 } // namespace

@@ -51,34 +51,17 @@ INSTANTIATE_TEST_SUITE_P(Options, YieldtimeRuns,
 
 TEST(Yieldtime, RefusesBadCommandLinesAndTheTraceOption)
 {
-    struct Case {
-        std::vector<std::string> options;
-        const char* out;
-        const char* diagnostic;
-    };
-    const Case cases[] = {
+    expect_refusals("yieldtime", {
         {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
         {{"-n", "10", "-v"}, "parse command line failed\n", "invalid option -- 'v'"},
         {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
         {{"-n", "abc"}, "parse command line error\n", ""},
-    };
-    for (const Case& c : cases) {
-        const ProgramRun run = run_program(program_command("yieldtime", c.options));
-        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
-        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
-        EXPECT_EQ(run.exit_status, 1);
-    }
+    });
 }
 
 TEST(Yieldtime, ReportsAFailedThreadCreationOnStandardOutputWithoutEndOfLine)
 {
-    if (!can_make_thread_creation_fail()) {
-        GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
-    }
-    const ProgramRun run = run_program(program_command("yieldtime", {}), thread_creation_failing());
-    EXPECT_EQ(run.out, "thread create error");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failed_thread_creation("yieldtime", {}, "thread create error", "");
 }
 
 } // namespace
