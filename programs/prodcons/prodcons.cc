@@ -17,6 +17,7 @@
 #include <new>
 
 #include "delay.h"
+#include "memory_fit.h"
 #include "random_draw.h"
 #include "run_options.h"
 #include "thread_start.h"
@@ -88,7 +89,10 @@ int main(int argc, char* argv[])
     read_run_options(argc, argv, {{'n', &item_count, true}, {'t', &reader_count, true}});
 
     trace = create_trace(static_cast<std::uint64_t>(item_count));
-    threads = new (std::nothrow) NumberedThread[static_cast<std::size_t>(reader_count) + 1];
+    const auto elements = static_cast<std::uint64_t>(reader_count) + 1;
+    if (fits_in_memory(elements * sizeof(NumberedThread))) {
+        threads = new (std::nothrow) NumberedThread[elements];
+    }
     if (threads == nullptr) {
         exit_with_message("thread table allocation");
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_checks.h"
 #include "program_run.h"
-#include "refused_command_line.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ std::set<char> reader_marks(int readers)
 
 ProgramRun run_prodcons(const std::vector<std::string>& options)
 {
-    std::vector<std::string> command = {program_path("prodcons")};
-    command.insert(command.end(), options.begin(), options.end());
-    return run_program(command);
+    return run_program(program_command("prodcons", options));
 }
 
 // Check a finished run and return its trace: one line of at most items marks, all of the readers.
@@ -110,7 +108,7 @@ TEST(Prodcons, ValuesBelowOneKeepTheDefaults)
 
 TEST(Prodcons, RefusesBadCommandLines)
 {
-    expect_refused("prodcons", {
+    expect_refusals("prodcons", {
         {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
         {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
         {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
@@ -137,14 +135,7 @@ TEST(Prodcons, EndsOnceEveryReaderIsCancelled)
 
 TEST(Prodcons, ReportsAFailedThreadCreation)
 {
-    ProgramSetup setup;
-    if (!fail_thread_creation(setup)) {
-        GTEST_SKIP() << "the hard stack limit is too low to make thread creation fail";
-    }
-    const ProgramRun run = run_program({program_path("prodcons"), "-n", "3"}, setup);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "writer create error: Resource temporarily unavailable\n");
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failed_thread_creation("prodcons", {"-n", "3"}, "", "writer create error: Resource temporarily unavailable\n");
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "program_run.h"
-#include "refused_command_line.h"
 
 namespace {
 
@@ -90,13 +89,26 @@ TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
 
 TEST(Sigpong, RefusesBadCommandLines)
 {
-    expect_refused("sigpong", {
+    struct Case {
+        std::vector<std::string> options;
+        const char* out;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
         {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
         {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
         {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
         {{"-n", "abc"}, "parse command line error\n", ""},
         {{"-n", "4294967296"}, "parse command line error\n", ""},
-    });
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {program_path("sigpong")};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
+        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
+        EXPECT_EQ(run.exit_status, 1);
+    }
 }
 
 // Many exchanges at once on every core, so that the two processes of a run are preempted and

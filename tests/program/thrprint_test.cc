@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_checks.h"
 #include "program_run.h"
 
 namespace {
@@ -57,14 +58,7 @@ TEST(Thrprint, PrintsUpToTenWholeIdentityLinesOfOneProcess)
 
 TEST(Thrprint, ReportsAFailedThreadCreation)
 {
-    ProgramSetup setup;
-    if (!fail_thread_creation(setup)) {
-        GTEST_SKIP() << "the hard stack limit is too low to make thread creation fail";
-    }
-    const ProgramRun run = run_program({program_path("thrprint")}, setup);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "thrprint: pthread_create(): Resource temporarily unavailable\n");
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failed_thread_creation("thrprint", {}, "", "thrprint: pthread_create(): Resource temporarily unavailable\n");
 }
 
 } // namespace

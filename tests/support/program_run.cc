@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,20 +220,6 @@ ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& s
             std::fflush(nullptr);
         },
         setup);
-}
-
-bool fail_thread_creation(ProgramSetup& setup)
-{
-    constexpr rlim_t unmappable = rlim_t{1} << 46; // 64 TiB
-    rlimit stack;
-    if (getrlimit(RLIMIT_STACK, &stack) != 0 || (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < unmappable)) {
-        return false;
-    }
-    setup.before_exec = [hard = stack.rlim_max] {
-        const rlimit huge_stack{unmappable, hard};
-        setrlimit(RLIMIT_STACK, &huge_stack);
-    };
-    return true;
 }
 
 std::vector<std::string> split_lines(const std::string& text)

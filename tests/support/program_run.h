@@ -61,10 +61,5 @@ private:
 // Run code in a forked child with its standard streams captured; status 0 if the code returns.
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup = {});
 
-// Make every thread creation of the started program fail, with EAGAIN: a new thread's stack
-// takes the size of the stack limit, and the limit is set beyond what can be mapped. False when
-// the hard limit does not allow it.
-bool fail_thread_creation(ProgramSetup& setup);
-
 // The lines of a text, without their newlines; a last line without newline counts too.
 std::vector<std::string> split_lines(const std::string& text);
