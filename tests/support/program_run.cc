@@ -4,23 +4,21 @@
 
 namespace {
 
-// Apply the setup in the child, then run the code there.
-ProgramRun run_with_setup(const std::function<void()>& code, const ProgramSetup& setup)
+// The child's side of a setup: its signal mask and before_exec, then the code.
+std::function<void()> with_setup(const std::function<void()>& code, const ProgramSetup& setup)
 {
-    return run_child(
-        [&] {
-            sigset_t mask;
-            sigemptyset(&mask);
-            for (int signal_number : setup.blocked_signals) {
-                sigaddset(&mask, signal_number);
-            }
-            sigprocmask(SIG_SETMASK, &mask, nullptr);
-            if (setup.before_exec) {
-                setup.before_exec();
-            }
-            code();
-        },
-        setup.input, setup.time_limit);
+    return [&code, &setup] {
+        sigset_t mask;
+        sigemptyset(&mask);
+        for (int signal_number : setup.blocked_signals) {
+            sigaddset(&mask, signal_number);
+        }
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (setup.before_exec) {
+            setup.before_exec();
+        }
+        code();
+    };
 }
 
 } // namespace
@@ -33,12 +31,34 @@ std::string program_path(std::string_view name)
 ProgramRun run_program(const std::vector<std::string>& command, const ProgramSetup& setup)
 {
     const std::vector<char*> arguments = argument_vector(command);
-    return run_with_setup([&] { exec_program(arguments); }, setup);
+    return run_child(with_setup([&] { exec_program(arguments); }, setup), setup.input, setup.time_limit);
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& command, const ProgramSetup& setup)
+{
+    const std::vector<char*> arguments = argument_vector(command);
+    child_ = start_child(with_setup([&] { exec_program(arguments); }, setup), setup.input);
+}
+
+StartedProgram::~StartedProgram()
+{
+    stop();
+}
+
+ProgramRun StartedProgram::stop()
+{
+    if (child_.pid <= 0) {
+        return {}; // stopped already: there is no group left to kill
+    }
+    kill(-child_.pid, SIGKILL);
+    const ProgramRun run = collect_child(child_, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    child_.pid = -1;
+    return run;
 }
 
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup)
 {
-    return run_with_setup(code, setup);
+    return run_child(with_setup(code, setup), setup.input, setup.time_limit);
 }
 
 std::vector<std::string> split_lines(const std::string& text)

@@ -83,13 +83,13 @@ bool reap(pid_t child, ChildRun& run, Clock::time_point deadline)
 
 } // namespace
 
-ChildRun run_child(const std::function<void()>& in_child, const std::string& input, std::chrono::milliseconds time_limit)
+StartedChild start_child(const std::function<void()>& in_child, const std::string& input)
 {
     Pipe input_pipe = make_pipe();
     Pipe out = make_pipe();
     Pipe err = make_pipe();
     std::fflush(nullptr);
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point started_at = Clock::now();
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
@@ -115,21 +115,30 @@ ChildRun run_child(const std::function<void()>& in_child, const std::string& inp
         [[maybe_unused]] const ssize_t written = write(input_pipe.write_end, input.data(), input.size());
     }
     close(input_pipe.write_end);
+    return {child, out.read_end, err.read_end, started_at};
+}
 
+ChildRun collect_child(const StartedChild& child, Clock::time_point deadline)
+{
     ChildRun run;
-    const Clock::time_point deadline = start + time_limit;
-    if (!drain(out.read_end, err.read_end, run, deadline) || !reap(child, run, deadline)) {
+    if (!drain(child.out_fd, child.err_fd, run, deadline) || !reap(child.pid, run, deadline)) {
         run.timed_out = true;
-        kill(-child, SIGKILL);
-        drain(out.read_end, err.read_end, run, Clock::now() + std::chrono::seconds(10));
-        reap(child, run, Clock::now() + std::chrono::seconds(10));
+        kill(-child.pid, SIGKILL);
+        drain(child.out_fd, child.err_fd, run, Clock::now() + std::chrono::seconds(10));
+        reap(child.pid, run, Clock::now() + std::chrono::seconds(10));
     }
-    run.elapsed = Clock::now() - start;
+    run.elapsed = Clock::now() - child.started_at;
     // Anything of the group still running (a descendant that closed its streams) ends now.
-    kill(-child, SIGKILL);
-    close(out.read_end);
-    close(err.read_end);
+    kill(-child.pid, SIGKILL);
+    close(child.out_fd);
+    close(child.err_fd);
     return run;
+}
+
+ChildRun run_child(const std::function<void()>& in_child, const std::string& input, std::chrono::milliseconds time_limit)
+{
+    const StartedChild child = start_child(in_child, input);
+    return collect_child(child, child.started_at + time_limit);
 }
 
 std::vector<char*> argument_vector(const std::vector<std::string>& command)

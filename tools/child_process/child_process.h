@@ -2,6 +2,8 @@
 // and by the tests that start the programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -17,10 +19,24 @@ struct ChildRun {
     std::chrono::nanoseconds elapsed{};
 };
 
+// A started child: its process ID (also its process group) and the read ends of its output.
+struct StartedChild {
+    pid_t pid;
+    int out_fd;
+    int err_fd;
+    std::chrono::steady_clock::time_point started_at;
+};
+
 // Fork a child in a process group of its own, its standard input fed from input and then closed,
-// its standard output and error captured, and run in_child there (the child exits with status 0
-// should it return). Wait for the child and for every process that still holds its output streams;
-// at the time limit kill its whole group. Nothing of the group outlives the call.
+// its standard output and error on pipes, and run in_child there (the child exits with status 0
+// should it return).
+StartedChild start_child(const std::function<void()>& in_child, const std::string& input);
+
+// Read the child's output and wait for it and for every process that still holds its output
+// streams; at the deadline kill its whole group. Nothing of the group outlives the call.
+ChildRun collect_child(const StartedChild& child, std::chrono::steady_clock::time_point deadline);
+
+// start_child, then collect_child with the time limit counted from the start.
 ChildRun run_child(const std::function<void()>& in_child, const std::string& input, std::chrono::milliseconds time_limit);
 
 // The argument vector for execv, built before the fork: the child allocates nothing.
