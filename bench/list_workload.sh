@@ -34,5 +34,5 @@ for arguments in "" "4000"; do
   awk -v items="${arguments:-default}" -v w="$(median "${walks[@]}")" -v f="$(median "${floors[@]}")" \
     -v s="$(median "${sequential[@]}")" -v m="$(median "${threaded[@]}")" \
     'BEGIN { printf "%-8s %9.4f %9.4f %9.4f %9.4f %13.4f %13.4f\n", items, w, f, s, m, s / f, m / s }'
-  echo "  rounds: floor ${floors[*]} | listst ${sequential[*]} | listmt ${threaded[*]}"
+  echo "  rounds: walks ${walks[*]} | floor ${floors[*]} | listst ${sequential[*]} | listmt ${threaded[*]}"
 done
