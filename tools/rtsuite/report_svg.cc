@@ -45,6 +45,18 @@ std::string decade_label(int exponent)
     return format(std::pow(10.0, exponent - 3 * unit), "%.0f") + " " + units[unit];
 }
 
+// A duration in the unit that reads best: 22.0 ns, 13.7 µs, 847.8 µs, 1.25 ms.
+std::string duration_label(double ns)
+{
+    if (ns < 1e3) {
+        return format(ns, "%.1f") + " ns";
+    }
+    if (ns < 1e6) {
+        return format(ns / 1e3, "%.1f") + " µs";
+    }
+    return format(ns / 1e6, "%.2f") + " ms";
+}
+
 } // namespace
 
 std::string report_svg(const SuiteReport& report)
@@ -103,7 +115,7 @@ std::string report_svg(const SuiteReport& report)
                 << "\" y2=\"" << middle + 5 << "\" stroke=\"#222\"/>\n";
         }
         svg << "<text x=\"" << label_width + plot_width + 8 << "\" y=\"" << middle + 4 << "\">"
-            << format(bar.ns.median, "%.1f") << " ns</text>\n";
+            << duration_label(bar.ns.median) << "</text>\n";
     }
     svg << "</svg>\n";
     return svg.str();
