@@ -31,7 +31,21 @@ SharedOcb& open_share(const fuse_file_info* file)
     return *reinterpret_cast<SharedOcb*>(static_cast<std::uintptr_t>(file->fh));
 }
 
+// The kernel lets a write on the device run beside others only while it ends within the size
+// the kernel knows. An O_TRUNC open that the kernel handled by itself would set that size to 0
+// and make every later write wait for the one before; asked instead, the device keeps its size.
+void echo_init(void*, fuse_conn_info* connection)
+{
+    connection->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
+}
+
 void echo_getattr(fuse_req_t request, fuse_ino_t, fuse_file_info*)
+{
+    fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
+}
+
+// The attributes are fixed: a truncation (an O_TRUNC open) or any other change leaves them.
+void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int, fuse_file_info*)
 {
     fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
 }
@@ -104,7 +118,9 @@ void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size
 fuse_lowlevel_ops make_echo_operations()
 {
     fuse_lowlevel_ops operations{};
+    operations.init = echo_init;
     operations.getattr = echo_getattr;
+    operations.setattr = echo_setattr;
     operations.open = echo_ocb_calloc;
     operations.release = echo_ocb_free;
     operations.read = echo_io_read;

@@ -7,8 +7,6 @@
 //
 //   echomgr
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,16 +65,8 @@ void start_echo_manager()
     fuse_opt_free_args(&session_arguments);
     init_echo_attr();
 
-    // The mount point is an empty regular file, made here and removed by the watchdog.
-    const int path_descriptor = open(device_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (path_descriptor < 0) {
-        fail("name attach");
-    }
-    close(path_descriptor);
+    // The mount point: an empty regular file that the watchdog makes and removes.
     if (!start_path_watchdog(device_path)) {
-        const int error = errno;
-        unlink(device_path);
-        errno = error;
         fail("name attach");
     }
     if (fuse_session_mount(echo_session, device_path) != 0) {

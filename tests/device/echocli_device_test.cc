@@ -23,6 +23,9 @@ class Terminal {
 public:
     explicit Terminal(int master) : master(master) {}
 
+    // Read until the terminal closes (the program has ended), for at most limit seconds.
+    void read_to_end(double limit) { wait_for(std::string(1, '\0'), limit); }
+
     // Read until the transcript contains text, for at most limit seconds.
     bool wait_for(const std::string& text, double limit)
     {
@@ -91,6 +94,7 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     EXPECT_TRUE(ended) << "Ctrl-C did not end the waiting client";
     EXPECT_LT(seconds_now() - interrupted, 2.0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    terminal.read_to_end(2);
     EXPECT_EQ(terminal.transcript.rfind("open /dev/wmng , desc. =  3\r\n#\r\n>abc\r\n#abc\r\n>def\r\n", 0), 0u)
         << terminal.transcript;
     close(master);

@@ -115,13 +115,6 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
         clients.emplace_back([&c] { run_exchange(c); });
     }
 
-    // A shell redirection opens with O_TRUNC.
-    clients.emplace_back([] {
-        const ProgramRun run = run_program({"/bin/sh", "-c", "printf 'from the shell' > /dev/wmng"});
-        EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-    });
-
     // Two descriptors of one open share its buffer: of two reads at once, one gets the text.
     clients.emplace_back([] {
         const int first = open_device();
@@ -236,20 +229,34 @@ TEST_F(EchoManager, FiftyFirstRequestWaitsForAFreeThread)
                          << " waiting after the burst";
 }
 
-// A second copy refuses at once; the first answers its client as if nothing had happened.
+// A second copy refuses at once; the first answers its clients as if nothing had happened. One
+// of them is a shell redirection, which opens with O_TRUNC (and so waits for the writes then in
+// progress on the device: the kernel's truncation takes the file's lock).
 TEST_F(EchoManager, SecondCopyIsRefusedWhileTheFirstServesOn)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const int descriptor = open_device();
     Answer answer;
     std::thread client([&] { answer = timed_read(descriptor); });
+    ProgramRun shell;
+    double shell_seconds = 0;
+    std::thread shell_client([&] {
+        const double start = seconds_now();
+        shell = run_program({"/bin/sh", "-c", "printf 'from the shell' > /dev/wmng"});
+        shell_seconds = seconds_now() - start;
+    });
     std::this_thread::sleep_for(milliseconds(500));
     const ProgramRun second = run_program({program_path("echomgr")});
     EXPECT_EQ(second.out, "second copy of manager\n");
     EXPECT_EQ(second.err, "");
     EXPECT_EQ(second.exit_status, 1);
     client.join();
+    shell_client.join();
     close(descriptor);
+    EXPECT_EQ(shell.exit_status, 0) << shell.err;
+    EXPECT_EQ(shell.err, "");
+    EXPECT_GE(shell_seconds, answer_early);
+    EXPECT_LE(shell_seconds, answer_late);
     EXPECT_EQ(answer.result, 0) << std::strerror(answer.error);
     EXPECT_GE(answer.seconds, answer_early);
     EXPECT_LE(answer.seconds, answer_late);
