@@ -9,3 +9,4 @@ cmake --build build/bench -j "$(nproc)"
 build/bench/bench/cycle_counter_bench
 build/bench/bench/cycle_rate_check
 build/bench/bench/delay_overshoot
+build/bench/bench/echo_device_bench

@@ -41,13 +41,15 @@ bool device_entry_listed()
     if (stream == nullptr) {
         fail("directory not found");
     }
+    bool listed = false;
     while (const dirent* entry = readdir(stream)) {
         if (std::strcmp(entry->d_name, entry_name) == 0) {
-            return true;
+            listed = true;
+            break;
         }
     }
     closedir(stream);
-    return false;
+    return listed;
 }
 
 // Create the device path and mount the device over it, then serve until the session ends.
