@@ -7,6 +7,7 @@
 //
 //   echomgr
 #include <dirent.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,9 @@ void start_echo_manager()
 
 int main()
 {
+    // Pool threads start while a burst of requests waits for them: one malloc arena for all spares
+    // each new thread the mapping of an arena of its own before it can receive.
+    mallopt(M_ARENA_MAX, 1);
     if (device_entry_listed()) {
         std::cout << "second copy of manager" << std::endl;
         return 1;

@@ -27,7 +27,8 @@ int threads_waiting = 0;           // blocked in receive
 
 void* pool_thread(void*);
 
-// Start one thread; pool_lock held. False, with errno set, when the system refuses it.
+// Start one thread whose place in the pool is already counted. False, with errno set, when the
+// system refuses it.
 bool start_pool_thread()
 {
     pthread_t thread;
@@ -37,7 +38,6 @@ bool start_pool_thread()
         return false;
     }
     pthread_detach(thread);
-    ++threads_in_pool;
     return true;
 }
 
@@ -59,13 +59,21 @@ void* pool_thread(void*)
         if (received <= 0) {
             break; // the session has ended, or this thread cannot receive
         }
+        int to_start = 0;
         if (threads_waiting < pool_lo_water) {
-            // A thread the system refuses now is started by a later request.
-            for (int started = 0; started < pool_increment && threads_in_pool < pool_maximum; ++started) {
-                start_pool_thread();
+            for (; to_start < pool_increment && threads_in_pool < pool_maximum; ++to_start) {
+                ++threads_in_pool;
             }
         }
         guard.unlock();
+        // Started outside the lock, so that other threads receive meanwhile. A thread the system
+        // refuses now is started by a later request.
+        for (; to_start > 0; --to_start) {
+            if (!start_pool_thread()) {
+                const std::lock_guard<std::mutex> recount(pool_lock);
+                --threads_in_pool;
+            }
+        }
         fuse_session_process_buf(pool_session, &request);
         guard.lock();
         if (threads_waiting >= pool_hi_water) {
@@ -91,6 +99,7 @@ bool start_thread_pool(fuse_session* session)
         if (!start_pool_thread()) {
             return false;
         }
+        ++threads_in_pool;
     }
     return true;
 }
