@@ -13,7 +13,7 @@ namespace {
 constexpr int pool_lo_water = 2;
 // How many it starts then.
 constexpr int pool_increment = 1;
-// A thread that finishes a request while this many wait ends.
+// A thread that would wait while this many already wait ends instead.
 constexpr int pool_hi_water = 6;
 // Never more threads than this, so never more requests in progress.
 constexpr int pool_maximum = 50;
@@ -48,6 +48,11 @@ void* pool_thread(void*)
     fuse_buf request{};
     std::unique_lock<std::mutex> guard(pool_lock);
     for (;;) {
+        // Never more than this many wait: a thread ends rather than be one too many, whether it
+        // has just finished a request or has just been started while others came free.
+        if (threads_waiting >= pool_hi_water) {
+            break;
+        }
         ++threads_waiting;
         guard.unlock();
         const int received = fuse_session_receive_buf(pool_session, &request);
@@ -76,9 +81,6 @@ void* pool_thread(void*)
         }
         fuse_session_process_buf(pool_session, &request);
         guard.lock();
-        if (threads_waiting >= pool_hi_water) {
-            break;
-        }
     }
     guard.unlock();
     std::free(request.mem);
