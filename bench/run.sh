@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Build in Release and run the benchmarks of the support code (on demand; not part of the tests).
+# Build in Release and run the benchmarks of the support code and of the echo device (on demand;
+# not part of the tests; the echo device needs root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
