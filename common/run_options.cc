@@ -37,18 +37,28 @@ void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> o
     }
 }
 
-void parse_int_option(const char* text, int& setting)
+bool convert_int(const char* text, int& value)
 {
     // strtol with base 0 is the conversion that "%i" is defined by, without its undefined
     // behaviour for numbers that do not fit.
     char* end;
     errno = 0;
-    const long value = std::strtol(text, &end, 0);
-    if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+    const long converted = std::strtol(text, &end, 0);
+    if (end == text || errno == ERANGE || converted < INT_MIN || converted > INT_MAX) {
+        return false;
+    }
+    value = static_cast<int>(converted);
+    return true;
+}
+
+void parse_int_option(const char* text, int& setting)
+{
+    int value;
+    if (!convert_int(text, value)) {
         exit_with_message("parse command line error");
     }
     if (value >= 1) {
-        setting = static_cast<int>(value);
+        setting = value;
     }
 }
 

@@ -14,8 +14,11 @@ struct RunOption {
 // missing value ends the run with "parse command line failed".
 void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> options);
 
-// Read text as "%i" does (blanks, sign, 0x hexadecimal, 0 octal, trailing characters ignored) and
-// store it in setting when it is 1 or more. No number, or one outside the signed 32-bit range,
+// Convert text as "%i" does (blanks, sign, 0x hexadecimal, 0 octal, trailing characters ignored);
+// false when it holds no number, or one outside the signed 32-bit range.
+bool convert_int(const char* text, int& value);
+
+// Read text as convert_int does and store it in setting when it is 1 or more. No number, or one outside the signed 32-bit range,
 // ends the run with "parse command line error".
 void parse_int_option(const char* text, int& setting);
 

@@ -1,26 +1,12 @@
 #include "trace_recorder.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 #include <new>
 
 #include "atomic_add.h"
+#include "memory_fit.h"
 #include "run_options.h"
-
-namespace {
-
-// A trace must fit in the machine's memory: a larger one could only be had by overcommitment
-// and would end the run in the kernel's out-of-memory killer halfway through.
-bool fits_in_memory(std::uint64_t bytes)
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0 && bytes / static_cast<std::uint64_t>(page_size) < static_cast<std::uint64_t>(pages);
-}
-
-} // namespace
 
 TraceRecorder create_trace(std::uint64_t entries)
 {

@@ -82,7 +82,15 @@ bool reap(pid_t child, ProgramRun& run, Clock::time_point deadline)
     }
 }
 
-ProgramRun run_child(const std::function<void()>& in_child, const ProgramSetup& setup)
+// A forked child and the read ends of its output pipes.
+struct StartedChild {
+    pid_t pid;
+    int out_fd;
+    int err_fd;
+};
+
+// Fork a child in a process group of its own that runs in_child with its streams on pipes.
+StartedChild start_child(const std::function<void()>& in_child, const ProgramSetup& setup)
 {
     Pipe input = make_pipe();
     Pipe out = make_pipe();
@@ -121,20 +129,48 @@ ProgramRun run_child(const std::function<void()>& in_child, const ProgramSetup& 
         [[maybe_unused]] const ssize_t written = write(input.write_end, setup.input.data(), setup.input.size());
     }
     close(input.write_end);
+    return {child, out.read_end, err.read_end};
+}
 
+// Collect the child's output and status until the deadline, then kill what is left of its group.
+ProgramRun collect_child(const StartedChild& child, Clock::time_point deadline)
+{
     ProgramRun run;
-    const Clock::time_point deadline = Clock::now() + setup.time_limit;
-    if (!drain(out.read_end, err.read_end, run, deadline) || !reap(child, run, deadline)) {
+    if (!drain(child.out_fd, child.err_fd, run, deadline) || !reap(child.pid, run, deadline)) {
         run.timed_out = true;
-        kill(-child, SIGKILL);
-        drain(out.read_end, err.read_end, run, Clock::now() + std::chrono::seconds(10));
-        reap(child, run, Clock::now() + std::chrono::seconds(10));
+        kill(-child.pid, SIGKILL);
+        drain(child.out_fd, child.err_fd, run, Clock::now() + std::chrono::seconds(10));
+        reap(child.pid, run, Clock::now() + std::chrono::seconds(10));
     }
     // Anything of the group still running (a descendant that closed its streams) ends now.
-    kill(-child, SIGKILL);
-    close(out.read_end);
-    close(err.read_end);
+    kill(-child.pid, SIGKILL);
+    close(child.out_fd);
+    close(child.err_fd);
     return run;
+}
+
+ProgramRun run_child(const std::function<void()>& in_child, const ProgramSetup& setup)
+{
+    return collect_child(start_child(in_child, setup), Clock::now() + setup.time_limit);
+}
+
+// The argument vector of a command, built before the fork: the child only executes it.
+std::vector<char*> argument_vector(const std::vector<std::string>& command)
+{
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+// The child's part of starting a program: execute it, or end with status 127.
+void exec_program(const std::vector<char*>& arguments)
+{
+    execv(arguments[0], arguments.data());
+    std::perror("execv");
+    _exit(127);
 }
 
 } // namespace
@@ -146,18 +182,34 @@ std::string program_path(std::string_view name)
 
 ProgramRun run_program(const std::vector<std::string>& command, const ProgramSetup& setup)
 {
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
+    const std::vector<char*> arguments = argument_vector(command);
+    return run_child([&] { exec_program(arguments); }, setup);
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& command, const ProgramSetup& setup)
+    : started_at_(Clock::now())
+{
+    const std::vector<char*> arguments = argument_vector(command);
+    const StartedChild child = start_child([&] { exec_program(arguments); }, setup);
+    pid_ = child.pid;
+    out_fd_ = child.out_fd;
+    err_fd_ = child.err_fd;
+}
+
+StartedProgram::~StartedProgram()
+{
+    stop();
+}
+
+ProgramRun StartedProgram::stop()
+{
+    if (pid_ <= 0) {
+        return {}; // stopped already: there is no group left to kill
     }
-    arguments.push_back(nullptr);
-    return run_child(
-        [&] {
-            execv(arguments[0], arguments.data());
-            std::perror("execv");
-            _exit(127);
-        },
-        setup);
+    kill(-pid_, SIGKILL);
+    const ProgramRun run = collect_child({pid_, out_fd_, err_fd_}, Clock::now() + std::chrono::seconds(10));
+    pid_ = -1;
+    return run;
 }
 
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup)

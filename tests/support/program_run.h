@@ -1,6 +1,8 @@
 // Running a built program (or a piece of code in a child process) and capturing what it writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -30,6 +32,31 @@ std::string program_path(std::string_view name);
 // Run a program with its arguments (command[0] is the path) and wait for it and for every
 // process that still holds its output streams. Nothing of its process group outlives the call.
 ProgramRun run_program(const std::vector<std::string>& command, const ProgramSetup& setup = {});
+
+// A program started in its own process group and left running, its output streams on pipes.
+// stop(), or the end of the object, kills the whole group and reaps the program.
+class StartedProgram {
+public:
+    // Start the program (command[0] is the path), as run_program does; setup.time_limit is not used.
+    explicit StartedProgram(const std::vector<std::string>& command, const ProgramSetup& setup = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // The program's process ID.
+    pid_t pid() const { return pid_; }
+    // When the program was started, just before its fork.
+    std::chrono::steady_clock::time_point started_at() const { return started_at_; }
+    // Kill the group, reap the program and return what it wrote and how it ended (end_signal
+    // SIGKILL unless it had ended by itself); an empty result once it has been stopped.
+    ProgramRun stop();
+
+private:
+    pid_t pid_;
+    int out_fd_;
+    int err_fd_;
+    std::chrono::steady_clock::time_point started_at_;
+};
 
 // Run code in a forked child with its standard streams captured; status 0 if the code returns.
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup = {});

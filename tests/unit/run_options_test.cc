@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,25 @@ TEST_P(ParseIntOptionRefuses, EndsWithParseCommandLineError)
 INSTANTIATE_TEST_SUITE_P(Values, ParseIntOptionRefuses,
                          testing::Values("", "abc", "   ", "-", "+", "x12", "2147483648", "-2147483649",
                                          "0x80000000", "99999999999999999999", "-99999999999999999999"));
+
+TEST(ConvertInt, KeepsEveryValueOfTheSigned32BitRange)
+{
+    struct Case {
+        const char* text;
+        bool converted;
+        int value;
+    };
+    const Case cases[] = {
+        {"-5", true, -5},       {"0", true, 0},          {"0x3", true, 3},     {" 017z", true, 15},
+        {"-2147483648", true, INT_MIN}, {"2147483647", true, 2147483647}, {"4294967297", false, 0},
+        {"-2147483649", false, 0}, {"", false, 0},       {"abc", false, 0},
+    };
+    for (const Case& c : cases) {
+        int value = 0;
+        EXPECT_EQ(convert_int(c.text, value), c.converted) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+}
 
 TEST(ReadRunOptions, DefaultsWithoutOptions)
 {

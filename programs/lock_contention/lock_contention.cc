@@ -1,0 +1,5 @@
+#include "lock_contention.h"
+
+int lock_cycles_per_thread = 1000;
+int trace_on = 0;
+TraceRecorder trace;

@@ -1,0 +1,125 @@
+// semring: the cycles of handing a token from one thread to the next through unnamed semaphores.
+//
+// T threads form a ring; each waits on its own semaphore and posts the next one, so a single
+// token travels the ring, n times through every thread. Each thread's total runs from one common
+// start to its own end; the average divides it by all T × n passes. With -v the program then
+// prints which thread held the token, pass by pass.
+//
+//   semring [-n passes_per_thread] [-t threads] [-v]
+#include <semaphore.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "cycle_counter.h"
+#include "memory_fit.h"
+#include "result_line.h"
+#include "run_options.h"
+#include "thread_start.h"
+#include "trace_recorder.h"
+
+namespace {
+
+int passes_per_thread = 1000; // -n
+int ring_size = 2;            // -t
+int trace_on = 0;             // -v
+
+// Element i belongs to ring thread i.
+NumberedThread* ring_threads;
+sem_t* ring_semaphores;
+CycleCount* stamps; // the common start stamp, then thread i's total
+TraceRecorder trace;
+
+// An array of count elements; one that cannot be had ends the run before any thread exists.
+template <typename Element>
+Element* allocate_ring_array(std::uint64_t count)
+{
+    Element* array = nullptr;
+    if (count <= UINT64_MAX / sizeof(Element) && fits_in_memory(count * sizeof(Element))) {
+        array = new (std::nothrow) Element[count];
+    }
+    if (array == nullptr) {
+        exit_with_message("ring allocation");
+    }
+    return array;
+}
+
+// Ring thread i: waits on semaphore i and posts the next one, n times.
+void* ring_thread(void* argument)
+{
+    const auto index = reinterpret_cast<std::uintptr_t>(argument);
+    const auto threads = static_cast<std::uint64_t>(ring_size);
+    // Room for the hexadecimal text of any int, and its terminator.
+    char identity[sizeof(int) * 2 + 1];
+    std::snprintf(identity, sizeof identity, "%X", static_cast<unsigned>(own_thread_number()));
+    const char mark = identity[0];
+    const bool tracing = trace_on != 0;
+    const int passes = passes_per_thread;
+    sem_t* const own = &ring_semaphores[index];
+    sem_t* const next = &ring_semaphores[(index + 1) % threads];
+
+    // The last thread holds the only token, and every other thread is blocked until it passes it
+    // on, so its one reading is the common start of all.
+    if (index == threads - 1) {
+        const CycleCount start = read_cycle_counter();
+        for (std::uint64_t slot = 0; slot < threads; ++slot) {
+            stamps[slot] = start;
+        }
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        sem_wait(own);
+        if (tracing) {
+            append(trace, mark);
+        }
+        sem_post(next);
+    }
+    stamps[index] = read_cycle_counter() - stamps[index];
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    read_run_options(argc, argv, {{'n', &passes_per_thread, true}, {'t', &ring_size, true}, {'v', &trace_on, false}});
+    const auto threads = static_cast<std::uint64_t>(ring_size);
+    const auto passes = static_cast<std::uint64_t>(passes_per_thread);
+    if (trace_on) {
+        trace = create_trace(threads * passes);
+    }
+    ring_threads = allocate_ring_array<NumberedThread>(threads);
+    ring_semaphores = allocate_ring_array<sem_t>(threads);
+    stamps = allocate_ring_array<CycleCount>(threads);
+
+    // Each semaphore exists before its thread, and all of them before the last thread, the only
+    // one that can move first.
+    for (std::uint64_t index = 0; index < threads; ++index) {
+        if (sem_init(&ring_semaphores[index], 0, index == threads - 1 ? 1 : 0) != 0) {
+            exit_with_error("semaphore init");
+        }
+        const int error = start_numbered_thread(ring_threads[index], ring_thread, reinterpret_cast<void*>(index));
+        if (error != 0) {
+            exit_with_error("thread create error", error);
+        }
+    }
+    for (std::uint64_t index = 0; index < threads; ++index) {
+        pthread_join(ring_threads[index].handle, nullptr);
+    }
+    for (std::uint64_t index = 0; index < threads; ++index) {
+        sem_destroy(&ring_semaphores[index]);
+    }
+    delete[] ring_semaphores;
+
+    for (std::uint64_t index = 0; index < threads; ++index) {
+        print_result_line(std::to_string(ring_threads[index].number), ";\ton semaphore - ", stamps[index],
+                          stamps[index] / threads / passes);
+    }
+    delete[] ring_threads;
+    delete[] stamps;
+    if (trace_on) {
+        finish(trace);
+    }
+    return 0;
+}

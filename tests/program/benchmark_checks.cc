@@ -1,0 +1,86 @@
+#include "benchmark_checks.h"
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+#include "program_run.h"
+
+namespace {
+
+// 256 TiB: more than the 128 TiB of a user address space with 4-level page tables.
+constexpr rlim_t unmappable_stack = rlim_t{1} << 48;
+
+// Consume the decimal number at the front of text into value; false if there is none.
+template <typename Number>
+bool take_number(std::string_view& text, Number& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() || text.front() == '-' || text.front() == '+') {
+        return false;
+    }
+    text.remove_prefix(static_cast<size_t>(end - text.data()));
+    return true;
+}
+
+// Consume expected at the front of text; false if text does not start with it.
+bool take_text(std::string_view& text, std::string_view expected)
+{
+    if (!text.starts_with(expected)) {
+        return false;
+    }
+    text.remove_prefix(expected.size());
+    return true;
+}
+
+} // namespace
+
+std::optional<ResultLine> parse_result_line(std::string_view line, std::string_view label)
+{
+    ResultLine result{};
+    if (take_number(line, result.identity) && take_text(line, "\t: cycles - ") && take_number(line, result.total) &&
+        take_text(line, label) && take_number(line, result.average) && line.empty()) {
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> program_command(std::string_view program, const std::vector<std::string>& options)
+{
+    std::vector<std::string> command = {program_path(program)};
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+}
+
+void expect_refusals(std::string_view program, const std::vector<RefusedCommandLine>& command_lines)
+{
+    for (const RefusedCommandLine& command_line : command_lines) {
+        const ProgramRun run = run_program(program_command(program, command_line.options));
+        EXPECT_EQ(run.out, command_line.out) << testing::PrintToString(command_line.options);
+        EXPECT_NE(run.err.find(command_line.diagnostic), std::string::npos) << run.err;
+        EXPECT_EQ(run.exit_status, 1);
+    }
+}
+
+void expect_failed_thread_creation(std::string_view program, const std::vector<std::string>& options,
+                                   const std::string& out, const std::string& err)
+{
+    rlimit stack;
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < unmappable_stack)) {
+        GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
+    }
+    // The limit becomes the default stack size of new threads, and such a stack cannot be mapped.
+    ProgramSetup setup;
+    setup.before_exec = [] {
+        rlimit raised;
+        getrlimit(RLIMIT_STACK, &raised);
+        raised.rlim_cur = unmappable_stack;
+        setrlimit(RLIMIT_STACK, &raised);
+    };
+    const ProgramRun run = run_program(program_command(program, options), setup);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.exit_status, 1);
+}

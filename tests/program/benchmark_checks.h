@@ -1,0 +1,39 @@
+// Checks shared by the tests of the cycle benchmarks: result lines, refused command lines and
+// failed thread creations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+
+// The fields of one result line.
+struct ResultLine {
+    long identity;
+    std::uint64_t total;
+    std::uint64_t average;
+};
+
+// Parse identity "\t: cycles - " total label average, all of the line and nothing else.
+std::optional<ResultLine> parse_result_line(std::string_view line, std::string_view label);
+
+// The command that starts a built program with the given options.
+std::vector<std::string> program_command(std::string_view program, const std::vector<std::string>& options);
+
+// A command line that the program must refuse: what it then writes on standard output, and a
+// piece of getopt's diagnostic on standard error ("" where none is expected).
+struct RefusedCommandLine {
+    std::vector<std::string> options;
+    const char* out;
+    const char* diagnostic;
+};
+
+// Run the program with each command line; each must end with its output and status 1.
+void expect_refusals(std::string_view program, const std::vector<RefusedCommandLine>& command_lines);
+
+// Run the program so that its first thread creation fails with EAGAIN and check what it writes and
+// its status 1; the test is skipped where the stack-size limit cannot be raised far enough.
+void expect_failed_thread_creation(std::string_view program, const std::vector<std::string>& options,
+                                   const std::string& out, const std::string& err);

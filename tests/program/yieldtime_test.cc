@@ -1,0 +1,67 @@
+// yieldtime started as a user starts it: its two result lines, its option errors and its
+// failure messages without end of line.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "benchmark_checks.h"
+#include "program_run.h"
+
+namespace {
+
+struct RunCase {
+    std::vector<std::string> options;
+    std::uint64_t yields;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.options);
+}
+
+class YieldtimeRuns : public testing::TestWithParam<RunCase> {};
+
+// Two lines of threads 2 and 3, each with the average total ÷ n halved.
+TEST_P(YieldtimeRuns, PrintTwoResultLines)
+{
+    const ProgramRun run = run_program(program_command("yieldtime", GetParam().options));
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(run.out.back(), '\n');
+    std::set<long> identities;
+    for (const std::string& text : lines) {
+        const auto line = parse_result_line(text, "; on sched - ");
+        ASSERT_TRUE(line.has_value()) << "line: " << text;
+        identities.insert(line->identity);
+        EXPECT_EQ(line->average, (line->total / GetParam().yields) >> 1) << text;
+    }
+    EXPECT_EQ(identities, (std::set<long>{2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, YieldtimeRuns,
+                         testing::Values(RunCase{{}, 1000}, RunCase{{"-n", "1"}, 1}, RunCase{{"-n", "0x10"}, 16},
+                                         RunCase{{"-n", "0"}, 1000}, RunCase{{"-n", "-2"}, 1000},
+                                         RunCase{{"-n", "100000"}, 100000}));
+
+TEST(Yieldtime, RefusesBadCommandLinesAndTheTraceOption)
+{
+    expect_refusals("yieldtime", {
+        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+        {{"-n", "10", "-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+        {{"-n", "abc"}, "parse command line error\n", ""},
+    });
+}
+
+TEST(Yieldtime, ReportsAFailedThreadCreationOnStandardOutputWithoutEndOfLine)
+{
+    expect_failed_thread_creation("yieldtime", {}, "thread create error", "");
+}
+
+} // namespace
