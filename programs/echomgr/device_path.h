@@ -1,0 +1,5 @@
+// The path under which the manager serves the echo device.
+#pragma once
+
+// Built in: the manager takes no arguments.
+inline constexpr const char* device_path = "/dev/wmng";

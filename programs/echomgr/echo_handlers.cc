@@ -1,0 +1,145 @@
+#include "echo_handlers.h"
+
+#include <linux/fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "echo_buffer.h"
+#include "echo_ocb.h"
+#include "request_delay.h"
+
+namespace {
+
+// An open's block, owned jointly by the open (through its file handle) and by each request in
+// progress on it, so that a release never takes the block from under a request.
+using SharedOcb = std::shared_ptr<EchoOcb>;
+
+// The device's attributes never change, so the kernel may keep them for a day.
+constexpr double attribute_timeout_seconds = 86400.0;
+
+struct stat echo_attr;
+
+// The open's share of its block, kept in the file handle.
+SharedOcb& open_share(const fuse_file_info* file)
+{
+    return *reinterpret_cast<SharedOcb*>(static_cast<std::uintptr_t>(file->fh));
+}
+
+// The kernel lets a write on the device run beside others only while it ends within the size
+// the kernel knows. An O_TRUNC open that the kernel handled by itself would set that size to 0
+// and make every later write wait for the one before; asked instead, the device keeps its size.
+void echo_init(void*, fuse_conn_info* connection)
+{
+    connection->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
+}
+
+void echo_getattr(fuse_req_t request, fuse_ino_t, fuse_file_info*)
+{
+    fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
+}
+
+// The attributes are fixed: a truncation (an O_TRUNC open) or any other change leaves them.
+void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int, fuse_file_info*)
+{
+    fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
+}
+
+// Each open gets a block with an empty buffer. The reply is filled by hand: libfuse's open reply
+// cannot carry parallel direct writes, without which the kernel would make every write on the
+// device wait for the one before it. Direct I/O sends every read and write here; stream mode
+// drops the file position.
+void echo_ocb_calloc(fuse_req_t request, fuse_ino_t, fuse_file_info*)
+{
+    SharedOcb* share;
+    try {
+        share = new SharedOcb(std::make_shared<EchoOcb>());
+    } catch (const std::bad_alloc&) {
+        fuse_reply_err(request, ENOMEM);
+        return;
+    }
+    fuse_open_out reply{};
+    reply.fh = reinterpret_cast<std::uintptr_t>(share);
+    reply.open_flags = FOPEN_DIRECT_IO | FOPEN_STREAM | FOPEN_PARALLEL_DIRECT_WRITES;
+    if (fuse_reply_buf(request, reinterpret_cast<const char*>(&reply), sizeof reply) != 0) {
+        delete share; // the open was abandoned, so no release will come for it
+    }
+}
+
+void echo_ocb_free(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
+{
+    delete &open_share(file);
+    fuse_reply_err(request, 0);
+}
+
+// After the delay: the text and its NUL (or as much as was asked), which then leave the buffer
+// if the answer reached the client; nothing when the buffer is empty.
+void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t, fuse_file_info* file)
+{
+    const SharedOcb ocb = open_share(file);
+    if (!wait_out_request_delay(request)) {
+        fuse_reply_err(request, EINTR);
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(ocb->request_lock);
+    char* const buffer = ocb->buffer.get();
+    const size_t reply_size = echo_reply_size(buffer, size);
+    if (fuse_reply_buf(request, buffer, reply_size) == 0) {
+        consume_echo_reply(buffer, reply_size);
+    }
+}
+
+// After the delay: the write's text replaces the buffer's, and all its bytes count as written;
+// a write too large for the buffer is refused and changes nothing.
+void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size, off_t, fuse_file_info* file)
+{
+    const SharedOcb ocb = open_share(file);
+    if (!wait_out_request_delay(request)) {
+        fuse_reply_err(request, EINTR);
+        return;
+    }
+    int refusal;
+    {
+        const std::lock_guard<std::mutex> guard(ocb->request_lock);
+        refusal = store_echo_text(ocb->buffer.get(), data, size);
+    }
+    if (refusal != 0) {
+        fuse_reply_err(request, refusal);
+    } else {
+        fuse_reply_write(request, size);
+    }
+}
+
+fuse_lowlevel_ops make_echo_operations()
+{
+    fuse_lowlevel_ops operations{};
+    operations.init = echo_init;
+    operations.getattr = echo_getattr;
+    operations.setattr = echo_setattr;
+    operations.open = echo_ocb_calloc;
+    operations.release = echo_ocb_free;
+    operations.read = echo_io_read;
+    operations.write = echo_io_write;
+    return operations;
+}
+
+} // namespace
+
+const fuse_lowlevel_ops echo_operations = make_echo_operations();
+
+void init_echo_attr()
+{
+    echo_attr = {};
+    echo_attr.st_ino = FUSE_ROOT_ID;
+    echo_attr.st_mode = S_IFREG | 0666;
+    echo_attr.st_nlink = 1;
+    echo_attr.st_size = echo_buffer_size;
+    echo_attr.st_uid = getuid();
+    echo_attr.st_gid = getgid();
+    echo_attr.st_atime = echo_attr.st_mtime = echo_attr.st_ctime = std::time(nullptr);
+}

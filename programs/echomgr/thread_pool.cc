@@ -1,0 +1,113 @@
+#include "thread_pool.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Fewer waiting threads than this, and a thread that takes a request starts more.
+constexpr int pool_lo_water = 2;
+// How many it starts then.
+constexpr int pool_increment = 1;
+// A thread that would wait while this many already wait ends instead.
+constexpr int pool_hi_water = 6;
+// Never more threads than this, so never more requests in progress.
+constexpr int pool_maximum = 50;
+
+fuse_session* pool_session;
+
+std::mutex pool_lock;              // guards the two counts
+std::condition_variable pool_ended;
+int threads_in_pool = 0;           // started and not yet ended
+int threads_waiting = 0;           // blocked in receive
+
+void* pool_thread(void*);
+
+// Start one thread whose place in the pool is already counted. False, with errno set, when the
+// system refuses it.
+bool start_pool_thread()
+{
+    pthread_t thread;
+    const int error = pthread_create(&thread, nullptr, pool_thread, nullptr);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+// Receive a request, make sure enough others still wait, handle it; again until the session
+// ends or enough others wait.
+void* pool_thread(void*)
+{
+    fuse_buf request{};
+    std::unique_lock<std::mutex> guard(pool_lock);
+    for (;;) {
+        // Never more than this many wait: a thread ends rather than be one too many, whether it
+        // has just finished a request or has just been started while others came free.
+        if (threads_waiting >= pool_hi_water) {
+            break;
+        }
+        ++threads_waiting;
+        guard.unlock();
+        const int received = fuse_session_receive_buf(pool_session, &request);
+        guard.lock();
+        --threads_waiting;
+        if (received == -EINTR || received == -EAGAIN) {
+            continue;
+        }
+        if (received <= 0) {
+            break; // the session has ended, or this thread cannot receive
+        }
+        int to_start = 0;
+        if (threads_waiting < pool_lo_water) {
+            for (; to_start < pool_increment && threads_in_pool < pool_maximum; ++to_start) {
+                ++threads_in_pool;
+            }
+        }
+        guard.unlock();
+        // Started outside the lock, so that other threads receive meanwhile. A thread the system
+        // refuses now is started by a later request.
+        for (; to_start > 0; --to_start) {
+            if (!start_pool_thread()) {
+                const std::lock_guard<std::mutex> recount(pool_lock);
+                --threads_in_pool;
+            }
+        }
+        fuse_session_process_buf(pool_session, &request);
+        guard.lock();
+    }
+    guard.unlock();
+    std::free(request.mem);
+    guard.lock();
+    if (--threads_in_pool == 0) {
+        pool_ended.notify_all();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool start_thread_pool(fuse_session* session)
+{
+    pool_session = session;
+    const std::lock_guard<std::mutex> guard(pool_lock);
+    while (threads_in_pool < pool_lo_water) {
+        if (!start_pool_thread()) {
+            return false;
+        }
+        ++threads_in_pool;
+    }
+    return true;
+}
+
+void wait_for_pool_end()
+{
+    std::unique_lock<std::mutex> guard(pool_lock);
+    pool_ended.wait(guard, [] { return threads_in_pool == 0; });
+}

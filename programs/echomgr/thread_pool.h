@@ -1,0 +1,12 @@
+// The pool of threads that receive and handle the device's requests.
+#pragma once
+
+#include <fuse_lowlevel.h>
+
+// Start the pool on the session with its first threads. False, with errno set, when the system
+// refuses the first threads.
+bool start_thread_pool(fuse_session* session);
+
+// Wait until the pool's last thread has ended, which happens only when the session ends (the
+// device was unmounted).
+void wait_for_pool_end();

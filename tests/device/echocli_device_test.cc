@@ -1,0 +1,108 @@
+// echocli with the echo manager: the dialogue end to end through a pipe and on a terminal,
+// where Ctrl-C ends a client that waits for the device.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "echo_device.h"
+#include "program_run.h"
+
+namespace {
+
+class EchocliWithManager : public EchoDeviceTest {};
+
+// What a program on a pseudo-terminal has written so far, read as it comes.
+class Terminal {
+public:
+    explicit Terminal(int master) : master(master) {}
+
+    // Read until the terminal closes (the program has ended), for at most limit seconds.
+    void read_to_end(double limit) { wait_for(std::string(1, '\0'), limit); }
+
+    // Read until the transcript contains text, for at most limit seconds.
+    bool wait_for(const std::string& text, double limit)
+    {
+        const double deadline = seconds_now() + limit;
+        while (transcript.find(text) == std::string::npos) {
+            const double left = deadline - seconds_now();
+            if (left <= 0) {
+                return false;
+            }
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left * 1000) + 1) > 0) {
+                char chunk[4096];
+                const ssize_t got = read(master, chunk, sizeof chunk);
+                if (got <= 0) {
+                    return false;
+                }
+                transcript.append(chunk, static_cast<size_t>(got));
+            }
+        }
+        return true;
+    }
+
+    void type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+    const int master;
+    std::string transcript;
+};
+
+TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+
+    // Through a pipe: two words on one line, then the end of the input.
+    ProgramRun piped;
+    std::thread piped_client([&] {
+        piped = run_echocli("abc def\n");
+    });
+
+    // On a terminal: a word typed comes back; Ctrl-C during the next write ends the client at once.
+    int master;
+    const std::string path = program_path("echocli");
+    const pid_t client = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        close_range(3, ~0U, 0);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Terminal terminal(master);
+    EXPECT_TRUE(terminal.wait_for("open /dev/wmng , desc. =  3\r\n#\r\n>", 8)) << terminal.transcript;
+    terminal.type("abc\n");
+    const double typed = seconds_now();
+    EXPECT_TRUE(terminal.wait_for("#abc\r\n>", 14)) << terminal.transcript;
+    EXPECT_GE(seconds_now() - typed, 9.8);
+    terminal.type("def\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    terminal.type("\x03");
+    const double interrupted = seconds_now();
+    int status = 0;
+    const bool ended = wait_until([&] { return waitpid(client, &status, WNOHANG) == client; },
+                                  std::chrono::milliseconds(3000));
+    if (!ended) {
+        kill(client, SIGKILL);
+        waitpid(client, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "Ctrl-C did not end the waiting client";
+    EXPECT_LT(seconds_now() - interrupted, 2.0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    terminal.read_to_end(2);
+    EXPECT_EQ(terminal.transcript.rfind("open /dev/wmng , desc. =  3\r\n#\r\n>abc\r\n#abc\r\n>def\r\n", 0), 0u)
+        << terminal.transcript;
+    close(master);
+
+    piped_client.join();
+    EXPECT_EQ(piped.out, "open /dev/wmng , desc. =  3\n#\n>#abc\n>#def\n>");
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.exit_status, 1);
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+// The echo manager as its clients see it: the device protocol, requests served side by side,
+// the pool's limits, the single-instance rule, interrupts, and the path's life.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "echo_device.h"
+#include "program_run.h"
+
+namespace {
+
+using namespace std::string_literals;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A request is answered five seconds after it arrives; this much later still counts as "about".
+constexpr double answer_early = 4.9;
+constexpr double answer_late = 8.0;
+
+// One step of a client's exchange on its own open.
+struct Step {
+    enum Kind { Write, Read, Reopen } kind;
+    std::string bytes;   // what a write sends; what a read must receive
+    ssize_t result;      // what the call must return
+    int error = 0;       // its errno when it must fail
+    size_t asked = 2048; // what a read asks for
+};
+
+Step write_step(std::string bytes, ssize_t result, int error = 0)
+{
+    return {Step::Write, std::move(bytes), result, error};
+}
+
+Step read_step(std::string bytes, size_t asked = 2048)
+{
+    const ssize_t result = static_cast<ssize_t>(bytes.size());
+    return {Step::Read, std::move(bytes), result, 0, asked};
+}
+
+struct ProtocolCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+// Run the steps one after the other on one open and check every answer.
+void run_exchange(const ProtocolCase& c)
+{
+    int descriptor = open_device();
+    for (size_t index = 0; index < c.steps.size(); ++index) {
+        const Step& step = c.steps[index];
+        const std::string where = std::string(c.name) + ", step " + std::to_string(index + 1);
+        if (step.kind == Step::Reopen) {
+            close(descriptor);
+            descriptor = open_device();
+            continue;
+        }
+        const Answer answer = step.kind == Step::Write ? timed_write(descriptor, step.bytes)
+                                                       : timed_read(descriptor, step.asked);
+        EXPECT_EQ(answer.result, step.result) << where << ": " << std::strerror(answer.error);
+        EXPECT_EQ(answer.error, step.error) << where;
+        if (step.kind == Step::Read) {
+            EXPECT_EQ(answer.data, step.bytes) << where;
+        }
+        // The kernel answers a write of 0 bytes itself, at once.
+        if (!(step.kind == Step::Write && step.bytes.empty())) {
+            EXPECT_GE(answer.seconds, answer_early) << where;
+            EXPECT_LE(answer.seconds, answer_late) << where;
+        }
+    }
+    close(descriptor);
+}
+
+class EchoManager : public EchoDeviceTest {};
+
+// Every case runs on its own open at the same time, so the whole table takes as long as its
+// longest case. The oversized write comes third, while no other case writes: the kernel holds
+// the file's lock alone for a write that reaches past the device's size.
+TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const std::string text_1023(1023, 't');
+    const std::vector<ProtocolCase> cases = {
+        {"fresh open reads nothing", {read_step("")}},
+        {"text with its NUL comes back once", {write_step("hello\0"s, 6), read_step("hello\0"s), read_step("")}},
+        {"a second write replaces the first",
+         {write_step("abcdef\0"s, 7), write_step("xy\0"s, 3), read_step("xy\0"s), read_step("")}},
+        {"a single NUL empties the buffer", {write_step("\0"s, 1), read_step("")}},
+        {"0 bytes change nothing", {write_step("abc\0"s, 4), write_step("", 0), read_step("abc\0"s)}},
+        {"1023 characters and the NUL fit", {write_step(text_1023 + '\0', 1024), read_step(text_1023 + '\0')}},
+        {"a write larger than the buffer is refused",
+         {read_step(""), write_step("keep\0"s, 5), write_step(std::string(1025, 'o'), -1, EMSGSIZE),
+          read_step("keep\0"s)}},
+        {"a text without NUL is stored with one", {write_step("abc", 3), read_step("abc\0"s)}},
+        {"a text ends at its first NUL", {write_step("ab\0cd"s, 5), read_step("ab\0"s)}},
+        {"a short read leaves the rest for the next",
+         {write_step("hello\0"s, 6), read_step("he", 2), read_step("llo\0"s), read_step("")}},
+        {"a new open starts empty", {write_step("gone\0"s, 5), {Step::Reopen, "", 0}, read_step("")}},
+    };
+    std::vector<std::thread> clients;
+    for (const ProtocolCase& c : cases) {
+        clients.emplace_back([&c] { run_exchange(c); });
+    }
+
+    // Two descriptors of one open share its buffer: of two reads at once, one gets the text.
+    clients.emplace_back([] {
+        const int first = open_device();
+        const int second = dup(first);
+        EXPECT_EQ(timed_write(first, "shared\0"s).result, 7);
+        Answer answers[2];
+        std::thread other([&] { answers[1] = timed_read(second); });
+        answers[0] = timed_read(first);
+        other.join();
+        std::sort(std::begin(answers), std::end(answers),
+                  [](const Answer& a, const Answer& b) { return a.result < b.result; });
+        EXPECT_EQ(answers[0].result, 0);
+        EXPECT_EQ(answers[1].data, "shared\0"s);
+        for (const Answer& answer : answers) {
+            EXPECT_GE(answer.seconds, answer_early);
+            EXPECT_LE(answer.seconds, answer_late);
+        }
+        close(first);
+        close(second);
+    });
+    for (std::thread& client : clients) {
+        client.join();
+    }
+}
+
+// Three client processes, started together, each write their own text and read it back: every
+// answer comes about five seconds after its request, not after five, ten and fifteen.
+TEST_F(EchoManager, ServesThreeClientsSideBySide)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 3; ++client) {
+        clients.emplace_back([client] {
+            const std::string text = "client " + std::to_string(client);
+            const ProgramRun run = run_in_child([&] {
+                const int descriptor = open(device_path, O_RDWR);
+                const Answer written = timed_write(descriptor, text + '\0');
+                const Answer read_back = timed_read(descriptor);
+                const bool right = written.result == static_cast<ssize_t>(text.size() + 1) &&
+                                   read_back.data == text + '\0';
+                std::printf("%s %.3f %.3f\n", right ? "right" : "wrong", written.seconds, read_back.seconds);
+            });
+            double write_seconds = 0;
+            double read_seconds = 0;
+            char verdict[8] = {};
+            ASSERT_EQ(std::sscanf(run.out.c_str(), "%7s %lf %lf", verdict, &write_seconds, &read_seconds), 3)
+                << run.out << run.err;
+            EXPECT_STREQ(verdict, "right") << text;
+            for (double taken : {write_seconds, read_seconds}) {
+                EXPECT_GE(taken, answer_early) << text;
+                EXPECT_LE(taken, answer_late) << text;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+}
+
+// 51 reads at once: 50 pool threads answer after five seconds, the 51st request waits for the
+// first free one. Afterwards the idle threads shrink back to between 2 and 6, all waiting.
+TEST_F(EchoManager, FiftyFirstRequestWaitsForAFreeThread)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    EXPECT_TRUE(wait_until([this] { return manager_threads_receiving() >= 2; }, milliseconds(2000)))
+        << manager_threads_receiving() << " threads wait while idle";
+
+    constexpr int requests = 51;
+    std::vector<int> descriptors;
+    for (int client = 0; client < requests; ++client) {
+        descriptors.push_back(open_device());
+    }
+    std::vector<double> answered(requests);
+    std::barrier start(requests + 1);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < requests; ++client) {
+        clients.emplace_back([&, client] {
+            start.arrive_and_wait();
+            const Answer answer = timed_read(descriptors[client]);
+            EXPECT_EQ(answer.result, 0) << std::strerror(answer.error);
+            answered[client] = answer.seconds;
+        });
+    }
+    start.arrive_and_wait();
+    std::this_thread::sleep_for(milliseconds(2500));
+    const int busy_threads = manager_threads() - 1; // all but the main thread
+    const int waiting_in_burst = manager_threads_receiving();
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    for (int descriptor : descriptors) {
+        close(descriptor);
+    }
+
+    EXPECT_EQ(busy_threads, 50);
+    EXPECT_EQ(waiting_in_burst, 0);
+    const auto on_time = std::count_if(answered.begin(), answered.end(),
+                                       [](double taken) { return taken >= answer_early && taken <= answer_late; });
+    const auto delayed = std::count_if(answered.begin(), answered.end(), [](double taken) {
+        return taken >= 2 * answer_early && taken <= answer_late + 5;
+    });
+    EXPECT_EQ(on_time, 50);
+    EXPECT_EQ(delayed, 1);
+
+    const bool settled = wait_until(
+        [this] {
+            const int waiting = manager_threads_receiving();
+            return waiting >= 2 && waiting <= 6 && waiting == manager_threads() - 1;
+        },
+        milliseconds(3000));
+    EXPECT_TRUE(settled) << manager_threads() - 1 << " pool threads, " << manager_threads_receiving()
+                         << " waiting after the burst";
+}
+
+// A second copy refuses at once; the first answers its clients as if nothing had happened. One
+// of them is a shell redirection, which opens with O_TRUNC (and so waits for the writes then in
+// progress on the device: the kernel's truncation takes the file's lock).
+TEST_F(EchoManager, SecondCopyIsRefusedWhileTheFirstServesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    Answer answer;
+    std::thread client([&] { answer = timed_read(descriptor); });
+    ProgramRun shell;
+    double shell_seconds = 0;
+    std::thread shell_client([&] {
+        const double start = seconds_now();
+        shell = run_program({"/bin/sh", "-c", "printf 'from the shell' > /dev/wmng"});
+        shell_seconds = seconds_now() - start;
+    });
+    std::this_thread::sleep_for(milliseconds(500));
+    const ProgramRun second = run_program({program_path("echomgr")});
+    EXPECT_EQ(second.out, "second copy of manager\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.exit_status, 1);
+    client.join();
+    shell_client.join();
+    close(descriptor);
+    EXPECT_EQ(shell.exit_status, 0) << shell.err;
+    EXPECT_EQ(shell.err, "");
+    EXPECT_GE(shell_seconds, answer_early);
+    EXPECT_LE(shell_seconds, answer_late);
+    EXPECT_EQ(answer.result, 0) << std::strerror(answer.error);
+    EXPECT_GE(answer.seconds, answer_early);
+    EXPECT_LE(answer.seconds, answer_late);
+    EXPECT_TRUE(device_mounted());
+}
+
+// Only an entry named exactly "wmng", of any kind, counts as a running copy.
+TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
+{
+    const struct {
+        const char* name;
+        bool directory;
+        bool refused;
+    } cases[] = {
+        {"wmng", true, true},   {"wmng", false, true},   {"wmngx", false, false},
+        {"WMNG", false, false}, {"wmn", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.directory ? " (directory)" : " (file)"));
+        ASSERT_NO_FATAL_FAILURE(create_dev_entry(c.name, c.directory));
+        if (c.refused) {
+            const ProgramRun run = run_program({program_path("echomgr")});
+            EXPECT_EQ(run.out, "second copy of manager\n");
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_FALSE(device_mounted());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(start_manager());
+            end_manager(SIGTERM);
+        }
+        const std::string path = "/dev/"s + c.name;
+        EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the manager removed an entry it did not make";
+        c.directory ? rmdir(path.c_str()) : unlink(path.c_str());
+    }
+}
+
+// Without the right to create the path the manager ends at once, and leaves nothing behind.
+TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
+{
+    ProgramSetup setup;
+    setup.before_exec = [] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(126);
+        }
+    };
+    const ProgramRun run = run_program({program_path("echomgr")}, setup);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "name attach: Permission denied\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_FALSE(device_path_exists());
+}
+
+// SIGKILL to the manager's whole process group: its client fails at once, the watchdog (in a
+// session of its own) removes the path, and a new copy starts and serves.
+TEST_F(EchoManager, KilledManagerTakesThePathAlongAndANewCopyStarts)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    ProgramRun client;
+    double client_ended = 0;
+    std::thread client_thread([&] {
+        client = run_echocli("");
+        client_ended = seconds_now();
+    });
+    std::this_thread::sleep_for(milliseconds(1000));
+    const double killed = seconds_now();
+    const ManagerEnd end = end_manager(SIGKILL);
+    client_thread.join();
+    EXPECT_EQ(end.end_signal, SIGKILL);
+    EXPECT_EQ(client.out, "open /dev/wmng , desc. =  3\n");
+    EXPECT_EQ(client.err.rfind("read error: ", 0), 0u) << client.err;
+    EXPECT_EQ(client.exit_status, 1);
+    EXPECT_LT(client_ended - killed, 2.0);
+
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    const Answer answer = timed_read(descriptor);
+    close(descriptor);
+    EXPECT_EQ(answer.result, 0) << std::strerror(answer.error);
+}
+
+// A client killed while it waits for its write costs the manager nothing: the kernel's interrupt
+// ends the request at once, and others are served as before.
+TEST_F(EchoManager, ClientKilledDuringItsWaitLeavesTheManagerHealthy)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const pid_t doomed = fork();
+    ASSERT_GE(doomed, 0);
+    if (doomed == 0) {
+        const int descriptor = open(device_path, O_RDWR);
+        [[maybe_unused]] const ssize_t written = write(descriptor, "doomed", 7);
+        _exit(0);
+    }
+    const int bystander = open_device();
+    Answer bystander_answer;
+    std::thread bystander_thread([&] { bystander_answer = timed_read(bystander); });
+    std::this_thread::sleep_for(milliseconds(1000));
+    const double killed = seconds_now();
+    kill(doomed, SIGKILL);
+    int status;
+    waitpid(doomed, &status, 0);
+    EXPECT_LT(seconds_now() - killed, 2.0) << "the killed client's request was not ended at once";
+
+    const int newcomer = open_device();
+    const Answer newcomer_answer = timed_read(newcomer);
+    bystander_thread.join();
+    for (const Answer& answer : {bystander_answer, newcomer_answer}) {
+        EXPECT_EQ(answer.result, 0) << std::strerror(answer.error);
+        EXPECT_GE(answer.seconds, answer_early);
+        EXPECT_LE(answer.seconds, answer_late);
+    }
+    close(bystander);
+    close(newcomer);
+    EXPECT_EQ(waitpid(manager, nullptr, WNOHANG), 0) << "the manager ended";
+}
+
+void ignore_signal(int) {}
+
+// A signal during the delay ends the client's call at once with EINTR, and the open's buffer
+// keeps what it held.
+TEST_F(EchoManager, InterruptedRequestsEndAtOnceAndChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    struct sigaction action{};
+    action.sa_handler = ignore_signal; // no SA_RESTART
+    sigaction(SIGUSR1, &action, nullptr);
+
+    const int descriptor = open_device();
+    ASSERT_EQ(timed_write(descriptor, "keep\0"s).result, 5);
+    std::atomic<pthread_t> client_thread{pthread_self()};
+    Answer interrupted_write;
+    Answer interrupted_read;
+    std::atomic<int> started{0};
+    std::thread client([&] {
+        client_thread = pthread_self();
+        started = 1;
+        interrupted_write = timed_write(descriptor, "lost\0"s);
+        started = 2;
+        interrupted_read = timed_read(descriptor);
+    });
+    for (int call = 1; call <= 2; ++call) {
+        ASSERT_TRUE(wait_until([&] { return started == call; }, milliseconds(2000)));
+        std::this_thread::sleep_for(milliseconds(1000));
+        pthread_kill(client_thread, SIGUSR1);
+    }
+    client.join();
+    for (const Answer& answer : {interrupted_write, interrupted_read}) {
+        EXPECT_EQ(answer.result, -1);
+        EXPECT_EQ(answer.error, EINTR) << std::strerror(answer.error);
+        EXPECT_LT(answer.seconds, 3.0);
+    }
+    const Answer kept = timed_read(descriptor);
+    EXPECT_EQ(kept.data, "keep\0"s);
+    close(descriptor);
+}
+
+// Unmounting the device from outside ends the session; the manager then ends with status 0 and
+// no message, and the path goes.
+TEST_F(EchoManager, UnmountedFromOutsideItEndsWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    ASSERT_EQ(umount2(device_path, 0), 0) << std::strerror(errno);
+    const ManagerEnd end = wait_for_manager_end();
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "");
+}
+
+} // namespace
