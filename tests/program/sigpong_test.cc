@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmark_checks.h"
 #include "program_run.h"
 
 namespace {
@@ -68,9 +69,7 @@ class SigpongRuns : public testing::TestWithParam<RunCase> {};
 
 TEST_P(SigpongRuns, PrintTwoMirroredLines)
 {
-    std::vector<std::string> command = {program_path("sigpong")};
-    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
-    expect_exchange(run_program(command), GetParam().signals);
+    expect_exchange(run_program(program_command("sigpong", GetParam().options)), GetParam().signals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SigpongRuns,
@@ -89,26 +88,13 @@ TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
 
 TEST(Sigpong, RefusesBadCommandLines)
 {
-    struct Case {
-        std::vector<std::string> options;
-        const char* out;
-        const char* diagnostic;
-    };
-    const Case cases[] = {
-        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
-        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
-        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-n", "abc"}, "parse command line error\n", ""},
-        {{"-n", "4294967296"}, "parse command line error\n", ""},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> command = {program_path("sigpong")};
-        command.insert(command.end(), c.options.begin(), c.options.end());
-        const ProgramRun run = run_program(command);
-        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
-        EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
-        EXPECT_EQ(run.exit_status, 1);
-    }
+    expect_refusals("sigpong", {
+                                   {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
+                                   {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+                                   {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                                   {{"-n", "abc"}, "parse command line error\n", ""},
+                                   {{"-n", "4294967296"}, "parse command line error\n", ""},
+                               });
 }
 
 // Many exchanges at once on every core, so that the two processes of a run are preempted and
