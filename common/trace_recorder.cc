@@ -2,23 +2,18 @@
 
 #include <cstring>
 #include <iostream>
-#include <new>
 
 #include "atomic_add.h"
 #include "memory_fit.h"
-#include "run_options.h"
 
 TraceRecorder create_trace(std::uint64_t entries)
 {
-    char* buffer = nullptr;
-    if (fits_in_memory(entries) && fits_in_memory(entries + 1)) {
-        buffer = new (std::nothrow) char[entries + 1];
-    }
-    if (buffer == nullptr) {
-        exit_with_message("trace buffer allocation");
-    }
+    // The marks and the terminator; a count of 2^64 marks saturates and is refused like any
+    // other size that cannot be had.
+    const std::uint64_t capacity = entries < UINT64_MAX ? entries + 1 : entries;
+    char* const buffer = allocate_run_array<char>(capacity, "trace buffer allocation");
     // Touch every page now, so that no page fault falls inside a measured interval later.
-    std::memset(buffer, 0, entries + 1);
+    std::memset(buffer, 0, capacity);
     return {buffer, entries, 0};
 }
 

@@ -11,11 +11,11 @@
 #include <pthread.h>
 
 #include <cstdint>
-#include <new>
 
 #include "cycle_counter.h"
 #include "cycle_rate.h"
 #include "delay.h"
+#include "memory_fit.h"
 #include "evaluation_time.h"
 #include "run_options.h"
 #include "run_settings.h"
@@ -93,11 +93,7 @@ int main(int argc, char* argv[])
     parse_run_arguments(argc, argv);
     fill_list(&list_mutex);
     const std::uint64_t rate = cycles_per_second();
-    // new[] with nothrow also yields null where item_count handles would not fit in size_t.
-    NumberedThread* const thread_handles = new (std::nothrow) NumberedThread[item_count];
-    if (thread_handles == nullptr) {
-        exit_with_message("thread handle allocation");
-    }
+    NumberedThread* const thread_handles = allocate_run_array<NumberedThread>(item_count, "thread handle allocation");
 
     const CycleCount start = read_cycle_counter();
     std::uint32_t joined = 0;

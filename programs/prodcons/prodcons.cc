@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 
 #include "delay.h"
 #include "memory_fit.h"
@@ -89,13 +88,7 @@ int main(int argc, char* argv[])
     read_run_options(argc, argv, {{'n', &item_count, true}, {'t', &reader_count, true}});
 
     trace = create_trace(static_cast<std::uint64_t>(item_count));
-    const auto elements = static_cast<std::uint64_t>(reader_count) + 1;
-    if (fits_in_memory(elements * sizeof(NumberedThread))) {
-        threads = new (std::nothrow) NumberedThread[elements];
-    }
-    if (threads == nullptr) {
-        exit_with_message("thread table allocation");
-    }
+    threads = allocate_run_array<NumberedThread>(static_cast<std::uint64_t>(reader_count) + 1, "thread table allocation");
     if (sem_init(&item_semaphore, 0, 0) != 0 || sem_init(&readers_started, 0, 0) != 0) {
         exit_with_error("semaphore init");
     }

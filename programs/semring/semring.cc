@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "cycle_counter.h"
@@ -31,20 +30,6 @@ NumberedThread* ring_threads;
 sem_t* ring_semaphores;
 CycleCount* stamps; // the common start stamp, then thread i's total
 TraceRecorder trace;
-
-// An array of count elements; one that cannot be had ends the run before any thread exists.
-template <typename Element>
-Element* allocate_ring_array(std::uint64_t count)
-{
-    Element* array = nullptr;
-    if (count <= UINT64_MAX / sizeof(Element) && fits_in_memory(count * sizeof(Element))) {
-        array = new (std::nothrow) Element[count];
-    }
-    if (array == nullptr) {
-        exit_with_message("ring allocation");
-    }
-    return array;
-}
 
 // Ring thread i: waits on semaphore i and posts the next one, n times.
 void* ring_thread(void* argument)
@@ -89,9 +74,9 @@ int main(int argc, char* argv[])
     if (trace_on) {
         trace = create_trace(threads * passes);
     }
-    ring_threads = allocate_ring_array<NumberedThread>(threads);
-    ring_semaphores = allocate_ring_array<sem_t>(threads);
-    stamps = allocate_ring_array<CycleCount>(threads);
+    ring_threads = allocate_run_array<NumberedThread>(threads, "ring allocation");
+    ring_semaphores = allocate_run_array<sem_t>(threads, "ring allocation");
+    stamps = allocate_run_array<CycleCount>(threads, "ring allocation");
 
     // Each semaphore exists before its thread, and all of them before the last thread, the only
     // one that can move first.

@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "output_parse.h"
 #include "program_run.h"
 
 namespace {
@@ -13,38 +14,29 @@ namespace {
 // 256 TiB: more than the 128 TiB of a user address space with 4-level page tables.
 constexpr rlim_t unmappable_stack = rlim_t{1} << 48;
 
-// Consume the decimal number at the front of text into value; false if there is none.
-template <typename Number>
-bool take_number(std::string_view& text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data() || text.front() == '-' || text.front() == '+') {
-        return false;
-    }
-    text.remove_prefix(static_cast<size_t>(end - text.data()));
-    return true;
-}
-
-// Consume expected at the front of text; false if text does not start with it.
-bool take_text(std::string_view& text, std::string_view expected)
-{
-    if (!text.starts_with(expected)) {
-        return false;
-    }
-    text.remove_prefix(expected.size());
-    return true;
-}
-
 } // namespace
 
-std::optional<ResultLine> parse_result_line(std::string_view line, std::string_view label)
+std::optional<ThreadResultLine> parse_thread_result_line(std::string_view line, std::string_view label)
 {
-    ResultLine result{};
-    if (take_number(line, result.identity) && take_text(line, "\t: cycles - ") && take_number(line, result.total) &&
-        take_text(line, label) && take_number(line, result.average) && line.empty()) {
-        return result;
+    const std::optional<ResultLine> parsed = parse_result_line(line);
+    if (!parsed || parsed->label != label) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::optional<long> identity = whole_decimal(parsed->identity);
+    if (!identity) {
+        return std::nullopt;
+    }
+    return ThreadResultLine{*identity, parsed->total, parsed->average};
+}
+
+std::optional<long> whole_decimal(std::string_view text)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::vector<std::string> program_command(std::string_view program, const std::vector<std::string>& options)

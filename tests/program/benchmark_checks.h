@@ -8,16 +8,18 @@
 #include <string_view>
 #include <vector>
 
-
-// The fields of one result line.
-struct ResultLine {
+// The fields of one result line of a measuring thread.
+struct ThreadResultLine {
     long identity;
     std::uint64_t total;
     std::uint64_t average;
 };
 
-// Parse identity "\t: cycles - " total label average, all of the line and nothing else.
-std::optional<ResultLine> parse_result_line(std::string_view line, std::string_view label);
+// Parse thread number "\t: cycles - " total label average, all of the line and nothing else.
+std::optional<ThreadResultLine> parse_thread_result_line(std::string_view line, std::string_view label);
+
+// An unsigned decimal filling the whole text (a process or thread number), or none.
+std::optional<long> whole_decimal(std::string_view text);
 
 // The command that starts a built program with the given options.
 std::vector<std::string> program_command(std::string_view program, const std::vector<std::string>& options);

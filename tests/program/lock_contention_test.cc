@@ -69,7 +69,7 @@ void expect_contention(const ProgramRun& run, const LockProgram& program, std::u
     ASSERT_EQ(run.out.back(), '\n');
     std::set<long> identities;
     for (size_t i = 0; i < 2; ++i) {
-        const auto line = parse_result_line(lines[i], program.label);
+        const auto line = parse_thread_result_line(lines[i], program.label);
         ASSERT_TRUE(line.has_value()) << "line: " << lines[i];
         identities.insert(line->identity);
         EXPECT_EQ(line->average, line->total / cycles) << lines[i];

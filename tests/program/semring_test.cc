@@ -64,7 +64,7 @@ TEST_P(SemringRuns, PrintTheRingInOrderAndItsTrace)
     ASSERT_EQ(lines.size(), c.threads + (c.traced ? 1 : 0)) << run.out;
     ASSERT_EQ(run.out.back(), '\n');
     for (std::uint64_t index = 0; index < c.threads; ++index) {
-        const auto line = parse_result_line(lines[index], ";\ton semaphore - ");
+        const auto line = parse_thread_result_line(lines[index], ";\ton semaphore - ");
         ASSERT_TRUE(line.has_value()) << "line: " << lines[index];
         EXPECT_EQ(line->identity, static_cast<long>(index + 2));
         EXPECT_EQ(line->average, line->total / c.threads / c.passes) << lines[index];

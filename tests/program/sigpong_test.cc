@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "benchmark_checks.h"
+#include "output_parse.h"
 #include "program_run.h"
 
 namespace {
@@ -24,16 +24,20 @@ struct SigpongLine {
     std::uint64_t average;
 };
 
-// Parse one result line, failing the test when it is not exactly the expected form.
+// Parse one result line, failing the test when it is not exactly the expected form:
+// own process ID " -> " peer's, then the cycles with the label "; on signal - ".
 SigpongLine parse_line(const std::string& line)
 {
-    static const std::regex form(R"(^(\d+) -> (\d+)\t: cycles - (\d+); on signal - (\d+)$)");
-    std::smatch match;
-    EXPECT_TRUE(std::regex_match(line, match, form)) << "line: " << line;
-    if (match.empty()) {
+    const std::optional<ResultLine> parsed = parse_result_line(line);
+    const size_t arrow = parsed ? parsed->identity.find(" -> ") : std::string::npos;
+    const std::optional<long> self = arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(0, arrow));
+    const std::optional<long> peer = arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(arrow + 4));
+    const bool exact = parsed && parsed->label == "; on signal - " && self && peer;
+    EXPECT_TRUE(exact) << "line: " << line;
+    if (!exact) {
         return {};
     }
-    return {std::stol(match[1]), std::stol(match[2]), std::stoull(match[3]), std::stoull(match[4])};
+    return {*self, *peer, parsed->total, parsed->average};
 }
 
 // Check a finished run: two lines whose identities mirror each other, averages total / n / 2.

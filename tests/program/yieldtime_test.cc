@@ -36,7 +36,7 @@ TEST_P(YieldtimeRuns, PrintTwoResultLines)
     ASSERT_EQ(run.out.back(), '\n');
     std::set<long> identities;
     for (const std::string& text : lines) {
-        const auto line = parse_result_line(text, "; on sched - ");
+        const auto line = parse_thread_result_line(text, "; on sched - ");
         ASSERT_TRUE(line.has_value()) << "line: " << text;
         identities.insert(line->identity);
         EXPECT_EQ(line->average, (line->total / GetParam().yields) >> 1) << text;
