@@ -14,7 +14,7 @@ void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> o
     std::string option_string;
     for (const RunOption& option : options) {
         option_string += option.letter;
-        if (option.takes_value) {
+        if (option.kind == RunOption::Kind::value) {
             option_string += ':';
         }
     }
@@ -29,7 +29,7 @@ void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> o
         if (matched == nullptr) {
             exit_with_message("parse command line failed");
         }
-        if (matched->takes_value) {
+        if (matched->kind == RunOption::Kind::value) {
             parse_int_option(optarg, *matched->setting);
         } else {
             *matched->setting = 1;
@@ -62,10 +62,10 @@ void parse_int_option(const char* text, int& setting)
     }
 }
 
-void exit_with_message(const char* text, bool end_of_line)
+void exit_with_message(const char* text, LineEnd end)
 {
     std::cout << text;
-    if (end_of_line) {
+    if (end == LineEnd::newline) {
         std::cout << std::endl;
     } else {
         std::cout << std::flush;

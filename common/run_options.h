@@ -5,10 +5,26 @@
 
 // One option letter and the run setting it writes.
 struct RunOption {
+    enum class Kind {
+        value, // -x value, read by parse_int_option
+        flag,  // -x alone, sets the setting to 1
+    };
     char letter;
     int* setting;
-    bool takes_value; // -x value read by parse_int_option; otherwise a flag set to 1
+    Kind kind;
 };
+
+// An option that takes a number: -x value.
+constexpr RunOption value_option(char letter, int* setting)
+{
+    return {letter, setting, RunOption::Kind::value};
+}
+
+// An option that takes nothing and turns a setting on: -x.
+constexpr RunOption flag_option(char letter, int* setting)
+{
+    return {letter, setting, RunOption::Kind::flag};
+}
 
 // Read the options with getopt, applying each in the order given; a letter outside the table or a
 // missing value ends the run with "parse command line failed".
@@ -22,8 +38,14 @@ bool convert_int(const char* text, int& value);
 // ends the run with "parse command line error".
 void parse_int_option(const char* text, int& setting);
 
+// How a message ends.
+enum class LineEnd {
+    newline, // end of line and flush
+    none,    // flush only
+};
+
 // Write text to standard output, with end of line unless told otherwise, and exit with status 1.
-[[noreturn]] void exit_with_message(const char* text, bool end_of_line = true);
+[[noreturn]] void exit_with_message(const char* text, LineEnd end = LineEnd::newline);
 
 // Write text, ": " and the description of errno to standard error, as perror does, and exit with status 1.
 [[noreturn]] void exit_with_error(const char* text);

@@ -68,7 +68,7 @@ void* contention_thread(void*)
 template <ContendedLock Lock>
 int run_lock_contention(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {{'n', &lock_cycles_per_thread, true}, {'v', &trace_on, false}});
+    read_run_options(argc, argv, {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on)});
     if (trace_on) {
         trace = create_trace(2 * static_cast<std::uint64_t>(lock_cycles_per_thread));
     }

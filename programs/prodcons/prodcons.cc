@@ -85,7 +85,7 @@ void* reader_thread(void*)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {{'n', &item_count, true}, {'t', &reader_count, true}});
+    read_run_options(argc, argv, {value_option('n', &item_count), value_option('t', &reader_count)});
 
     trace = create_trace(static_cast<std::uint64_t>(item_count));
     threads = allocate_run_array<NumberedThread>(static_cast<std::uint64_t>(reader_count) + 1, "thread table allocation");

@@ -68,7 +68,8 @@ void* ring_thread(void* argument)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {{'n', &passes_per_thread, true}, {'t', &ring_size, true}, {'v', &trace_on, false}});
+    read_run_options(argc, argv,
+                     {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on)});
     const auto threads = static_cast<std::uint64_t>(ring_size);
     const auto passes = static_cast<std::uint64_t>(passes_per_thread);
     if (trace_on) {

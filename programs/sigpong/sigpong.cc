@@ -38,7 +38,7 @@ void wait_for_ping(const sigset_t& wait_mask)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {{'n', &signals_per_process, true}, {'q', &use_siginfo, false}});
+    read_run_options(argc, argv, {value_option('n', &signals_per_process), flag_option('q', &use_siginfo)});
 
     sigset_t ping_set;
     sigemptyset(&ping_set);

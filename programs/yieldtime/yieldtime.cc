@@ -39,13 +39,13 @@ void* yield_thread(void*)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {{'n', &yields_per_thread, true}});
+    read_run_options(argc, argv, {value_option('n', &yields_per_thread)});
     // These two failures are reported on standard output, without the error's description.
     if (init_start_barrier() != 0) {
-        exit_with_message("barrier init error", false);
+        exit_with_message("barrier init error", LineEnd::none);
     }
     if (start_thread_pair(yield_thread) != 0) {
-        exit_with_message("thread create error", false);
+        exit_with_message("thread create error", LineEnd::none);
     }
     join_thread_pair();
     return 0;

@@ -42,7 +42,8 @@ Settings read_options(std::vector<std::string> words)
     Settings settings;
     optind = 0;
     read_run_options(arguments.count(), arguments.vector(),
-                     {{'n', &settings.cycles, true}, {'t', &settings.threads, true}, {'v', &settings.trace, false}});
+                     {value_option('n', &settings.cycles), value_option('t', &settings.threads),
+                      flag_option('v', &settings.trace)});
     return settings;
 }
 
@@ -174,7 +175,7 @@ TEST(ExitFunctions, WriteTheirStreamAndEndWithStatusOne)
     };
     const Case cases[] = {
         {[] { exit_with_message("fork error"); }, "fork error\n", ""},
-        {[] { exit_with_message("barrier init error", false); }, "barrier init error", ""},
+        {[] { exit_with_message("barrier init error", LineEnd::none); }, "barrier init error", ""},
         {[] { exit_with_error("barrier init", EAGAIN); }, "", "barrier init: Resource temporarily unavailable\n"},
         {[] {
              errno = ENOENT;

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace {
+#include "result_line.h"
 
-constexpr std::string_view cycles_separator = "\t: cycles - ";
+namespace {
 
 // An unsigned decimal filling the whole text.
 std::optional<std::uint64_t> parse_count(std::string_view text)
