@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -16,47 +17,103 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Pipe {
-    int read_end = -1;
-    int write_end = -1;
+    Descriptor read_end;
+    Descriptor write_end;
 };
 
 Pipe make_pipe()
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
+        throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     }
-    return {ends[0], ends[1]};
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
-// Read both streams until end of file or the deadline, whichever comes first.
-bool drain(int out_fd, int err_fd, ChildRun& run, Clock::time_point deadline)
+// SIGPIPE blocked in the calling thread while it lives: a write to a child that closed its input
+// then fails with EPIPE instead of ending the caller, and the signal it raised is taken back, so
+// that the caller's dispositions and mask stay as they were.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked()
+    {
+        sigemptyset(&sigpipe_);
+        sigaddset(&sigpipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &sigpipe_, &previous_mask_);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeBlocked()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            sigtimedwait(&sigpipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    }
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+private:
+    sigset_t sigpipe_;
+    sigset_t previous_mask_;
+    bool was_pending_ = false;
+};
+
+// Write what the child's input takes now; the input is closed once all is written or the child
+// stopped reading it.
+void feed_input(StartedChild& child)
 {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open_streams = 2;
-    while (open_streams > 0) {
+    const ssize_t written = write(child.input.get(), child.pending_input.data(), child.pending_input.size());
+    if (written > 0) {
+        child.pending_input.erase(0, static_cast<size_t>(written));
+    }
+    if (child.pending_input.empty() || (written < 0 && errno != EINTR && errno != EAGAIN)) {
+        child.pending_input.clear();
+        child.input.reset();
+    }
+}
+
+// Read one chunk of an output stream into sink; the stream is closed at its end.
+void drain_output(Descriptor& stream, std::string& sink)
+{
+    char chunk[4096];
+    const ssize_t got = read(stream.get(), chunk, sizeof chunk);
+    if (got > 0) {
+        sink.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+        stream.reset();
+    }
+}
+
+// Feed the input and read both output streams in one loop, so that a child that writes much
+// before it reads all its input never waits for the caller; until both streams end or the deadline.
+bool exchange(StartedChild& child, ChildRun& run, Clock::time_point deadline)
+{
+    const SigpipeBlocked sigpipe_blocked;
+    while (child.out.is_open() || child.err.is_open()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            throw std::runtime_error("poll failed");
+        pollfd fds[3] = {{child.input.get(), POLLOUT, 0}, {child.out.get(), POLLIN, 0}, {child.err.get(), POLLIN, 0}};
+        if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-            if (got > 0) {
-                sinks[i]->append(chunk, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-                --open_streams;
-            }
+        if (fds[0].revents != 0) {
+            feed_input(child);
+        }
+        if (fds[1].revents != 0) {
+            drain_output(child.out, run.out);
+        }
+        if (fds[2].revents != 0) {
+            drain_output(child.err, run.err);
         }
     }
+    child.input.reset();
     return true;
 }
 
@@ -83,61 +140,58 @@ bool reap(pid_t child, ChildRun& run, Clock::time_point deadline)
 
 } // namespace
 
-StartedChild start_child(const std::function<void()>& in_child, const std::string& input)
+StartedChild start_child(const std::function<void()>& in_child, std::string input)
 {
     Pipe input_pipe = make_pipe();
     Pipe out = make_pipe();
     Pipe err = make_pipe();
+    // The feeding loop must never block on a child that reads slowly.
+    fcntl(input_pipe.write_end.get(), F_SETFL, O_NONBLOCK);
     std::fflush(nullptr);
     const Clock::time_point started_at = Clock::now();
     const pid_t child = fork();
     if (child < 0) {
-        throw std::runtime_error("fork failed");
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     }
     if (child == 0) {
         setpgid(0, 0);
-        dup2(input_pipe.read_end, STDIN_FILENO);
-        dup2(out.write_end, STDOUT_FILENO);
-        dup2(err.write_end, STDERR_FILENO);
+        dup2(input_pipe.read_end.get(), STDIN_FILENO);
+        dup2(out.write_end.get(), STDOUT_FILENO);
+        dup2(err.write_end.get(), STDERR_FILENO);
         in_child();
         std::fflush(nullptr);
         _exit(0);
     }
     // Set here too, so that the group exists before the parent may have to kill it.
     setpgid(child, child);
-    close(input_pipe.read_end);
-    close(out.write_end);
-    close(err.write_end);
-
-    // A child that never reads its input must not make the parent wait or die of SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    if (!input.empty()) {
-        [[maybe_unused]] const ssize_t written = write(input_pipe.write_end, input.data(), input.size());
+    StartedChild started{child, std::move(input_pipe.write_end), std::move(input), std::move(out.read_end),
+                         std::move(err.read_end), started_at};
+    if (started.pending_input.empty()) {
+        started.input.reset();
     }
-    close(input_pipe.write_end);
-    return {child, out.read_end, err.read_end, started_at};
+    return started;
 }
 
-ChildRun collect_child(const StartedChild& child, Clock::time_point deadline)
+ChildRun collect_child(StartedChild& child, Clock::time_point deadline)
 {
     ChildRun run;
-    if (!drain(child.out_fd, child.err_fd, run, deadline) || !reap(child.pid, run, deadline)) {
+    if (!exchange(child, run, deadline) || !reap(child.pid, run, deadline)) {
         run.timed_out = true;
         kill(-child.pid, SIGKILL);
-        drain(child.out_fd, child.err_fd, run, Clock::now() + std::chrono::seconds(10));
+        exchange(child, run, Clock::now() + std::chrono::seconds(10));
         reap(child.pid, run, Clock::now() + std::chrono::seconds(10));
     }
     run.elapsed = Clock::now() - child.started_at;
     // Anything of the group still running (a descendant that closed its streams) ends now.
     kill(-child.pid, SIGKILL);
-    close(child.out_fd);
-    close(child.err_fd);
+    child.out.reset();
+    child.err.reset();
     return run;
 }
 
-ChildRun run_child(const std::function<void()>& in_child, const std::string& input, std::chrono::milliseconds time_limit)
+ChildRun run_child(const std::function<void()>& in_child, std::string input, std::chrono::milliseconds time_limit)
 {
-    const StartedChild child = start_child(in_child, input);
+    StartedChild child = start_child(in_child, std::move(input));
     return collect_child(child, child.started_at + time_limit);
 }
 
