@@ -87,16 +87,54 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
         << run.out;
 }
 
-TEST(Rtsuite, RefusesBadCommandLines)
+// Without --ops every program is still given its count, so that the table's figure is what ran.
+TEST_F(StandInPrograms, PassesTheCataloguesCountWithoutOps)
+{
+    add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--bin",
+                                        directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["programs"][0]["runs"][0]["command"],
+              nlohmann::json::array({(directory / "semlock").string(), "-n", "1000"}));
+    EXPECT_EQ(report["programs"][1]["runs"][0]["command"],
+              nlohmann::json::array({(directory / "listst").string(), "1000"}));
+}
+
+// A report that cannot be written is refused before any program runs: the stand-in would leave a mark.
+TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
+{
+    const std::filesystem::path mark = directory / "ran";
+    add_program("semlock", "touch '" + mark.string() + "'");
+    for (const char* option : {"--json", "--svg"}) {
+        const std::string path = (directory / "missing" / "report").string();
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "run", "semlock", "--bin", directory.string(), option, path});
+        EXPECT_EQ(run.exit_status, 1) << option;
+        EXPECT_EQ(run.out, "") << option;
+        EXPECT_EQ(run.err, "rtsuite: cannot write " + path + ": No such file or directory\n") << option;
+        EXPECT_FALSE(std::filesystem::exists(mark)) << option;
+    }
+}
+
+// A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
+TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"}}) {
+             {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"},
+             {"run", "--bin", "/nonexistent"}, {"run", "--unknown"}}) {
         std::vector<std::string> command = {program_path("rtsuite")};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const ProgramRun run = run_program(command);
-        EXPECT_NE(run.exit_status, 0) << testing::PrintToString(arguments);
+        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(arguments);
         EXPECT_FALSE(run.err.empty()) << testing::PrintToString(arguments);
     }
+    const ProgramRun help = run_program({program_path("rtsuite"), "run", "--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("--repeat"), std::string::npos);
 }
 
 TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 
+#include "catalogue.h"
 #include "output_parse.h"
 #include "program_run.h"
 #include "report_json.h"
@@ -34,6 +36,16 @@ const LineCase result_line_cases[] = {
     {"3\t: cycles - 18446744073709551615; on mutex - 9223372036854775807",
      {"3", std::numeric_limits<std::uint64_t>::max(), "; on mutex - ", 9223372036854775807u}},
 };
+
+// The build's list of benchmark programs (the ones the tests start) is the runner's catalogue.
+TEST(Catalogue, ListsTheBenchmarkProgramsTheBuildKnows)
+{
+    std::string names;
+    for (const BenchmarkProgram& program : benchmark_programs()) {
+        names += (names.empty() ? "" : " ") + std::string(program.name);
+    }
+    EXPECT_EQ(names, RTSUITE_BENCHMARK_PROGRAMS);
+}
 
 TEST(ParseResultLine, ReadsEveryProgramsForm)
 {
@@ -139,11 +151,14 @@ SuiteReport sample_report()
     run.command = {"/bin/semlock", "-n", "1000", "-v"};
     run.exit_status = 0;
     run.elapsed_seconds = 0.25;
-    run.out = "2\t: cycles - 18446744073709551615; on semaphore - 4294967296\n3\t: cycles - 8; on semaphore - 4\n23\n";
+    run.out = "2\t: cycles - 18446744073709551615; on semaphore - 4294967296\n3\t: cycles - 8; on semaphore - 4\n2323\n";
     run.results = {{"2", std::numeric_limits<std::uint64_t>::max(), "; on semaphore - ", 4294967296u},
                    {"3", 8, "; on semaphore - ", 4}};
-    run.trace = TraceSummary{2, 1, 1};
-    semlock.runs = {run};
+    run.trace = TraceSummary{4, 3, 1};
+    // A second run with another trace, so that the median and the maximum of its figures differ.
+    RunRecord second_run = run;
+    second_run.trace = TraceSummary{4, 1, 3};
+    semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
     ProgramReport listst{"listst", "list insert or search, 1 thread", 1000, {}, {}};
     RunRecord list_run;
@@ -182,6 +197,35 @@ TEST(ReportJson, RoundTripsEveryField)
     EXPECT_EQ(document["all_succeeded"], false);
 }
 
+// The keys of an object, sorted.
+std::set<std::string> keys_of(const nlohmann::json& object)
+{
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.insert(key);
+    }
+    return keys;
+}
+
+// The names the README documents, literally: a field renamed on both sides of the round trip, or
+// one added without being documented, fails here.
+TEST(ReportJson, WritesExactlyTheDocumentedFields)
+{
+    const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
+    using Keys = std::set<std::string>;
+    EXPECT_EQ(keys_of(document), (Keys{"machine", "programs", "all_succeeded"}));
+    EXPECT_EQ(keys_of(document["machine"]), (Keys{"cpu_model", "cores", "kernel", "cycles_per_second"}));
+    const nlohmann::json& program = document["programs"][0];
+    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "ops_per_run", "runs", "aggregate"}));
+    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
+                                                 "out", "err", "results", "evaluation_seconds", "trace", "failure"}));
+    EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
+    EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
+    EXPECT_EQ(keys_of(program["aggregate"]), (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds",
+                                                   "trace_holder_changes", "trace_longest_run"}));
+    EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
+}
+
 TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
@@ -195,7 +239,7 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     EXPECT_EQ(lines[4], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[5], "");
     EXPECT_EQ(lines[6], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[7], "semlock       2                        1                              1");
+    EXPECT_EQ(lines[7], "semlock       4                        2                              3");
 }
 
 TEST(ReportSvg, IsWellFormedWithOneBarPerProgramWithFigures)

@@ -25,17 +25,14 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name)
     return nullptr;
 }
 
-std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir,
-                                     std::optional<int> ops, bool trace)
+std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir, int ops, bool trace)
 {
     std::vector<std::string> command = {bin_dir + "/" + std::string(program.name)};
-    if (ops) {
-        if (program.output == OutputKind::evaluation_time) {
-            command.push_back(std::to_string(*ops));
-        } else {
-            command.push_back("-n");
-            command.push_back(std::to_string(*ops));
-        }
+    if (program.output == OutputKind::evaluation_time) {
+        command.push_back(std::to_string(ops));
+    } else {
+        command.push_back("-n");
+        command.push_back(std::to_string(ops));
     }
     if (trace && program.has_trace) {
         command.push_back("-v");

@@ -4,17 +4,21 @@
 //               [--bin DIR] [--time-limit SECONDS]
 //
 // Prints one table (cycles and nanoseconds per operation, min / median / max over every result
-// line of every run); exits with 0 only when every run succeeded.
+// line of every run); exits with 0 only when every run succeeded, 1 otherwise, 2 on a usage error.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "catalogue.h"
+#include "output_file.h"
 #include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
@@ -22,20 +26,41 @@
 
 namespace {
 
+// Command-line tools end a usage error with status 2; CLI11's own codes are its internal numbers.
+constexpr int usage_error_status = 2;
+
 // The directory this executable lies in: the programs are built beside it.
 std::string own_directory()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-// Write text to a file, or say which file could not be written.
-bool write_file(const std::string& path, const std::string& text)
+// A report file asked for on the command line, opened before the run.
+struct ReportFile {
+    std::string path;
+    OutputFile file;
+};
+
+// Open every report file that was asked for; false, after saying which and why, when one cannot be written.
+bool open_report_files(std::initializer_list<ReportFile*> files)
 {
-    std::ofstream file(path);
-    file << text;
-    file.close();
-    if (!file) {
-        std::cerr << "rtsuite: cannot write " << path << '\n';
+    for (ReportFile* report : files) {
+        if (!report->path.empty() && !report->file.open(report->path)) {
+            std::cerr << "rtsuite: cannot write " << report->path << ": " << std::strerror(errno) << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+// Write text into a report file that was asked for; false, after saying which and why, when that fails.
+bool write_report_file(ReportFile& report, const std::string& text)
+{
+    if (report.path.empty()) {
+        return true;
+    }
+    if (!report.file.replace_content(text)) {
+        std::cerr << "rtsuite: cannot write " << report.path << ": " << std::strerror(errno) << '\n';
         return false;
     }
     return true;
@@ -49,50 +74,47 @@ int main(int argc, char* argv[])
     app.require_subcommand(1);
     CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
 
+    SuiteSettings settings;
+    settings.bin_dir = own_directory();
     std::vector<std::string> names;
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {
         known.emplace_back(program.name);
     }
+    ReportFile json;
+    ReportFile svg;
     run->add_option("PROGRAM", names, "programs to run (default: all)")->check(CLI::IsMember(known));
-    int repeat = 5;
-    run->add_option("--repeat", repeat, "runs of each program")->check(CLI::Range(1, 1000));
-    std::optional<int> ops;
-    run->add_option("--ops", ops, "operations per run (-n, or the list programs' item count)")->check(CLI::Range(1, INT_MAX));
-    bool trace = false;
-    run->add_flag("--trace", trace, "record the traces of the programs that have one and summarise them");
-    std::string json_path;
-    run->add_option("--json", json_path, "write every raw line, figure and command line as JSON");
-    std::string svg_path;
-    run->add_option("--svg", svg_path, "write a bar chart of nanoseconds per operation");
-    std::string bin_dir = own_directory();
-    run->add_option("--bin", bin_dir, "directory holding the programs (default: beside rtsuite)")->check(CLI::ExistingDirectory);
-    double time_limit = 300;
-    run->add_option("--time-limit", time_limit, "seconds one run may take before it is killed")->check(CLI::Range(0.1, 86400.0));
+    run->add_option("--repeat", settings.repeat, "runs of each program")->capture_default_str()->check(CLI::Range(1, 1000));
+    run->add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
+        ->check(CLI::Range(1, INT_MAX));
+    run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
+    run->add_option("--json", json.path, "write every raw line, figure and command line as JSON");
+    run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation");
+    run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite)")
+        ->check(CLI::ExistingDirectory);
+    run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 86400.0));
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : usage_error_status;
+    }
 
-    SuiteSettings settings;
     for (const BenchmarkProgram& program : benchmark_programs()) {
         if (names.empty() || std::find(names.begin(), names.end(), program.name) != names.end()) {
             settings.programs.push_back(&program);
         }
     }
-    settings.repeat = repeat;
-    settings.ops = ops;
-    settings.trace = trace;
-    settings.bin_dir = bin_dir;
-    settings.time_limit = std::chrono::milliseconds(static_cast<long long>(time_limit * 1000));
     settings.show_progress = isatty(STDERR_FILENO) == 1;
+    if (!open_report_files({&json, &svg})) {
+        return 1;
+    }
 
     const SuiteReport report = run_suite(settings);
     std::cout << report_table(report) << std::flush;
-    bool written = true;
-    if (!json_path.empty()) {
-        written = write_file(json_path, report_to_json(report)) && written;
-    }
-    if (!svg_path.empty()) {
-        written = write_file(svg_path, report_svg(report)) && written;
-    }
-    return report.all_succeeded && written ? 0 : 1;
+    const bool json_written = write_report_file(json, report_to_json(report));
+    const bool svg_written = write_report_file(svg, report_svg(report));
+    return report.all_succeeded && json_written && svg_written ? 0 : 1;
 }

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <vector>
+
+#include "number_format.h"
 
 namespace {
 
 using Row = std::vector<std::string>;
-
-std::string format_number(double value, const char* format)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string format_spread(const Spread& spread)
 {

@@ -19,9 +19,10 @@ void show_progress(const BenchmarkProgram& program, int run, int repeat, Clock::
 RunRecord run_once(const BenchmarkProgram& program, const SuiteSettings& settings)
 {
     RunRecord record;
-    record.command = run_command(program, settings.bin_dir, settings.ops, settings.trace);
+    record.command = run_command(program, settings.bin_dir, settings.ops.value_or(program.default_ops), settings.trace);
     const std::vector<char*> arguments = argument_vector(record.command);
-    const ChildRun child = run_child([&] { exec_program(arguments); }, "", settings.time_limit);
+    const auto time_limit = std::chrono::milliseconds(static_cast<long long>(settings.time_limit_seconds * 1000));
+    const ChildRun child = run_child([&] { exec_program(arguments); }, "", time_limit);
     record.exit_status = child.exit_status;
     record.end_signal = child.end_signal;
     record.timed_out = child.timed_out;

@@ -1,0 +1,35 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool OutputFile::open(const std::string& path)
+{
+    path_ = path;
+    file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    return file_.is_open();
+}
+
+bool OutputFile::replace_content(const std::string& text)
+{
+    // A regular file loses what it held; a pipe or terminal (/dev/stdout) just receives the text.
+    struct stat status;
+    if (fstat(file_.get(), &status) != 0) {
+        return false;
+    }
+    if (S_ISREG(status.st_mode) && (ftruncate(file_.get(), 0) != 0 || lseek(file_.get(), 0, SEEK_SET) != 0)) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(file_.get(), text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        done += written > 0 ? static_cast<size_t>(written) : 0;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+// A file the runner writes a report to, opened before the run, so that a path it cannot write is
+// refused before the first program starts rather than after the whole suite has run.
+#pragma once
+
+#include <string>
+
+#include "descriptor.h"
+
+class OutputFile {
+public:
+    // Open path for writing, creating it if it is missing; what it holds stays until replace_content.
+    // False, with errno set, when it cannot be written.
+    bool open(const std::string& path);
+
+    // Replace the file's content with text. False, with errno set, when that fails.
+    bool replace_content(const std::string& text);
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    Descriptor file_;
+};
