@@ -6,6 +6,9 @@
 
 #include "run_options.h"
 
+// The machine's physical memory in bytes, 0 where it cannot be told.
+std::uint64_t physical_memory_bytes();
+
 // Whether bytes fit in the machine's physical memory. A larger buffer could only be had by
 // overcommitment and would end the run in the kernel's out-of-memory killer halfway through.
 bool fits_in_memory(std::uint64_t bytes);
