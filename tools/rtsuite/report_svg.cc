@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <vector>
+
+#include "text_table.h"
 
 namespace {
 
@@ -30,31 +31,24 @@ std::string escape_xml(const std::string& text)
     return escaped;
 }
 
-std::string format(double value, const char* pattern)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 // 1 ns, 10 ns, ... 1 s, as an axis label.
 std::string decade_label(int exponent)
 {
     static const char* const units[] = {"ns", "µs", "ms", "s"};
     const int unit = std::min(exponent / 3, 3);
-    return format(std::pow(10.0, exponent - 3 * unit), "%.0f") + " " + units[unit];
+    return format_number(std::pow(10.0, exponent - 3 * unit), "%.0f") + " " + units[unit];
 }
 
 // A duration in the unit that reads best: 22.0 ns, 13.7 µs, 847.8 µs, 1.25 ms.
 std::string duration_label(double ns)
 {
     if (ns < 1e3) {
-        return format(ns, "%.1f") + " ns";
+        return format_number(ns, "%.1f") + " ns";
     }
     if (ns < 1e6) {
-        return format(ns / 1e3, "%.1f") + " µs";
+        return format_number(ns / 1e3, "%.1f") + " µs";
     }
-    return format(ns / 1e6, "%.2f") + " ms";
+    return format_number(ns / 1e6, "%.2f") + " ms";
 }
 
 } // namespace
