@@ -1,8 +1,6 @@
 // The Mann-Whitney U test and the Hodges-Lehmann shift against SciPy 1.10.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "rank_statistics.h"
 
 namespace {

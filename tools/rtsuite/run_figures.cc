@@ -98,7 +98,6 @@ ProgramFigures program_figures(const json& program, const std::string& where)
     if (program.contains("placement")) {
         figures.placement = string_member(program, where, "placement");
     }
-    std::map<FigureKind, int> recorded;
     for (const auto& [run, place] : object_list(program, where, "runs")) {
         if (!string_member(*run, place, "failure").empty()) {
             continue;
@@ -106,10 +105,12 @@ ProgramFigures program_figures(const json& program, const std::string& where)
         ++figures.counted_runs;
         for (const auto& [kind, value] : run_figures(*run, place)) {
             figures.samples[kind].push_back(value);
-            ++recorded[kind];
         }
     }
-    std::erase_if(figures.samples, [&](const auto& sample) { return recorded[sample.first] != figures.counted_runs; });
+    // A kind that some counted run lacks would compare different runs in the two files.
+    std::erase_if(figures.samples, [&](const auto& sample) {
+        return sample.second.size() != static_cast<size_t>(figures.counted_runs);
+    });
     return figures;
 }
 
