@@ -2,9 +2,12 @@
 //
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N] [--trace] [--json FILE] [--svg FILE]
 //               [--bin DIR] [--time-limit SECONDS]
+//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
 //
-// Prints one table (cycles and nanoseconds per operation, min / median / max over every result
-// line of every run); exits with 0 only when every run succeeded, 1 otherwise, 2 on a usage error.
+// run prints one table (cycles and nanoseconds per operation, min / median / max over every result
+// line of every run) and exits with 0 only when every run succeeded, 1 otherwise; compare prints
+// which programs became faster or slower and exits with 1 when one became slower. A usage error
+// ends either with status 2.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -19,6 +22,7 @@
 
 #include "catalogue.h"
 #include "output_file.h"
+#include "run_compare.h"
 #include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
@@ -96,10 +100,24 @@ int main(int argc, char* argv[])
         ->capture_default_str()
         ->check(CLI::Range(0.1, 86400.0));
 
+    CLI::App* compare = app.add_subcommand("compare", "compare two files written by run --json, program by program");
+    CompareSettings comparison;
+    compare->add_option("BASE", comparison.base_path, "the earlier run's JSON")->required();
+    compare->add_option("NEW", comparison.new_path, "the later run's JSON")->required();
+    compare->add_option("--alpha", comparison.alpha, "significance level of the U test")->capture_default_str();
+    compare->add_option("--threshold", comparison.threshold_percent, "smallest change in percent that counts")
+        ->capture_default_str();
+    compare->add_flag("--markdown", comparison.markdown, "print the table as GitHub-flavoured Markdown");
+    compare->add_option("--json", comparison.json_path, "also write the comparison as JSON");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : usage_error_status;
+    }
+
+    if (compare->parsed()) {
+        return compare_runs(comparison, std::cout, std::cerr);
     }
 
     for (const BenchmarkProgram& program : benchmark_programs()) {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "number_format.h"
+#include "text_table.h"
 
 namespace {
 

@@ -1,15 +1,11 @@
 #include "report_table.h"
 
 #include <algorithm>
-#include <cmath>
-#include <sstream>
 #include <vector>
 
-#include "number_format.h"
+#include "text_table.h"
 
 namespace {
-
-using Row = std::vector<std::string>;
 
 std::string format_spread(const Spread& spread)
 {
@@ -26,31 +22,6 @@ std::string format_status(const ProgramReport& program)
     return "FAILED " + std::to_string(failed) + " of " + std::to_string(program.runs.size());
 }
 
-// Columns padded to their widest cell, two blanks apart; numbers to the right.
-std::string layout(const std::vector<Row>& rows, const std::vector<bool>& right_aligned)
-{
-    std::vector<size_t> widths(rows.front().size(), 0);
-    for (const Row& row : rows) {
-        for (size_t column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], row[column].size());
-        }
-    }
-    std::ostringstream text;
-    for (const Row& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column) {
-            const std::string padding(widths[column] - row[column].size(), ' ');
-            line += column == 0 ? "" : "  ";
-            line += right_aligned[column] ? padding + row[column] : row[column] + padding;
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        text << line << '\n';
-    }
-    return text.str();
-}
-
 std::string one_line(const std::string& text)
 {
     std::string flat = text;
@@ -65,7 +36,7 @@ std::string one_line(const std::string& text)
 
 std::string report_table(const SuiteReport& report)
 {
-    std::vector<Row> rows = {{"program", "operation", "ops/run", "cycles/op min / median / max", "ns/op", "eval s", "status"}};
+    std::vector<TableRow> rows = {{"program", "operation", "ops/run", "cycles/op min / median / max", "ns/op", "eval s", "status"}};
     for (const ProgramReport& program : report.programs) {
         const ProgramAggregate& figures = program.aggregate;
         rows.push_back({program.name, program.operation, std::to_string(program.ops_per_run),
@@ -74,7 +45,7 @@ std::string report_table(const SuiteReport& report)
                         figures.evaluation_seconds ? format_number(figures.evaluation_seconds->median, "%.4g") : "-",
                         format_status(program)});
     }
-    std::string text = layout(rows, {false, false, true, true, true, true, false});
+    std::string text = padded_table(rows, {Align::left, Align::left, Align::right, Align::right, Align::right, Align::right, Align::left});
 
     for (const ProgramReport& program : report.programs) {
         for (size_t i = 0; i < program.runs.size(); ++i) {
@@ -86,7 +57,7 @@ std::string report_table(const SuiteReport& report)
         }
     }
 
-    std::vector<Row> traces = {{"traced", "events", "holder changes (median)", "longest run of one mark (max)"}};
+    std::vector<TableRow> traces = {{"traced", "events", "holder changes (median)", "longest run of one mark (max)"}};
     for (const ProgramReport& program : report.programs) {
         const ProgramAggregate& figures = program.aggregate;
         const auto traced = std::find_if(program.runs.begin(), program.runs.end(),
@@ -98,7 +69,7 @@ std::string report_table(const SuiteReport& report)
         }
     }
     if (traces.size() > 1) {
-        text += "\n" + layout(traces, {false, true, true, true});
+        text += "\n" + padded_table(traces, {Align::left, Align::right, Align::right, Align::right});
     }
     return text;
 }

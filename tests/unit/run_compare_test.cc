@@ -1,0 +1,315 @@
+// `rtsuite compare` on run files written for the purpose: figures, verdicts, formats and exit statuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "program_run.h"
+#include "report_json.h"
+#include "run_compare.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A directory of this test's own, removed with everything in it at the end.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory()
+        : path_(std::filesystem::temp_directory_path() / ("rtsuite-compare-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directory(path_);
+    }
+    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    // The path of a file in it, written with text.
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const std::string file = path(name);
+        std::ofstream(file) << text;
+        return file;
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A run as `rtsuite run --json` records it, with only the fields that compare reads.
+json run(const std::vector<std::uint64_t>& averages, std::optional<std::uint64_t> p50 = {},
+         std::optional<double> evaluation_seconds = {}, const std::string& failure = "")
+{
+    json results = json::array();
+    for (const std::uint64_t average : averages) {
+        results.push_back({{"identity", "2"}, {"average", average}});
+    }
+    json record = {{"failure", failure}, {"results", results}, {"evaluation_seconds", nullptr}, {"distribution", nullptr}};
+    if (p50) {
+        record["distribution"] = {{"count", 1000}, {"min", *p50 / 2}, {"p50", *p50}, {"p90", *p50 + 1},
+                                  {"p99", *p50 + 2}, {"p99_9", *p50 + 3}, {"max", *p50 * 100}};
+    }
+    if (evaluation_seconds) {
+        record["evaluation_seconds"] = *evaluation_seconds;
+    }
+    return record;
+}
+
+// Runs whose distributions have these p50s.
+json p50_runs(const std::vector<std::uint64_t>& p50s)
+{
+    json runs = json::array();
+    for (const std::uint64_t p50 : p50s) {
+        runs.push_back(run({p50 + 10}, p50));
+    }
+    return runs;
+}
+
+// Runs of a list program with these evaluation times.
+json timed_runs(const std::vector<double>& seconds)
+{
+    json runs = json::array();
+    for (const double s : seconds) {
+        runs.push_back(run({}, {}, s));
+    }
+    return runs;
+}
+
+json program(const std::string& name, const std::string& placement, const json& runs)
+{
+    json record = {{"name", name}, {"operation", "-"}, {"runs", runs}};
+    if (!placement.empty()) {
+        record["placement"] = placement;
+    }
+    return record;
+}
+
+std::string run_file(const std::vector<json>& programs)
+{
+    return json{{"schema_version", 1}, {"programs", programs}}.dump(2);
+}
+
+// semlock became 1.5 times slower, mutexlock and sigpong stayed, listst became faster; semring
+// ran with another placement. A failed run with a wild figure does not count.
+std::string base_file()
+{
+    json semlock = p50_runs({52, 53, 51, 54, 50});
+    semlock.push_back(run({90000}, 90000, {}, "exit status 1"));
+    return run_file({program("semlock", "spread", semlock),
+                     program("mutexlock", "spread", p50_runs({200, 201, 199, 202, 200})),
+                     program("sigpong", "", {run({21000, 22000}), run({21500, 21700}), run({21900, 22100})}),
+                     program("listst", "", timed_runs({0.84, 0.85, 0.83, 0.86, 0.84, 0.85, 0.83, 0.84, 0.85})),
+                     program("semring", "spread", p50_runs({9000, 9100, 9050, 9020, 9080}))});
+}
+
+std::string new_file()
+{
+    return run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79})),
+                     program("mutexlock", "spread", p50_runs({201, 199, 200, 202, 201})),
+                     program("sigpong", "", {run({21400}), run({21700, 21900}), run({22200})}),
+                     program("listst", "", timed_runs({0.67, 0.68, 0.66, 0.69, 0.67, 0.68, 0.66, 0.67, 0.68})),
+                     program("semring", "same", p50_runs({3000, 3100, 3050, 3020, 3080}))});
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome compare(const CompareSettings& settings)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = compare_runs(settings, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// p-values from scipy.stats.mannwhitneyu(base, new, alternative='two-sided').pvalue: exact for
+// semlock (2/252) and sigpong (U at the mean), the normal approximation for the ties of mutexlock
+// and listst.
+TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
+{
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_path = directory.write("base.json", base_file());
+    settings.new_path = directory.write("new.json", new_file());
+    settings.json_path = directory.path("comparison.json");
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
+        "program             figure              runs  base median  new median  change   p-value   shift  verdict",
+        "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
+        "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
+        "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
+        "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
+        "semring (spread)    -                    5/-            -           -       -         -       -  only in base",
+        "semring (same)      -                    -/5            -           -       -         -       -  only in new",
+        "",
+        "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+        "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+        "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
+    })) << outcome.out;
+
+    std::ifstream written(settings.json_path);
+    const json document = json::parse(written);
+    EXPECT_EQ(document["base"], settings.base_path);
+    EXPECT_EQ(document["alpha"], 0.05);
+    const json& semlock = document["programs"][0];
+    EXPECT_EQ(semlock["name"], "semlock");
+    EXPECT_EQ(semlock["placement"], "spread");
+    EXPECT_EQ(semlock["figure"], "p50 cycles");
+    EXPECT_EQ(semlock["base_median"], 52.0);
+    EXPECT_EQ(semlock["new_median"], 78.0);
+    EXPECT_EQ(semlock["change"], 0.5);
+    EXPECT_NEAR(semlock["p_value"].get<double>(), 0.007936507936507936, 1e-17);
+    EXPECT_EQ(semlock["shift"], 26.0);
+    EXPECT_EQ(semlock["verdict"], "slower");
+    EXPECT_EQ(document["programs"][3]["verdict"], "faster");
+    EXPECT_EQ(document["programs"].size(), 4u);
+    EXPECT_EQ(document["not_compared"], json::parse(R"([
+        {"name": "semring", "placement": "spread", "base_runs": 5, "reason": "only in base"},
+        {"name": "semring", "placement": "same", "new_runs": 5, "reason": "only in new"}])"));
+}
+
+TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
+{
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_path = directory.write("base.json", base_file());
+    settings.new_path = directory.write("new.json", new_file());
+    settings.markdown = true;
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> lines = split_lines(outcome.out);
+    ASSERT_EQ(lines.size(), 12u) << outcome.out;
+    EXPECT_EQ(lines[0], "| program | figure | runs | base median | new median | change | p-value | shift | verdict |");
+    EXPECT_EQ(lines[1], "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |");
+    EXPECT_EQ(lines[2], "| semlock (spread) | p50 cycles | 5/5 | 52.0 | 78.0 | +50.0% | 0.00794 | +26.0 | slower |");
+    EXPECT_EQ(lines[7], "| semring (same) | - | -/5 | - | - | - | - | - | only in new |");
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[11], "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
+}
+
+// A file as `rtsuite run --json` wrote it before it carried a schema version or distributions:
+// the figure compared falls back to the average of the result lines. scipy.stats.mannwhitneyu
+// gives 0.00038727856310174575 for the run averages (nine each, so the normal approximation).
+TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
+{
+    SuiteReport report;
+    ProgramReport semlock{"semlock", "semaphore take+release, 2 threads", 1000, {}, {}};
+    for (const std::uint64_t average : {100, 102, 98, 101, 99, 100, 103, 97, 100}) {
+        RunRecord record;
+        record.results = {{"2", average * 1000, "; on semaphore - ", average}, {"3", average * 1000, "; on semaphore - ", average + 2}};
+        semlock.runs.push_back(record);
+    }
+    report.programs = {semlock};
+    json old = json::parse(report_to_json(report));
+    old.erase("schema_version");
+
+    json faster = json::array();
+    for (const std::uint64_t average : {81, 80, 82, 79, 81, 80, 83, 78, 80}) {
+        faster.push_back(run({average, average + 2}, average - 20));
+    }
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_path = directory.write("old.json", old.dump());
+    settings.new_path = directory.write("new.json", run_file({program("semlock", "", faster)}));
+    Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
+        "program  figure          runs  base median  new median  change   p-value  shift  verdict",
+        "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
+    })) << outcome.out;
+
+    // The same change below the threshold is no change.
+    settings.threshold_percent = 20;
+    outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
+}
+
+TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double change;
+        double p_value;
+        double threshold_percent;
+        Verdict verdict;
+    } cases[] = {
+        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},   {0.5, 0.05, 5, Verdict::same},
+        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},    {-0.25, 0.001, 25, Verdict::faster},
+        {-0.24, 0.001, 25, Verdict::same}, {infinity, 0.001, 5, Verdict::slower}, {0.5, 1, 0, Verdict::same},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(judge_change(c.change, c.p_value, 0.05, c.threshold_percent), c.verdict)
+            << c.change << " " << c.p_value << " " << c.threshold_percent;
+    }
+}
+
+TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
+{
+    const TemporaryDirectory directory;
+    const std::string good = directory.write("good.json", new_file());
+    json negative = json::parse(base_file());
+    negative["programs"][0]["runs"][1]["results"][0]["average"] = -3;
+    json twice = json::parse(base_file());
+    twice["programs"][1]["name"] = "semlock";
+    json newer = json::parse(base_file());
+    newer["schema_version"] = 2;
+    const struct {
+        std::string base_path;
+        std::string message; // after "rtsuite compare: "
+    } cases[] = {
+        {directory.path("missing.json"), "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
+        {directory.path(""), "cannot read " + directory.path("") + ": " + std::strerror(EISDIR) + "\n"},
+        {directory.write("text.json", "programs: none"), directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
+        {directory.write("list.json", "[]"), directory.path("list.json") + ": not a JSON object\n"},
+        {directory.write("empty.json", "{}"), directory.path("empty.json") + ": no \"programs\"\n"},
+        {directory.write("negative.json", negative.dump()),
+         directory.path("negative.json") + ": programs[0].runs[1].results[0]: \"average\" is not an unsigned integer\n"},
+        {directory.write("twice.json", twice.dump()),
+         directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
+        {directory.write("newer.json", newer.dump()),
+         directory.path("newer.json") + ": schema_version: 2 is not the version this rtsuite reads (1)\n"},
+    };
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        settings.base_path = c.base_path;
+        settings.new_path = good;
+        const Outcome outcome = compare(settings);
+        EXPECT_EQ(outcome.status, 2) << c.base_path;
+        EXPECT_EQ(outcome.out, "") << c.base_path;
+        EXPECT_TRUE(outcome.err.starts_with("rtsuite compare: " + c.message)) << outcome.err;
+    }
+}
+
+TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
+{
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_path = directory.write("base.json", base_file());
+    settings.new_path = directory.write("new.json", base_file());
+    settings.alpha = 0;
+    EXPECT_EQ(compare(settings).err, "rtsuite compare: alpha must lie above 0 and at most 1\n");
+    settings.alpha = 0.05;
+    settings.threshold_percent = -1;
+    EXPECT_EQ(compare(settings).err, "rtsuite compare: threshold must be 0 % or more\n");
+    settings.threshold_percent = 5;
+    settings.json_path = directory.path("missing/comparison.json");
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "rtsuite compare: cannot write " + settings.json_path + ": " + std::strerror(ENOENT) + "\n");
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using OpenFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+[[noreturn]] void fail(const char* step, const std::string& path, int error)
+{
+    throw FileError(std::string(step) + " " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+std::string read_text_file(const std::string& path)
+{
+    const OpenFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        fail("cannot read", path, errno);
+    }
+    std::string text;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        text.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        fail("cannot read", path, errno);
+    }
+    return text;
+}
+
+void write_text_file(const std::string& path, const std::string& text)
+{
+    OpenFile file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        fail("cannot write", path, errno);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+        fail("cannot write", path, errno);
+    }
+    // Delayed write errors (a full disk) show only when the buffer is flushed at the close.
+    if (std::fclose(file.release()) != 0) {
+        fail("cannot write", path, errno);
+    }
+}
