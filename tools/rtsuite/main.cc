@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "catalogue.h"
+#include "program_directory.h"
 #include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
     run->add_option("--json", json_path, "write every raw line, figure and command line as JSON");
     std::string svg_path;
     run->add_option("--svg", svg_path, "write a bar chart of nanoseconds per operation");
-    std::string bin_dir = own_directory();
+    std::string bin_dir = default_program_directory(own_directory());
     run->add_option("--bin", bin_dir, "directory holding the programs (default: beside rtsuite)")->check(CLI::ExistingDirectory);
     double time_limit = 300;
     run->add_option("--time-limit", time_limit, "seconds one run may take before it is killed")->check(CLI::Range(0.1, 86400.0));
