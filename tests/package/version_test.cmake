@@ -64,6 +64,7 @@ function(git)
   execute_process(COMMAND ${GIT_EXECUTABLE} -c user.name=test -c user.email=test@example.org ${ARGN}
     WORKING_DIRECTORY ${repo} OUTPUT_QUIET ERROR_VARIABLE error RESULT_VARIABLE failed)
   if(failed)
+    file(REMOVE_RECURSE ${SCRATCH_DIR})
     message(FATAL_ERROR "git ${ARGN}: ${error}")
   endif()
 endfunction()
