@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Install what is missing, build, and run every test twice: in the normal build (-O2 -g) and in
 # a build with AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first error).
-# The trace recorder's tests also run under ThreadSanitizer.
+# The trace recorder's tests also run under ThreadSanitizer. The normal build's tests include the
+# Debian package's (label package), made in a Release build of its own in build/test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}"
+tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
 
 jobs=$(nproc)
 configure() { # <build directory> [cmake options...]

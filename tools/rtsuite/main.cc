@@ -22,10 +22,11 @@
 
 #include "catalogue.h"
 #include "output_file.h"
-#include "run_compare.h"
+#include "program_directory.h"
 #include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
+#include "run_compare.h"
 #include "suite_run.h"
 
 namespace {
@@ -79,7 +80,7 @@ int main(int argc, char* argv[])
     CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
 
     SuiteSettings settings;
-    settings.bin_dir = own_directory();
+    settings.bin_dir = default_program_directory(own_directory());
     std::vector<std::string> names;
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {
@@ -94,7 +95,7 @@ int main(int argc, char* argv[])
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
     run->add_option("--json", json.path, "write every raw line, figure and command line as JSON");
     run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation");
-    run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite)")
+    run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
         ->check(CLI::ExistingDirectory);
     run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
         ->capture_default_str()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Debian package: built by tools/make-package.sh in BUILD_DIR, extracted into a temporary
+# directory (removed at the end), checked for its files, its version and its dependency on
+# libfuse3, and its rtsuite run from where it was extracted.
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+build_dir=$1
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+fail() {
+  echo "package_test: $*" >&2
+  exit 1
+}
+
+package=$("$sources/tools/make-package.sh" "$build_dir")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$package" "$root"
+
+# rtsuite alone on the PATH; the programs, and nothing built for tests or benchmarks, off it.
+expected_files=$(
+  echo ./usr/bin/rtsuite
+  for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
+    semring sigpong thrprint yieldtime; do
+    echo "./usr/lib/rtsuite/bin/$program"
+  done
+  echo ./usr/share/doc/rtsuite/README.md
+)
+files=$(cd "$root" && find . -type f | LC_ALL=C sort)
+[ "$files" = "$expected_files" ] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
+
+info=$(dpkg-deb --info "$package")
+version=$(dpkg-deb --field "$package" Version)
+dpkg --validate-version "$version" || fail "\"$version\" is no valid Debian version"
+[ "$(basename "$package")" = "rtsuite_${version}_$(dpkg --print-architecture).deb" ] ||
+  fail "the package's file name $(basename "$package") does not carry version $version"
+grep -Eq '^ Depends: (.*, )?libfuse3-3( |,|$)' <<<"$info" || fail "no dependency on libfuse3:"$'\n'"$info"
+
+# From another directory, with its programs found relative to itself.
+cd /
+"$root/usr/bin/rtsuite" run semlock --repeat 1 --time-limit 60 --json "$root/run.json" >"$root/table" ||
+  fail "rtsuite run semlock failed:"$'\n'"$(cat "$root/table")"
+grep -Eq '^semlock .* ok$' "$root/table" || fail "no successful semlock run in:"$'\n'"$(cat "$root/table")"
+grep -Fq "\"$root/usr/lib/rtsuite/bin/semlock\"" "$root/run.json" ||
+  fail "semlock was not started from $root/usr/lib/rtsuite/bin"
+echo "package_test: $(basename "$package") works where it is extracted"
