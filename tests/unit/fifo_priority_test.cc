@@ -1,0 +1,138 @@
+// SCHED_FIFO for the programs: the refusal before anything runs, the step in the child and the
+// read-back of what a process got.
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "fifo_priority.h"
+#include "program_run.h"
+
+namespace {
+
+TEST(FifoPriorityRefusal, OutOfRangeIsRefusedWithTheRange)
+{
+    for (const int priority : {0, -1, 100, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(fifo_priority_refusal(priority),
+                  "priority " + std::to_string(priority) + " is outside SCHED_FIFO's range 1 to 99");
+    }
+}
+
+// Exit status of a child that could not give up its right to real-time priorities.
+constexpr int cannot_drop_privileges = 3;
+
+// In a child: set RLIMIT_RTPRIO to rtprio and, as root, become nobody, which leaves no
+// CAP_SYS_NICE; exits with cannot_drop_privileges when that cannot be done.
+void drop_realtime_rights(rlim_t rtprio)
+{
+    const rlimit limit{rtprio, rtprio};
+    if (setrlimit(RLIMIT_RTPRIO, &limit) != 0 || (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))) {
+        _exit(cannot_drop_privileges);
+    }
+}
+
+// The probe's answers for each priority in a child without CAP_SYS_NICE whose real-time limit is
+// rtprio, one line each ("none" for no refusal), against the expected lines.
+void expect_probe_answers(rlim_t rtprio, const std::vector<int>& priorities, const std::vector<std::string>& expected)
+{
+    const ProgramRun run = run_in_child([rtprio, &priorities] {
+        drop_realtime_rights(rtprio);
+        for (const int priority : priorities) {
+            std::printf("%s\n", fifo_priority_refusal(priority).value_or("none").c_str());
+        }
+    });
+    if (run.exit_status == cannot_drop_privileges) {
+        GTEST_SKIP() << "cannot set RLIMIT_RTPRIO to " << rtprio
+                     << " (raising it needs CAP_SYS_RESOURCE) and drop to an unprivileged user here";
+    }
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(split_lines(run.out), expected);
+}
+
+TEST(FifoPriorityRefusal, WithoutTheRightItSaysWhatIsMissing)
+{
+    expect_probe_answers(0, {1, 50},
+                         {"SCHED_FIFO at priority 1: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
+                          "of at least 1, which is 0 here)",
+                          "SCHED_FIFO at priority 50: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
+                          "of at least 50, which is 0 here)"});
+}
+
+TEST(FifoPriorityRefusal, AnUnprivilegedUserGetsWhatItsLimitAllows)
+{
+    expect_probe_answers(10, {10, 11},
+                         {"none", "SCHED_FIFO at priority 11: Operation not permitted (it needs CAP_SYS_NICE or an "
+                                  "RLIMIT_RTPRIO of at least 11, which is 10 here)"});
+}
+
+TEST(FifoPriorityRefusal, AnAllowedPriorityLeavesTheProbingProcessAsItWas)
+{
+    const std::optional<SchedulingState> before = read_scheduling(getpid());
+    const std::optional<std::string> refusal = fifo_priority_refusal(1);
+    if (refusal && geteuid() != 0) {
+        GTEST_SKIP() << "no right to SCHED_FIFO here: " << *refusal;
+    }
+    EXPECT_EQ(refusal, std::nullopt);
+    EXPECT_EQ(read_scheduling(getpid()), before);
+}
+
+// A child that enters SCHED_FIFO at priority 7, starts a thread, and tells through a pipe the
+// priority that thread runs at; then waits to be killed.
+TEST(FifoPriority, TheChildAndItsLaterThreadsRunAtIt)
+{
+    if (fifo_priority_refusal(7)) {
+        GTEST_SKIP() << "no right to SCHED_FIFO priority 7 here";
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        char answer = 0;
+        if (enter_fifo_priority(7) == 0) {
+            std::thread([&answer] {
+                int policy;
+                sched_param parameters;
+                pthread_getschedparam(pthread_self(), &policy, &parameters);
+                answer = policy == SCHED_FIFO ? static_cast<char>(parameters.sched_priority) : -1;
+            }).join();
+        }
+        [[maybe_unused]] const ssize_t written = write(ends[1], &answer, 1);
+        pause();
+        _exit(0);
+    }
+    close(ends[1]);
+    char answer = 0;
+    const ssize_t got = read(ends[0], &answer, 1);
+    close(ends[0]);
+    const std::optional<SchedulingState> state = read_scheduling(child);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(answer, 7);
+    EXPECT_EQ(state, (SchedulingState{"SCHED_FIFO", 7}));
+    EXPECT_EQ(read_scheduling(child), std::nullopt); // reaped: no such process any more
+}
+
+TEST(FifoPriority, EnteringItWithoutTheRightGivesTheErrorNumber)
+{
+    const ProgramRun run = run_in_child([] {
+        drop_realtime_rights(0);
+        _exit(enter_fifo_priority(1) == EPERM && enter_fifo_priority(0) == EINVAL ? 0 : 1);
+    });
+    if (run.exit_status == cannot_drop_privileges) {
+        GTEST_SKIP() << "cannot set RLIMIT_RTPRIO to 0 and drop to an unprivileged user here";
+    }
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+} // namespace
