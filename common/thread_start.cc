@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <new>
 
+#include "processor_placement.h"
+
 namespace {
 
 std::atomic<int> last_thread_number{1};
@@ -21,6 +23,9 @@ void* run_numbered_thread(void* start_record)
     const ThreadStart start = *static_cast<ThreadStart*>(start_record);
     delete static_cast<ThreadStart*>(start_record);
     current_thread_number = start.number;
+    // Bound before the body runs, so that no measurement is made elsewhere; the first thread
+    // started (number 2) takes the first processor.
+    bind_to_placed_processor(static_cast<std::uint64_t>(start.number - 2));
     return start.body(start.argument);
 }
 

@@ -13,8 +13,10 @@ struct NumberedThread {
     int number;
 };
 
-// Run body(argument) in a new thread with default attributes and the next thread number.
-// Returns 0, or the error number of the failed creation as pthread_create does.
+// Run body(argument) in a new thread with default attributes and the next thread number; with
+// processor placement enabled the thread first binds itself to its processor (the k-th thread
+// started to the k-th processor, wrapping around). Returns 0, or the error number of the failed
+// creation as pthread_create does.
 int start_numbered_thread(NumberedThread& thread, void* (*body)(void*), void* argument);
 
 // The calling thread's number: the one its creator received, or 1 in the main thread.

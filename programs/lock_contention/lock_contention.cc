@@ -2,4 +2,5 @@
 
 int lock_cycles_per_thread = 1000;
 int trace_on = 0;
+int place_threads = 0;
 TraceRecorder trace;

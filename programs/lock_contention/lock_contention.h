@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cycle_counter.h"
+#include "processor_placement.h"
 #include "result_line.h"
 #include "run_options.h"
 #include "thread_pair.h"
@@ -19,6 +20,7 @@
 // Run settings, written by run_lock_contention before any thread exists.
 extern int lock_cycles_per_thread; // -n
 extern int trace_on;               // -v
+extern int place_threads;          // -a: each contending thread on a processor of its own
 
 // Which thread held the lock, in order; created with -v, appended to only by the lock's holder.
 extern TraceRecorder trace;
@@ -63,12 +65,16 @@ void* contention_thread(void*)
     return nullptr;
 }
 
-// A whole run: options "n:v", the trace with -v, barrier, lock, the two contending threads, the
+// A whole run: options "n:va", the trace with -v, barrier, lock, the two contending threads, the
 // joins, the lock's tear-down and the trace line. Returns the exit status 0.
 template <ContendedLock Lock>
 int run_lock_contention(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on)});
+    read_run_options(argc, argv,
+                     {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on), flag_option('a', &place_threads)});
+    if (place_threads) {
+        enable_processor_placement(allowed_processors());
+    }
     if (trace_on) {
         trace = create_trace(2 * static_cast<std::uint64_t>(lock_cycles_per_thread));
     }

@@ -5,7 +5,7 @@
 // start to its own end; the average divides it by all T × n passes. With -v the program then
 // prints which thread held the token, pass by pass.
 //
-//   semring [-n passes_per_thread] [-t threads] [-v]
+//   semring [-n passes_per_thread] [-t threads] [-v] [-a]     -a puts each thread on a processor of its own
 #include <semaphore.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "cycle_counter.h"
 #include "memory_fit.h"
+#include "processor_placement.h"
 #include "result_line.h"
 #include "run_options.h"
 #include "thread_start.h"
@@ -24,6 +25,7 @@ namespace {
 int passes_per_thread = 1000; // -n
 int ring_size = 2;            // -t
 int trace_on = 0;             // -v
+int place_threads = 0;        // -a: each ring thread on a processor of its own
 
 // Element i belongs to ring thread i.
 NumberedThread* ring_threads;
@@ -69,7 +71,11 @@ void* ring_thread(void* argument)
 int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
-                     {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on)});
+                     {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on),
+                      flag_option('a', &place_threads)});
+    if (place_threads) {
+        enable_processor_placement(allowed_processors());
+    }
     const auto threads = static_cast<std::uint64_t>(ring_size);
     const auto passes = static_cast<std::uint64_t>(passes_per_thread);
     if (trace_on) {

@@ -4,7 +4,8 @@
 // peer's signal between its own sends, and each prints its total over the whole exchange and the
 // average per signal over both directions.
 //
-//   sigpong [-n signals] [-q]     -q installs the handler with SA_SIGINFO
+//   sigpong [-n signals] [-q] [-a]     -q installs the handler with SA_SIGINFO, -a puts each process
+//                                      on a processor of its own
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "cycle_counter.h"
+#include "processor_placement.h"
 #include "result_line.h"
 #include "run_options.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 int signals_per_process = 1000; // -n
 int use_siginfo = 0;            // -q
+int place_processes = 0;        // -a: parent and child each on a processor of its own
 
 // The handler does nothing: a caught signal only has to end the wait.
 void ping_handler(int) {}
@@ -38,7 +41,11 @@ void wait_for_ping(const sigset_t& wait_mask)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv, {value_option('n', &signals_per_process), flag_option('q', &use_siginfo)});
+    read_run_options(argc, argv,
+                     {value_option('n', &signals_per_process), flag_option('q', &use_siginfo), flag_option('a', &place_processes)});
+    if (place_processes) {
+        enable_processor_placement(allowed_processors());
+    }
 
     sigset_t ping_set;
     sigemptyset(&ping_set);
@@ -67,6 +74,8 @@ int main(int argc, char* argv[])
     }
     const pid_t self = child == 0 ? getpid() : parent;
     const pid_t peer = child == 0 ? parent : child;
+    // The parent takes the first processor, the child the second.
+    bind_to_placed_processor(child == 0 ? 1 : 0);
 
     int sent = 0;
     const CycleCount start = read_cycle_counter();

@@ -1,5 +1,6 @@
 // The suite runner started as a user starts it: against stand-in programs that hang or fail,
 // and end to end against the real programs.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "cpu_list.h"
+#include "fifo_priority.h"
+#include "processor_placement.h"
 #include "program_run.h"
 
 namespace {
@@ -53,12 +57,12 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 14u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +semaphore take\+release, 2 threads +10 +3 / 4 / 5 +[0-9.]+ +- +ok)")))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +3 / 4 / 5 +[0-9.]+ +- +ok)")))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[4];
-    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +.* +10 +- +25000000.0 +0.25 +ok)"))) << lines[5];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[3];
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[4];
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10 +- +25000000.0 +0.25 +ok)"))) << lines[5];
     EXPECT_EQ(lines[6], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[8], "mutexlock run 1: no answer within the time limit");
     EXPECT_EQ(lines[10], "sigpong run 1: unexpected output: hello");
@@ -70,7 +74,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     const nlohmann::json& semlock = report["programs"][0];
     EXPECT_EQ(semlock["name"], "semlock");
     EXPECT_EQ(semlock["runs"][0]["command"],
-              nlohmann::json::array({(directory / "semlock").string(), "-n", "10", "-v"}));
+              nlohmann::json::array({(directory / "semlock").string(), "-n", "10", "-v", "-a"}));
     EXPECT_EQ(report["programs"][4]["runs"][0]["command"],
               nlohmann::json::array({(directory / "listst").string(), "10"}));
     EXPECT_EQ(report["programs"][2]["runs"][1]["timed_out"], true);
@@ -87,21 +91,33 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
         << run.out;
 }
 
-// Without --ops every program is still given its count, so that the table's figure is what ran.
-TEST_F(StandInPrograms, PassesTheCataloguesCountWithoutOps)
+// Without --ops a cycle-measuring program is sized from a probe run of the catalogue's count: the
+// stand-in's 3000 cycles ask for more than the cap. The list programs keep their own workload.
+TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 {
-    add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
+    const std::filesystem::path arguments = directory / "arguments";
+    add_program("semlock", "printf '%s\\n' \"$*\" >> '" + arguments.string() +
+                               "'; printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--bin",
                                         directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream arguments_file(arguments);
+    std::string probe, measured;
+    std::getline(arguments_file, probe);
+    std::getline(arguments_file, measured);
+    EXPECT_EQ(probe, "-n 1000 -a");
+    EXPECT_EQ(measured, "-n 1000000 -a");
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
-    EXPECT_EQ(report["programs"][0]["runs"][0]["command"],
-              nlohmann::json::array({(directory / "semlock").string(), "-n", "1000"}));
-    EXPECT_EQ(report["programs"][1]["runs"][0]["command"],
-              nlohmann::json::array({(directory / "listst").string(), "1000"}));
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["ops_per_run"], 1000000);
+    EXPECT_EQ(semlock["ops_chosen_by"], "min_time");
+    EXPECT_EQ(semlock["probe"], (nlohmann::json{{"ops", 1000}, {"smallest_span_cycles", 3000}}));
+    const nlohmann::json& listst = report["programs"][1];
+    EXPECT_EQ(listst["runs"][0]["command"], nlohmann::json::array({(directory / "listst").string(), "1000"}));
+    EXPECT_EQ(listst["ops_chosen_by"], "workload");
 }
 
 // A report that cannot be written is refused before any program runs: the stand-in would leave a mark.
@@ -120,12 +136,88 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
     }
 }
 
+// The placement decides the mask each program starts with and whether it binds its threads; a
+// priority that can be had is what every run was read back to have.
+TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
+{
+    const std::vector<int> allowed = allowed_processors();
+    if (allowed.size() < 3) {
+        GTEST_SKIP() << "needs three processors, this process may use " << allowed.size();
+    }
+    if (fifo_priority_refusal(10)) {
+        GTEST_SKIP() << "SCHED_FIFO at priority 10 cannot be had here: " << *fifo_priority_refusal(10);
+    }
+    const std::string given = format_cpu_list({allowed[allowed.size() - 3], allowed[allowed.size() - 2], allowed.back()});
+    add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
+    add_program("yieldtime", "printf '2\\t: cycles - 3000; on sched - 1\\n'");
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "yieldtime", "--repeat", "1", "--ops",
+                                        "10", "--cpus", given, "--priority", "10", "--bin", directory.string(), "--json",
+                                        json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nevery program ran under SCHED_FIFO at priority 10\n"), std::string::npos) << run.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["priority"], 10);
+    // semlock spread over two processors, away from the first given; yieldtime on one.
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["placement"], "spread");
+    EXPECT_EQ(semlock["bound_each_thread"], true);
+    EXPECT_EQ(semlock["runs"][0]["command"].back(), "-a");
+    const nlohmann::json& yieldtime = report["programs"][1];
+    EXPECT_EQ(yieldtime["placement"], "same");
+    EXPECT_EQ(yieldtime["bound_each_thread"], false);
+    EXPECT_EQ(yieldtime["runs"][0]["command"], nlohmann::json::array({(directory / "yieldtime").string(), "-n", "10"}));
+    EXPECT_EQ(parse_cpu_list(yieldtime["cpus"].get<std::string>()).cpus.size(), 1u);
+    for (const nlohmann::json& program : report["programs"]) {
+        EXPECT_EQ(program["runs"][0]["scheduling"], (nlohmann::json{{"policy", "SCHED_FIFO"}, {"priority", 10}}));
+    }
+
+    const ProgramRun same = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
+                                         "--placement", "same", "--cpus", given, "--bin", directory.string()});
+    EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
+}
+
+// What cannot be had is refused before anything runs, with the reason and status 1.
+TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        bool unprivileged;
+        std::string err;
+    } cases[] = {
+        {{"--priority", "100"}, false, "rtsuite: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
+        {{"--priority", "50"}, true, "rtsuite: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
+        {{"--cpus", "1023"}, false, "rtsuite: --cpus 1023: processor 1023 is not among those this process may run on"},
+    };
+    for (const auto& c : cases) {
+        ProgramSetup setup;
+        if (c.unprivileged) {
+            // Without CAP_SYS_NICE and with no real-time limit, as an ordinary user is.
+            setup.before_exec = [] {
+                const rlimit no_realtime{0, 0};
+                setrlimit(RLIMIT_RTPRIO, &no_realtime);
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                    _exit(126);
+                }
+            };
+        }
+        std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = run_program(command, setup);
+        EXPECT_EQ(run.exit_status, 1) << testing::PrintToString(c.arguments) << run.err;
+        EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+
 // A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
 TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"},
-             {"run", "--bin", "/nonexistent"}, {"run", "--unknown"}}) {
+             {"run", "--bin", "/nonexistent"}, {"run", "--unknown"}, {"run", "--cpus", "3-1"},
+             {"run", "--placement", "everywhere"}}) {
         std::vector<std::string> command = {program_path("rtsuite")};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const ProgramRun run = run_program(command);

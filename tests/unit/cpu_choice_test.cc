@@ -6,6 +6,7 @@
 
 #include "cpu_list.h"
 #include "cpu_placement.h"
+#include "processor_placement.h"
 #include "cpu_topology.h"
 #include "file_tree.h"
 #include "program_run.h"
@@ -200,9 +201,9 @@ TEST(PlacementName, ReadsBackEveryName)
     EXPECT_EQ(placement_from_name(""), std::nullopt);
 }
 
-TEST(OwnAffinity, IsTheMaskThisProcessRunsUnder)
+TEST(AllowedProcessors, AreTheMaskThisProcessRunsUnder)
 {
-    const std::vector<int> own = own_affinity_cpus();
+    const std::vector<int> own = allowed_processors();
     ASSERT_FALSE(own.empty());
     const int last = own.back();
     const ProgramRun run = run_in_child([last] {
@@ -212,7 +213,7 @@ TEST(OwnAffinity, IsTheMaskThisProcessRunsUnder)
         if (sched_setaffinity(0, sizeof mask, &mask) != 0) {
             _exit(2);
         }
-        _exit(own_affinity_cpus() == std::vector<int>{last} ? 0 : 1);
+        _exit(allowed_processors() == std::vector<int>{last} ? 0 : 1);
     });
     EXPECT_EQ(run.exit_status, 0);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "atomic_add.h"
 #include "delay.h"
 #include "priority.h"
+#include "processor_placement.h"
 #include "program_run.h"
 #include "thread_start.h"
 
@@ -139,6 +141,67 @@ TEST(ThreadNumbers, AThreadStartedByAThreadGetsTheNextNumber)
     pthread_join(outer.handle, nullptr);
     EXPECT_EQ(nested.inner.number, outer.number + 1);
     EXPECT_EQ(nested.inner_seen, nested.inner.number);
+}
+
+// The processors a thread may run on, ascending.
+std::vector<int> own_thread_processors()
+{
+    std::vector<int> processors;
+    cpu_set_t mask;
+    pthread_getaffinity_np(pthread_self(), sizeof mask, &mask);
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &mask)) {
+            processors.push_back(processor);
+        }
+    }
+    return processors;
+}
+
+// The k-th thread started runs on the k-th processor of the mask, wrapping around, from its first
+// instruction on; the main thread keeps its mask.
+TEST(ProcessorPlacement, BindsStartedThreadsInTurnAndWrapsAround)
+{
+    const ProgramRun run = run_in_child([] {
+        const std::vector<int> processors = allowed_processors();
+        enable_processor_placement(processors);
+        const size_t count = 2 * processors.size() + 1;
+        std::vector<NumberedThread> threads(count);
+        std::vector<std::vector<int>> seen(count);
+        for (size_t k = 0; k < count; ++k) {
+            start_numbered_thread(
+                threads[k],
+                [](void* slot) -> void* {
+                    *static_cast<std::vector<int>*>(slot) = own_thread_processors();
+                    return nullptr;
+                },
+                &seen[k]);
+        }
+        int wrong = 0;
+        for (size_t k = 0; k < count; ++k) {
+            pthread_join(threads[k].handle, nullptr);
+            wrong += seen[k] != std::vector<int>{processors[k % processors.size()]};
+        }
+        wrong += own_thread_processors() != processors;
+        std::printf("%d wrong of %zu\n", wrong, count + 1);
+    });
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 8), "0 wrong ") << run.out;
+}
+
+// No program can be given an offline processor through taskset, so the failure is shown here.
+TEST(ProcessorPlacement, ABindingThatFailsEndsTheRunWithSetAffinity)
+{
+    const ProgramRun run = run_in_child([] {
+        enable_processor_placement({CPU_SETSIZE - 1});
+        NumberedThread thread;
+        start_numbered_thread(
+            thread, [](void*) -> void* { return nullptr; }, nullptr);
+        pthread_join(thread.handle, nullptr);
+        std::printf("the thread ran\n");
+    });
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "set affinity: Invalid argument\n");
+    EXPECT_EQ(run.exit_status, 1);
 }
 
 TEST(AtomicAddValue, ReturnsTheOldValueAndLosesNoAddition)

@@ -145,8 +145,19 @@ TEST(AggregateRuns, OnlySuccessfulRunsCount)
 SuiteReport sample_report()
 {
     SuiteReport report;
-    report.machine = {"AMD <EPYC> & \"co\"", 2, "Linux 6.1 x86_64", 2'596'148'000};
-    ProgramReport semlock{"semlock", "semaphore take+release, 2 threads", 1000, {}, {}};
+    report.machine.cpu_model = "AMD <EPYC> & \"co\"";
+    report.machine.cores = 2;
+    report.machine.kernel = "Linux 6.1 x86_64";
+    report.machine.cycles_per_second = 2'596'148'000;
+    ProgramReport semlock;
+    semlock.name = "semlock";
+    semlock.operation = "semaphore take+release, 2 threads";
+    semlock.placement = "spread";
+    semlock.cpus = "2,3";
+    semlock.bound_each_thread = true;
+    semlock.ops_per_run = 1000;
+    semlock.ops_chosen_by = "min_time";
+    semlock.probe = ProbeRun{1000, 40'000};
     RunRecord run;
     run.command = {"/bin/semlock", "-n", "1000", "-v"};
     run.exit_status = 0;
@@ -155,12 +166,19 @@ SuiteReport sample_report()
     run.results = {{"2", std::numeric_limits<std::uint64_t>::max(), "; on semaphore - ", 4294967296u},
                    {"3", 8, "; on semaphore - ", 4}};
     run.trace = TraceSummary{4, 3, 1};
+    run.scheduling = SchedulingState{"SCHED_FIFO", 50};
     // A second run with another trace, so that the median and the maximum of its figures differ.
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
-    ProgramReport listst{"listst", "list insert or search, 1 thread", 1000, {}, {}};
+    ProgramReport listst;
+    listst.name = "listst";
+    listst.operation = "list insert or search, 1 thread";
+    listst.placement = "free";
+    listst.cpus = "1-14";
+    listst.ops_per_run = 1000;
+    listst.ops_chosen_by = "workload";
     RunRecord list_run;
     list_run.command = {"/bin/listst", "1000"};
     list_run.exit_status = 0;
@@ -168,7 +186,13 @@ SuiteReport sample_report()
     list_run.evaluation_seconds = 1.5;
     listst.runs = {list_run};
     listst.aggregate = aggregate_runs(listst.runs, 1000, report.machine.cycles_per_second);
-    ProgramReport semnamed{"semnamed", "named semaphore take+release, 2 threads", 1000, {}, {}};
+    ProgramReport semnamed;
+    semnamed.name = "semnamed";
+    semnamed.operation = "named semaphore take+release, 2 threads";
+    semnamed.placement = "same";
+    semnamed.cpus = "1";
+    semnamed.ops_per_run = 1000;
+    semnamed.ops_chosen_by = "ops";
     RunRecord hung;
     hung.command = {"/bin/semnamed"};
     hung.timed_out = true;
@@ -177,6 +201,8 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
+    report.priority = 50;
+    report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
     return report;
 }
@@ -213,12 +239,15 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"machine", "programs", "all_succeeded"}));
-    EXPECT_EQ(keys_of(document["machine"]), (Keys{"cpu_model", "cores", "kernel", "cycles_per_second"}));
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "machine", "priority", "programs", "warnings", "all_succeeded"}));
+    EXPECT_EQ(keys_of(document["machine"]), (Keys{"cpu_model", "cores", "kernel", "cycles_per_second", "rtsuite_version",
+                                                  "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
-    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "ops_per_run", "runs", "aggregate"}));
+    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
+                                      "ops_chosen_by", "probe", "runs", "aggregate"}));
     EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
-                                                 "out", "err", "results", "evaluation_seconds", "trace", "failure"}));
+                                                 "out", "err", "results", "evaluation_seconds", "trace", "scheduling",
+                                                 "failure"}));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]), (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds",
@@ -230,16 +259,19 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_GE(lines.size(), 7u) << table;
+    ASSERT_EQ(lines.size(), 11u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
-    EXPECT_EQ(lines[0], "program   operation                                ops/run  cycles/op min / median / max        ns/op  eval s  status");
-    EXPECT_EQ(lines[1], "semlock   semaphore take+release, 2 threads           1000   4 / 2147483650 / 4294967296  827180750.1       -  ok");
-    EXPECT_EQ(lines[2], "listst    list insert or search, 1 thread             1000                             -    1500000.0     1.5  ok");
-    EXPECT_EQ(lines[3], "semnamed  named semaphore take+release, 2 threads     1000                             -            -       -  FAILED 1 of 1");
-    EXPECT_EQ(lines[4], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[5], "");
-    EXPECT_EQ(lines[6], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[7], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[0], "program   placement  cpus  ops/run  cycles/op min / median / max        ns/op  eval s  status");
+    EXPECT_EQ(lines[1], "semlock   spread     2,3      1000   4 / 2147483650 / 4294967296  827180750.1       -  ok");
+    EXPECT_EQ(lines[2], "listst    free       1-14     1000                             -    1500000.0     1.5  ok");
+    EXPECT_EQ(lines[3], "semnamed  same       1        1000                             -            -       -  FAILED 1 of 1");
+    EXPECT_EQ(lines[4], "every program ran under SCHED_FIFO at priority 50");
+    EXPECT_EQ(lines[5], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[8], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 TEST(ReportSvg, IsWellFormedWithOneBarPerProgramWithFigures)

@@ -206,7 +206,10 @@ TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
 TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
 {
     SuiteReport report;
-    ProgramReport semlock{"semlock", "semaphore take+release, 2 threads", 1000, {}, {}};
+    ProgramReport semlock;
+    semlock.name = "semlock";
+    semlock.operation = "semaphore take+release, 2 threads";
+    semlock.ops_per_run = 1000;
     for (const std::uint64_t average : {100, 102, 98, 101, 99, 100, 103, 97, 100}) {
         RunRecord record;
         record.results = {{"2", average * 1000, "; on semaphore - ", average}, {"3", average * 1000, "; on semaphore - ", average + 2}};

@@ -2,15 +2,18 @@
 
 const std::vector<BenchmarkProgram>& benchmark_programs()
 {
+    // yieldtime's threads take turns on one processor; the others measure across processors. The
+    // list programs' workload is their own thread structure, left to the scheduler.
     static const std::vector<BenchmarkProgram> programs = {
-        {"semlock", "semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000},
-        {"semnamed", "named semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000},
-        {"mutexlock", "mutex lock+unlock, 2 threads", OutputKind::result_lines, true, 1000},
-        {"yieldtime", "sched_yield, 2 threads taking turns", OutputKind::result_lines, false, 1000},
-        {"semring", "semaphore hand-off around a ring of 2 threads", OutputKind::result_lines, true, 1000},
-        {"sigpong", "signal between two processes", OutputKind::result_lines, false, 1000},
-        {"listst", "list insert or search, 1 thread", OutputKind::evaluation_time, false, 1000},
-        {"listmt", "list insert or search, 1 thread each", OutputKind::evaluation_time, false, 1000},
+        {"semlock", "semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread},
+        {"semnamed", "named semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread},
+        {"mutexlock", "mutex lock+unlock, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread},
+        {"yieldtime", "sched_yield, 2 threads taking turns", OutputKind::result_lines, false, 1000, 2, Placement::same},
+        {"semring", "semaphore hand-off around a ring of 2 threads", OutputKind::result_lines, true, 1000, 2,
+         Placement::spread},
+        {"sigpong", "signal between two processes", OutputKind::result_lines, false, 1000, 2, Placement::spread},
+        {"listst", "list insert or search, 1 thread", OutputKind::evaluation_time, false, 1000, 1, Placement::free},
+        {"listmt", "list insert or search, 1 thread each", OutputKind::evaluation_time, false, 1000, 1, Placement::free},
     };
     return programs;
 }
@@ -25,17 +28,23 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name)
     return nullptr;
 }
 
-std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir, int ops, bool trace)
+bool measures_cycles(const BenchmarkProgram& program)
+{
+    return program.output == OutputKind::result_lines;
+}
+
+std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir, const RunOptions& options)
 {
     std::vector<std::string> command = {bin_dir + "/" + std::string(program.name)};
-    if (program.output == OutputKind::evaluation_time) {
-        command.push_back(std::to_string(ops));
-    } else {
+    if (measures_cycles(program)) {
         command.push_back("-n");
-        command.push_back(std::to_string(ops));
     }
-    if (trace && program.has_trace) {
+    command.push_back(std::to_string(options.ops));
+    if (options.trace && program.has_trace) {
         command.push_back("-v");
+    }
+    if (options.bind_each_thread && measures_cycles(program)) {
+        command.push_back("-a");
     }
     return command;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cpu_placement.h"
+
 // How a program reports its figures.
 enum class OutputKind {
     result_lines,    // one cycle result line per measuring thread or process
@@ -14,10 +16,15 @@ enum class OutputKind {
 struct BenchmarkProgram {
     std::string_view name;
     std::string_view operation; // what one operation is, for the table
-    OutputKind output;
-    bool has_trace;  // takes -v and then prints a trace line
-    int default_ops; // operations per run when --ops is not given, always passed to the program
+    OutputKind output;          // result lines: cycle-measuring, with -a and run length by time
+    bool has_trace;             // takes -v and then prints a trace line
+    int default_ops;            // operations per run, and the probe run's, when --ops is not given
+    int measuring_threads;      // threads (sigpong: processes) that measure, one processor each when spread
+    Placement default_placement;
 };
+
+// Whether the program measures cycles per operation (and so takes -a and is sized by time).
+bool measures_cycles(const BenchmarkProgram& program);
 
 // Every benchmark program, in the order the suite runs them.
 const std::vector<BenchmarkProgram>& benchmark_programs();
@@ -25,5 +32,12 @@ const std::vector<BenchmarkProgram>& benchmark_programs();
 // The program of that name, or none.
 const BenchmarkProgram* find_benchmark_program(std::string_view name);
 
-// The command line of one run: -n ops (or the item count for the list programs), -v with a trace.
-std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir, int ops, bool trace);
+// How one run is started, beyond the program's own defaults.
+struct RunOptions {
+    int ops = 0;                   // -n, or the list programs' item count
+    bool trace = false;            // -v where the program records a trace
+    bool bind_each_thread = false; // -a where the program measures cycles
+};
+
+// The command line of one run.
+std::vector<std::string> run_command(const BenchmarkProgram& program, const std::string& bin_dir, const RunOptions& options);

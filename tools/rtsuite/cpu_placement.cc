@@ -1,12 +1,8 @@
 #include "cpu_placement.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <iterator>
-#include <system_error>
 
 #include "cpu_list.h"
 
@@ -97,21 +93,6 @@ CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, cons
     std::sort(choice.cpus.begin(), choice.cpus.end());
     choice.uses_processor_0 = choice.cpus.front() == 0;
     return choice;
-}
-
-std::vector<int> own_affinity_cpus()
-{
-    cpu_set_t mask;
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
-        throw std::system_error(errno, std::generic_category(), "sched_getaffinity");
-    }
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu <= last_cpu_in_mask; ++cpu) {
-        if (CPU_ISSET(cpu, &mask)) {
-            cpus.push_back(cpu);
-        }
-    }
-    return cpus;
 }
 
 std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted)

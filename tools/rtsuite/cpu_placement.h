@@ -39,10 +39,6 @@ struct CpuChoice {
 //           the threads, as in the other placements away from the housekeeping on processor 0.
 CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, const SmtSiblings& siblings, int threads);
 
-// The processors in this process's affinity mask, ascending; throws std::system_error when the
-// mask cannot be read.
-std::vector<int> own_affinity_cpus();
-
 // Why requested processors cannot be used when they are not all permitted (this process's
 // affinity mask), or none when they can.
 std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted);

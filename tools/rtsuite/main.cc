@@ -1,7 +1,8 @@
 // rtsuite: run the suite's benchmark programs several times and show what the services cost.
 //
-//   rtsuite run [PROGRAM...] [--repeat N] [--ops N] [--trace] [--json FILE] [--svg FILE]
-//               [--bin DIR] [--time-limit SECONDS]
+//   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
+//               [--cpus LIST] [--priority N] [--trace] [--json FILE] [--svg FILE] [--bin DIR]
+//               [--time-limit SECONDS]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
@@ -21,7 +22,10 @@
 #include <optional>
 
 #include "catalogue.h"
+#include "cpu_list.h"
+#include "fifo_priority.h"
 #include "output_file.h"
+#include "processor_placement.h"
 #include "program_directory.h"
 #include "report_json.h"
 #include "report_svg.h"
@@ -92,7 +96,20 @@ int main(int argc, char* argv[])
     run->add_option("--repeat", settings.repeat, "runs of each program")->capture_default_str()->check(CLI::Range(1, 1000));
     run->add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
         ->check(CLI::Range(1, INT_MAX));
+    run->add_option("--min-time", settings.min_time_seconds,
+                    "seconds of counter time each measuring thread's span lasts at least, without --ops")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 3600.0));
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
+    std::string placement_text;
+    run->add_option("--placement", placement_text, "same, spread or free for every cycle-measuring program "
+                                                   "(default: each program's own)")
+        ->check(CLI::IsMember({"same", "spread", "free"}));
+    std::string cpus_text;
+    run->add_option("--cpus", cpus_text, "processors to use, in taskset's list syntax (default: this process's own)")
+        ->check([](const std::string& text) { return parse_cpu_list(text).error; });
+    std::optional<int> priority;
+    run->add_option("--priority", priority, "run the programs under SCHED_FIFO at this priority");
     run->add_option("--json", json.path, "write every raw line, figure and command line as JSON");
     run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation");
     run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
@@ -127,6 +144,29 @@ int main(int argc, char* argv[])
         }
     }
     settings.show_progress = isatty(STDERR_FILENO) == 1;
+    if (!placement_text.empty()) {
+        settings.placement = placement_from_name(placement_text);
+    }
+    settings.cpus = allowed_processors();
+    if (settings.cpus.empty()) {
+        std::cerr << "rtsuite: cannot read this process's affinity mask: " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    if (!cpus_text.empty()) {
+        const std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
+        if (const auto refusal = cpus_refusal(requested, settings.cpus)) {
+            std::cerr << "rtsuite: --cpus " << cpus_text << ": " << *refusal << '\n';
+            return 1;
+        }
+        settings.cpus = requested;
+    }
+    if (priority) {
+        if (const auto refusal = fifo_priority_refusal(*priority)) {
+            std::cerr << "rtsuite: --priority " << *priority << ": " << *refusal << '\n';
+            return 1;
+        }
+        settings.priority = priority;
+    }
     if (!open_report_files({&json, &svg})) {
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report_schema.h"
+
 // Absent figures are written as null.
 namespace nlohmann {
 template <typename T>
@@ -17,20 +19,33 @@ struct adl_serializer<std::optional<T>> {
 };
 } // namespace nlohmann
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ResultLine, identity, total, label, average)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Spread, min, median, max)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TraceSummary, length, holder_changes, longest_run)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MachineInfo, cpu_model, cores, kernel, cycles_per_second)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunRecord, command, exit_status, end_signal, timed_out, elapsed_seconds, out, err,
-                                   results, evaluation_seconds, trace, failure)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ProgramAggregate, cycles_per_op, ns_per_op, evaluation_seconds,
-                                   trace_holder_changes, trace_longest_run)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ProgramReport, name, operation, ops_per_run, runs, aggregate)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SuiteReport, machine, programs, all_succeeded)
+// Fields missing from a file written by an earlier version keep their defaults.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ResultLine, identity, total, label, average)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Spread, min, median, max)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TraceSummary, length, holder_changes, longest_run)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SchedulingState, policy, priority)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MachineCheck, hypervisor, hypervisor_name, cpus_used, processors_online,
+                                                steal_percent, clocksource_at_start, clocksource_at_end, constant_tsc,
+                                                nonstop_tsc, frequency_governors, load_average_1min_at_start,
+                                                load_average_1min_at_end, smt_siblings_not_used, busiest_sibling,
+                                                busiest_sibling_busy_percent, preempt_rt, isolated_cpus,
+                                                kernel_command_line)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MachineInfo, cpu_model, cores, kernel, cycles_per_second,
+                                                rtsuite_version, build_type, check)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunRecord, command, exit_status, end_signal, timed_out, elapsed_seconds,
+                                                out, err, results, evaluation_seconds, trace, scheduling, failure)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProgramAggregate, cycles_per_op, ns_per_op, evaluation_seconds,
+                                                trace_holder_changes, trace_longest_run)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProbeRun, ops, smallest_span_cycles)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProgramReport, name, operation, placement, cpus, bound_each_thread,
+                                                ops_per_run, ops_chosen_by, probe, runs, aggregate)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SuiteReport, machine, priority, programs, warnings, all_succeeded)
 
 std::string report_to_json(const SuiteReport& report)
 {
-    return nlohmann::json(report).dump(2) + "\n";
+    nlohmann::json document = report;
+    document["schema_version"] = report_schema_version;
+    return document.dump(2) + "\n";
 }
 
 SuiteReport report_from_json(const std::string& text)

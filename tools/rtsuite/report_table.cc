@@ -36,16 +36,21 @@ std::string one_line(const std::string& text)
 
 std::string report_table(const SuiteReport& report)
 {
-    std::vector<TableRow> rows = {{"program", "operation", "ops/run", "cycles/op min / median / max", "ns/op", "eval s", "status"}};
+    std::vector<TableRow> rows = {
+        {"program", "placement", "cpus", "ops/run", "cycles/op min / median / max", "ns/op", "eval s", "status"}};
     for (const ProgramReport& program : report.programs) {
         const ProgramAggregate& figures = program.aggregate;
-        rows.push_back({program.name, program.operation, std::to_string(program.ops_per_run),
+        rows.push_back({program.name, program.placement, program.cpus, std::to_string(program.ops_per_run),
                         figures.cycles_per_op ? format_spread(*figures.cycles_per_op) : "-",
                         figures.ns_per_op ? format_number(figures.ns_per_op->median, "%.1f") : "-",
                         figures.evaluation_seconds ? format_number(figures.evaluation_seconds->median, "%.4g") : "-",
                         format_status(program)});
     }
-    std::string text = padded_table(rows, {Align::left, Align::left, Align::right, Align::right, Align::right, Align::right, Align::left});
+    std::string text = padded_table(rows, {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right,
+                                           Align::right, Align::left});
+    if (report.priority) {
+        text += "every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority) + "\n";
+    }
 
     for (const ProgramReport& program : report.programs) {
         for (size_t i = 0; i < program.runs.size(); ++i) {
@@ -70,6 +75,12 @@ std::string report_table(const SuiteReport& report)
     }
     if (traces.size() > 1) {
         text += "\n" + padded_table(traces, {Align::left, Align::right, Align::right, Align::right});
+    }
+    if (!report.warnings.empty()) {
+        text += "\n";
+        for (const std::string& warning : report.warnings) {
+            text += warning + "\n";
+        }
     }
     return text;
 }

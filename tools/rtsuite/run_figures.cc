@@ -4,12 +4,12 @@
 #include <set>
 #include <utility>
 
+#include "report_schema.h"
+
 namespace {
 
 using nlohmann::json;
 
-// The only schema this reader knows; files from before it carry no version at all.
-constexpr std::uint64_t known_schema_version = 1;
 
 // What is wrong at that place of the document (empty: the top level).
 [[noreturn]] void refuse(const std::string& where, const std::string& what)
@@ -119,9 +119,9 @@ std::vector<ProgramFigures> document_figures(const json& document)
     if (!document.is_object()) {
         refuse("", "not a JSON object");
     }
-    if (document.contains("schema_version") && document["schema_version"] != known_schema_version) {
+    if (document.contains("schema_version") && document["schema_version"] != report_schema_version) {
         refuse("schema_version", document["schema_version"].dump() + " is not the version this rtsuite reads (" +
-                                     std::to_string(known_schema_version) + ")");
+                                     std::to_string(report_schema_version) + ")");
     }
     std::vector<ProgramFigures> programs;
     std::set<std::pair<std::string, std::string>> seen;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "build_version.h"
 #include "cycle_rate.h"
 
 namespace {
@@ -57,8 +58,13 @@ MachineInfo describe_machine()
 {
     utsname system;
     uname(&system);
-    return {processor_model(), static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)),
-            std::string(system.sysname) + " " + system.release + " " + system.machine, cycles_per_second()};
+    return {processor_model(),
+            static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)),
+            std::string(system.sysname) + " " + system.release + " " + system.machine,
+            cycles_per_second(),
+            rtsuite_version,
+            rtsuite_build_type,
+            std::nullopt};
 }
 
 void judge_run(const BenchmarkProgram& program, bool trace_wanted, RunRecord& run)

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "fifo_priority.h"
+#include "machine_check.h"
 #include "output_parse.h"
 #include "statistics.h"
 #include "trace_summary.h"
@@ -17,6 +19,9 @@ struct MachineInfo {
     unsigned cores = 0;
     std::string kernel;
     std::uint64_t cycles_per_second = 0;
+    std::string rtsuite_version;
+    std::string build_type;
+    std::optional<MachineCheck> check; // before and after the run; none until the run has ended
 
     bool operator==(const MachineInfo&) const = default;
 };
@@ -32,6 +37,7 @@ struct RunRecord {
     std::vector<ResultLine> results;
     std::optional<double> evaluation_seconds;
     std::optional<TraceSummary> trace;
+    std::optional<SchedulingState> scheduling; // what the program ran under, read back after its exec
     std::string failure; // why the run does not count; empty when it succeeded
 
     bool operator==(const RunRecord&) const = default;
@@ -48,10 +54,23 @@ struct ProgramAggregate {
     bool operator==(const ProgramAggregate&) const = default;
 };
 
+// The short first run from which the operations per run were sized.
+struct ProbeRun {
+    int ops = 0;
+    std::uint64_t smallest_span_cycles = 0; // of its measuring threads' totals
+
+    bool operator==(const ProbeRun&) const = default;
+};
+
 struct ProgramReport {
     std::string name;
     std::string operation;
+    std::string placement;         // "same", "spread" or "free"
+    std::string cpus;              // the affinity mask it ran under, in taskset's list syntax
+    bool bound_each_thread = false; // started with -a
     int ops_per_run = 0;
+    std::string ops_chosen_by;     // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
+    std::optional<ProbeRun> probe;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
 
@@ -60,13 +79,16 @@ struct ProgramReport {
 
 struct SuiteReport {
     MachineInfo machine;
+    std::optional<int> priority; // the SCHED_FIFO priority asked for; none for the default policy
     std::vector<ProgramReport> programs;
+    std::vector<std::string> warnings; // "warning: " lines on the machine, the placements and the spread of runs
     bool all_succeeded = false;
 
     bool operator==(const SuiteReport&) const = default;
 };
 
-// This machine: processor model, online cores, kernel and the cycle counter's rate.
+// This machine and this build: processor model, online cores, kernel, the cycle counter's rate,
+// the version and the build type.
 MachineInfo describe_machine();
 
 // Judge one finished run from what it printed; fills results, trace and failure.

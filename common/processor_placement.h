@@ -1,0 +1,22 @@
+// Binding each measuring thread (or process) to a processor of its own: the programs' -a.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The processors this process may run on now (its affinity mask), ascending; empty when the mask
+// cannot be read.
+std::vector<int> allowed_processors();
+
+// Place measuring threads from now on: the k-th thread that start_numbered_thread starts (k = 0,
+// 1, ...) binds itself to processors[k % size] before it runs its body. Called by main before any
+// thread exists, with allowed_processors() in the programs.
+void enable_processor_placement(std::vector<int> processors);
+
+// Bind the calling thread to processor index % size of the placement's processors, wrapping
+// around. A binding that fails ends the run with "set affinity" and the system's description,
+// status 1. Does nothing unless placement is enabled.
+void bind_to_placed_processor(std::uint64_t index);
+
+// Whether enable_processor_placement has been called.
+bool processor_placement_enabled();
