@@ -1,5 +1,5 @@
 # Debian packages the suite needs, sourced by the set-up scripts.
 build_packages=(g++ cmake make pkg-config libfuse3-dev libcli11-dev nlohmann-json3-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fuse3 libxml2-utils)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fuse3 libxml2-utils libseccomp-dev)
 # The independent tools that bench/contention_costs.sh compares against.
 bench_packages=(libbenchmark-dev rt-tests linux-perf)
