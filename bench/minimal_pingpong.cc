@@ -6,11 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "cycle_counter.h"
-#include "result_line.h"
 #include "run_options.h"
+#include "signal_pair.h"
 
 namespace {
 
@@ -37,17 +35,11 @@ int main(int argc, char* argv[])
         exit_with_message("set signal handler");
     }
 
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == -1) {
-        exit_with_message("fork error");
-    }
-    const pid_t self = child == 0 ? getpid() : parent;
-    const pid_t peer = child == 0 ? parent : child;
+    const SignalPair pair = fork_signal_pair();
 
     const CycleCount start = read_cycle_counter();
     for (int sent = 1;; ++sent) {
-        kill(peer, SIGUSR1);
+        kill(pair.peer, SIGUSR1);
         if (sent == signals_per_process) {
             break;
         }
@@ -55,7 +47,6 @@ int main(int argc, char* argv[])
     }
     const CycleCount total = read_cycle_counter() - start;
 
-    const CycleCount average = (total / static_cast<CycleCount>(signals_per_process)) >> 1;
-    print_result_line(std::to_string(self) + " -> " + std::to_string(peer), "; on signal - ", total, average);
+    print_signal_result(pair, total, signals_per_process);
     return 0;
 }

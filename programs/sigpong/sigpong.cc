@@ -9,11 +9,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "cycle_counter.h"
-#include "result_line.h"
 #include "run_options.h"
+#include "signal_pair.h"
 
 namespace {
 
@@ -102,14 +100,7 @@ int main(int argc, char* argv[])
     check_action.sa_handler = check_handler;
     install_handler(SIGALRM, check_action, exchange_set);
 
-    // Taken before the fork: once the parent has ended, getppid() names another process.
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == -1) {
-        exit_with_message("fork error");
-    }
-    const pid_t self = child == 0 ? getpid() : parent;
-    const pid_t peer = child == 0 ? parent : child;
+    const SignalPair pair = fork_signal_pair();
 
     // Armed once per process (a fork does not pass the timer on), never per wait.
     const itimerval check_timer{{0, check_period_us}, {0, check_period_us}};
@@ -118,7 +109,7 @@ int main(int argc, char* argv[])
     int sent = 0;
     const CycleCount start = read_cycle_counter();
     for (;;) {
-        kill(peer, SIGUSR1);
+        kill(pair.peer, SIGUSR1);
         ++sent;
         if (sent == signals_per_process) {
             break;
@@ -127,7 +118,6 @@ int main(int argc, char* argv[])
     }
     const CycleCount total = read_cycle_counter() - start;
 
-    const CycleCount average = (total / static_cast<CycleCount>(signals_per_process)) >> 1;
-    print_result_line(std::to_string(self) + " -> " + std::to_string(peer), "; on signal - ", total, average);
+    print_signal_result(pair, total, signals_per_process);
     return 0;
 }
