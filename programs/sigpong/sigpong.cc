@@ -34,9 +34,9 @@ void ping_handler(int)
 {
     pings_received = pings_received + 1;
 }
-void ping_handler_siginfo(int, siginfo_t*, void*)
+void ping_handler_siginfo(int signal_number, siginfo_t*, void*)
 {
-    pings_received = pings_received + 1;
+    ping_handler(signal_number);
 }
 
 // Note whether a ping came since the previous check.
