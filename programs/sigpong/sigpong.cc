@@ -6,16 +6,14 @@
 //
 //   sigpong [-n signals] [-q] [-a]     -q installs the handler with SA_SIGINFO, -a puts each process
 //                                      on a processor of its own
-#include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "cycle_counter.h"
 #include "processor_placement.h"
-#include "result_line.h"
 #include "run_options.h"
+#include "signal_pair.h"
 
 namespace {
 
@@ -23,18 +21,57 @@ int signals_per_process = 1000; // -n
 int use_siginfo = 0;            // -q
 int place_processes = 0;        // -a: parent and child each on a processor of its own
 
-// The handler does nothing: a caught signal only has to end the wait.
-void ping_handler(int) {}
-void ping_handler_siginfo(int, siginfo_t*, void*) {}
+// Two signals of the peer that are pending together merge into one, so a wait can lack the signal
+// it counts on. Every check period the process looks whether the peer's signals still come; a wait
+// gives up after a whole period without one, so within two periods (100 ms) of its last signal.
+constexpr suseconds_t check_period_us = 50'000;
 
-// Wait until SIGUSR1 has been caught, for at most 100 ms. SIGUSR1 is blocked everywhere but
-// here, so a signal that arrives before the wait stays pending instead of being lost; the limit
-// recovers from two signals that merged while pending, which would leave this side waiting for
-// a signal that never comes.
-void wait_for_ping(const sigset_t& wait_mask)
+// Written by the handlers, which run only inside sigsuspend: both signals are blocked elsewhere.
+volatile sig_atomic_t pings_received = 0;      // SIGUSR1 caught from the peer
+volatile sig_atomic_t pings_at_last_check = 0; // pings_received at the previous check
+volatile sig_atomic_t peer_silent = 0;         // a whole check period passed without a ping
+int pings_excused = 0;                         // pings given up as lost, counted as received
+
+// Count the peer's signal: the count, not the wake-up, tells a wait that the peer has answered.
+void ping_handler(int)
 {
-    const timespec limit{0, 100'000'000};
-    ppoll(nullptr, 0, &limit, &wait_mask);
+    pings_received = pings_received + 1;
+}
+void ping_handler_siginfo(int signal_number, siginfo_t*, void*)
+{
+    ping_handler(signal_number);
+}
+
+// Note whether a ping came since the previous check.
+void check_handler(int)
+{
+    if (pings_received == pings_at_last_check) {
+        peer_silent = 1;
+    }
+    pings_at_last_check = pings_received;
+}
+
+// Install the action for signal_number with both signals blocked while it runs; a failure ends the run.
+void install_handler(int signal_number, struct sigaction action, const sigset_t& exchange_set)
+{
+    action.sa_mask = exchange_set;
+    if (sigaction(signal_number, &action, nullptr) < 0) {
+        exit_with_message("set signal handler");
+    }
+}
+
+// Wait until the peer has sent as many signals as this process, or has stayed silent for a whole
+// check period: the signals it then still owes count as received, and the exchange goes on.
+void wait_for_peer(int sent, const sigset_t& wait_mask)
+{
+    while (pings_received + pings_excused < sent) {
+        if (peer_silent) {
+            pings_excused = sent - pings_received;
+            break;
+        }
+        sigsuspend(&wait_mask);
+    }
+    peer_silent = 0;
 }
 
 } // namespace
@@ -47,49 +84,48 @@ int main(int argc, char* argv[])
         enable_processor_placement(allowed_processors());
     }
 
-    sigset_t ping_set;
-    sigemptyset(&ping_set);
-    sigaddset(&ping_set, SIGUSR1);
+    // SIGUSR1 and SIGALRM stay blocked except inside the wait, so a signal that comes before the
+    // wait stays pending instead of being lost, and the wait's check cannot miss it.
+    sigset_t exchange_set;
+    sigemptyset(&exchange_set);
+    sigaddset(&exchange_set, SIGUSR1);
+    sigaddset(&exchange_set, SIGALRM);
     sigset_t wait_mask;
-    sigprocmask(SIG_BLOCK, &ping_set, &wait_mask);
+    sigprocmask(SIG_BLOCK, &exchange_set, &wait_mask);
     sigdelset(&wait_mask, SIGUSR1);
+    sigdelset(&wait_mask, SIGALRM);
 
-    struct sigaction action{};
-    action.sa_mask = ping_set;
+    struct sigaction ping_action{};
     if (use_siginfo) {
-        action.sa_flags = SA_SIGINFO;
-        action.sa_sigaction = ping_handler_siginfo;
+        ping_action.sa_flags = SA_SIGINFO;
+        ping_action.sa_sigaction = ping_handler_siginfo;
     } else {
-        action.sa_handler = ping_handler;
+        ping_action.sa_handler = ping_handler;
     }
-    if (sigaction(SIGUSR1, &action, nullptr) < 0) {
-        exit_with_message("set signal handler");
-    }
+    install_handler(SIGUSR1, ping_action, exchange_set);
+    struct sigaction check_action{};
+    check_action.sa_handler = check_handler;
+    install_handler(SIGALRM, check_action, exchange_set);
 
-    // Taken before the fork: once the parent has ended, getppid() names another process.
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == -1) {
-        exit_with_message("fork error");
-    }
-    const pid_t self = child == 0 ? getpid() : parent;
-    const pid_t peer = child == 0 ? parent : child;
-    // The parent takes the first processor, the child the second.
-    bind_to_placed_processor(child == 0 ? 1 : 0);
+    const SignalPair pair = fork_signal_pair();
+    bind_to_placed_processor(static_cast<std::uint64_t>(pair.place));
+
+    // Armed once per process (a fork does not pass the timer on), never per wait.
+    const itimerval check_timer{{0, check_period_us}, {0, check_period_us}};
+    setitimer(ITIMER_REAL, &check_timer, nullptr);
 
     int sent = 0;
     const CycleCount start = read_cycle_counter();
     for (;;) {
-        kill(peer, SIGUSR1);
+        kill(pair.peer, SIGUSR1);
         ++sent;
         if (sent == signals_per_process) {
             break;
         }
-        wait_for_ping(wait_mask);
+        wait_for_peer(sent, wait_mask);
     }
     const CycleCount total = read_cycle_counter() - start;
 
-    const CycleCount average = (total / static_cast<CycleCount>(signals_per_process)) >> 1;
-    print_result_line(std::to_string(self) + " -> " + std::to_string(peer), "; on signal - ", total, average);
+    print_signal_result(pair, total, signals_per_process);
     return 0;
 }

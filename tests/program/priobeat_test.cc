@@ -2,6 +2,7 @@
 // priority it sets or says it cannot set, and its end once its parent is gone.
 #include <linux/capability.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -10,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "priority.h"
 #include "program_run.h"
+#include "syscall_filter.h"
 
 namespace {
 
@@ -103,20 +108,15 @@ void PrintTo(const ReportCase& c, std::ostream* out)
 
 class PriobeatReports : public PriobeatTest, public testing::WithParamInterface<ReportCase> {};
 
-TEST_P(PriobeatReports, ComeEveryIntervalWithThePriority)
+// Start the reporter with its arguments and setup, take its first reports and check their pace
+// and value: two reports where the interval is short, one where it is longer.
+void expect_reports(const std::vector<std::string>& arguments, int interval_seconds, int expected, const ProgramSetup& setup = {})
 {
-    const ReportCase& c = GetParam();
-    if (c.priority && geteuid() != 0) {
-        GTEST_SKIP() << "setting a real-time priority needs root";
-    }
-    const int expected = c.priority.value_or(getprio());
     std::vector<std::string> command = {program_path("priobeat")};
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-
-    // Two reports show the pace where the interval is short; one suffices for the longer ones.
-    const std::size_t wanted = c.interval == 1 ? 2 : 1;
-    const Milliseconds interval = std::chrono::seconds(c.interval);
-    StartedProgram program(command);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::size_t wanted = interval_seconds == 1 ? 2 : 1;
+    const Milliseconds interval = std::chrono::seconds(interval_seconds);
+    StartedProgram program(command, setup);
     const std::vector<Report> reports = wait_for_reports(program, wanted, interval * static_cast<int>(wanted) + lateness);
     const ProgramRun run = program.stop();
 
@@ -135,6 +135,15 @@ TEST_P(PriobeatReports, ComeEveryIntervalWithThePriority)
     for (const Report& report : reports) {
         EXPECT_EQ(report.value, expected);
     }
+}
+
+TEST_P(PriobeatReports, ComeEveryIntervalWithThePriority)
+{
+    const ReportCase& c = GetParam();
+    if (c.priority && geteuid() != 0) {
+        GTEST_SKIP() << "setting a real-time priority needs root";
+    }
+    expect_reports(c.arguments, c.interval, c.priority.value_or(getprio()));
 }
 
 // Arguments that are no number, out of range or below 1 are ignored: the interval stays 5
@@ -176,10 +185,11 @@ TEST_F(PriobeatTest, SaysSetPriorityWithoutTheRightAndGoesOn)
     EXPECT_EQ(run.end_signal, SIGKILL) << "it ended by itself, status " << run.exit_status;
 }
 
-// An intermediate parent starts the reporter, takes its first report, so that the reporter has
-// surely noted it as its parent, and ends. The reporter, adopted by this process, must end with
-// status 0 and must not take its new parent for the old one.
-TEST_F(PriobeatTest, EndsOnceItsParentHasEndedAndSignalsNoOneElse)
+// An intermediate parent starts the reporter (running reporter_setup in it before the exec),
+// takes its first report, so that the reporter has surely noted it as its parent, and ends. The
+// reporter, adopted by this process, must end with status 0 and must not take its new parent for
+// the old one.
+void expect_end_after_parent(const std::function<void()>& reporter_setup)
 {
     // Orphaned descendants of this process come to it, so that it can see how the reporter ends.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
@@ -191,6 +201,9 @@ TEST_F(PriobeatTest, EndsOnceItsParentHasEndedAndSignalsNoOneElse)
         [&] {
             const pid_t reporter = fork();
             if (reporter == 0) {
+                if (reporter_setup) {
+                    reporter_setup();
+                }
                 execl(priobeat.c_str(), priobeat.c_str(), "1", nullptr);
                 _exit(127);
             }
@@ -217,6 +230,92 @@ TEST_F(PriobeatTest, EndsOnceItsParentHasEndedAndSignalsNoOneElse)
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGUSR1)) << "the reporter signalled the process that adopted it";
+}
+
+TEST_F(PriobeatTest, EndsOnceItsParentHasEndedAndSignalsNoOneElse)
+{
+    expect_end_after_parent({});
+}
+
+// Without pidfd_open, missing (ENOSYS, before Linux 5.3) or refused (EPERM, a seccomp filter),
+// the reporter names its parent by ID: its reports still come, and once the parent has ended it
+// still ends and signals no one.
+class PriobeatWithoutPidfd : public PriobeatTest, public testing::WithParamInterface<int> {
+protected:
+    const SyscallFilter no_pidfd_{{{SCMP_SYS(pidfd_open), GetParam(), {}}}};
+};
+
+TEST_P(PriobeatWithoutPidfd, ReportsEveryInterval)
+{
+    ProgramSetup setup;
+    setup.before_exec = [this] { no_pidfd_.install(); };
+    expect_reports({"1"}, 1, getprio(), setup);
+}
+
+TEST_P(PriobeatWithoutPidfd, EndsOnceItsParentHasEnded)
+{
+    expect_end_after_parent([this] { no_pidfd_.install(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, PriobeatWithoutPidfd, testing::Values(ENOSYS, EPERM),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(strerrorname_np(info.param)); });
+
+// The reporter's parent has ended before the reporter starts, so the namespace's init (its PID 1,
+// code of this test) has adopted it: it must end at once with status 0 and signal no one.
+TEST(PriobeatAdopted, ByInitBeforeItStartsEndsAndSignalsNoOne)
+{
+    const std::string priobeat = program_path("priobeat");
+    const ProgramRun run = run_in_child([&] {
+        if (unshare(CLONE_NEWPID) != 0) {
+            std::printf("unshare: %s\n", std::strerror(errno));
+            _exit(2);
+        }
+        const pid_t init = fork(); // PID 1 of the new namespace
+        if (init != 0) {
+            int status = 0;
+            waitpid(init, &status, 0);
+            _exit(init > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        }
+        // Blocked, a report to init stays pending where it can be seen: unblocked and not caught,
+        // the kernel would drop it, since init takes no signal's default action from its own namespace.
+        const sigset_t set = report_signal();
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        const pid_t starter = fork();
+        if (starter == 0) {
+            if (fork() == 0) {
+                while (getppid() != 1) { // until the starter has ended and init has adopted this process
+                    usleep(1000);
+                }
+                execl(priobeat.c_str(), priobeat.c_str(), "1", nullptr);
+                _exit(127);
+            }
+            _exit(0);
+        }
+        waitpid(starter, nullptr, 0);
+        // The reporter is the only other child init gets; with interval 1, a report would come after 1 s.
+        int status = 0;
+        bool ended = false;
+        for (int waited_ms = 0; waited_ms < 3000 && !ended; waited_ms += 10) {
+            ended = waitpid(-1, &status, WNOHANG) > 0;
+            usleep(10'000);
+        }
+        sigset_t pending;
+        sigpending(&pending);
+        if (!ended) {
+            std::printf("reporter still running");
+        } else if (WIFEXITED(status)) {
+            std::printf("reporter exited with status %d", WEXITSTATUS(status));
+        } else {
+            std::printf("reporter ended by signal %d", WTERMSIG(status));
+        }
+        std::printf(", init %s\n", sigismember(&pending, SIGUSR1) ? "signalled" : "not signalled");
+        // Init's end ends every process left in the namespace.
+    });
+    if (run.exit_status == 2) {
+        GTEST_SKIP() << "no PID namespace of its own: " << run.out;
+    }
+    EXPECT_EQ(run.out, "reporter exited with status 0, init not signalled\n");
+    EXPECT_EQ(run.exit_status, 0) << run.err;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -14,8 +15,11 @@
 #include "benchmark_checks.h"
 #include "output_parse.h"
 #include "program_run.h"
+#include "syscall_filter.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct SigpongLine {
     long self;
@@ -88,6 +92,27 @@ TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
     setup.blocked_signals = {SIGUSR1};
     expect_exchange(run_program({program_path("sigpong"), "-n", "2000"}, setup), 2000);
     expect_exchange(run_program({program_path("sigpong"), "-q", "-n", "2000"}, setup), 2000);
+}
+
+// With every kill of SIGUSR1 made to return 0 and send nothing, each signal is lost to its
+// receiver as one merged with another is: every wait of both processes must give up within
+// 100 ms of the last signal, and the run must still end with its two lines.
+TEST(Sigpong, RecoversEachLostSignalWithin100Milliseconds)
+{
+    constexpr int signals = 41;
+    const SyscallFilter lose_signals({{SCMP_SYS(kill), 0, {SCMP_A1(SCMP_CMP_EQ, SIGUSR1)}}});
+    ProgramSetup setup;
+    setup.before_exec = [&] { lose_signals.install(); };
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-q"}}) {
+        std::vector<std::string> command = {program_path("sigpong"), "-n", std::to_string(signals)};
+        command.insert(command.end(), options.begin(), options.end());
+        const ProgramRun run = run_program(command, setup);
+        SCOPED_TRACE(testing::PrintToString(command));
+        expect_exchange(run, signals);
+        // Each process waits signals - 1 times; the slack is the start and a busy machine.
+        EXPECT_LE(run.elapsed, (signals - 1) * 100ms + 1500ms);
+        EXPECT_GE(run.elapsed, 200ms) << "the run was as fast as with its signals: none was lost";
+    }
 }
 
 TEST(Sigpong, RefusesBadCommandLines)

@@ -1,6 +1,7 @@
 // thrprint started as a user starts it: up to ten whole identity lines of one process.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <regex>
 #include <string>
@@ -11,10 +12,19 @@
 
 namespace {
 
-// Check one run: status 0 and up to ten whole lines, all of one process, each with a thread ID
-// that is not the process ID (the main thread's).
+// The kernel gives process and thread IDs below this bound; a pthread_t, an address, lies far above.
+long pid_max()
+{
+    long bound = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> bound;
+    return bound;
+}
+
+// Check one run: status 0 and up to ten whole lines, all of one process, each with a kernel
+// thread ID that is not the process ID (the main thread's).
 void expect_identity_lines(const ProgramRun& run)
 {
+    static const long id_bound = pid_max();
     static const std::regex form(R"(^pid (\d+), tid (\d+)$)");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
@@ -33,6 +43,7 @@ void expect_identity_lines(const ProgramRun& run)
         }
         EXPECT_EQ(match[1], process) << run.out;
         EXPECT_NE(match[2], process) << run.out;
+        EXPECT_LT(std::stol(match[2]), id_bound) << "not a kernel thread ID: " << line;
     }
 }
 

@@ -1,0 +1,22 @@
+// The frame of a signal ping-pong between two processes: the fork that makes the pair, and the
+// result line that each of them prints.
+#pragma once
+
+#include <sys/types.h>
+
+#include "cycle_counter.h"
+
+// This process and the one it signals.
+struct SignalPair {
+    pid_t self;
+    pid_t peer;
+    int place; // 0 in the parent, 1 in the child: which processor of a placement it takes
+};
+
+// Fork; the parent's peer is the child, the child's the parent, whose ID is taken before the fork
+// (once the parent has ended, getppid() names another process). A failed fork ends the run with
+// "fork error".
+SignalPair fork_signal_pair();
+
+// Print "self -> peer", the total and the average per signal over both directions (total ÷ n ÷ 2).
+void print_signal_result(const SignalPair& pair, CycleCount total, int signals_per_process);
