@@ -2,7 +2,7 @@
 //
 // As semlock, with a default statically initialised mutex in place of the semaphore.
 //
-//   mutexlock [-n lock_cycles] [-v]
+//   mutexlock [-n lock_cycles] [-v] [-H]     -H adds each thread's distribution of lock-and-unlock cycles
 #include <pthread.h>
 
 #include "lock_contention.h"

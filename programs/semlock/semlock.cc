@@ -4,7 +4,7 @@
 // semaphore n times, timing every take-and-release and yielding after each, and each prints its
 // total and its average. With -v the program then prints which thread held the semaphore, in order.
 //
-//   semlock [-n lock_cycles] [-v]
+//   semlock [-n lock_cycles] [-v] [-H]     -H adds each thread's distribution of take-and-release cycles
 #include <semaphore.h>
 
 #include "lock_contention.h"

@@ -3,7 +3,7 @@
 // As semlock, with the system-wide semaphore "/duble" opened by name. The semaphore is created
 // afresh for every run, readable and writable by its owner only, and its name is removed at the end.
 //
-//   semnamed [-n lock_cycles] [-v]
+//   semnamed [-n lock_cycles] [-v] [-H]     -H adds each thread's distribution of take-and-release cycles
 #include <fcntl.h>
 #include <semaphore.h>
 
