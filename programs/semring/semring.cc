@@ -119,15 +119,15 @@ int main(int argc, char* argv[])
     if (trace_on) {
         trace = create_trace(threads * passes);
     }
-    ring_threads = allocate_run_array<NumberedThread>(threads, "ring allocation");
-    ring_semaphores = allocate_run_array<sem_t>(threads, "ring allocation");
-    stamps = allocate_run_array<CycleCount>(threads, "ring allocation");
     if (distribution_on) {
         latencies = create_latency_records(threads, passes);
         handoff_stamps = allocate_run_array<HandoffStamp>(threads, "distribution allocation");
         // Written now, so that no page fault falls inside a hand-off later.
         std::fill_n(handoff_stamps, threads, HandoffStamp{0});
     }
+    ring_threads = allocate_run_array<NumberedThread>(threads, "ring allocation");
+    ring_semaphores = allocate_run_array<sem_t>(threads, "ring allocation");
+    stamps = allocate_run_array<CycleCount>(threads, "ring allocation");
 
     // Each semaphore exists before its thread, and all of them before the last thread, the only
     // one that can move first.
