@@ -30,13 +30,21 @@ LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t opera
     const std::uint64_t stride = operations_each + gap_slots;
     const std::uint64_t slots = representable ? threads * stride : UINT64_MAX;
     records.storage.reset(allocate_run_array<CycleCount>(slots, allocation_text));
+    records.slots = slots;
     records.series.reset(allocate_run_array<LatencySeries>(threads, allocation_text));
-    std::fill_n(records.storage.get(), slots, CycleCount{0});
     for (std::uint64_t thread = 0; thread < threads; ++thread) {
-        CycleCount* const begin = records.storage.get() + thread * stride;
-        records.series[thread] = {begin, begin};
+        records.series[thread].begin = records.storage.get() + thread * stride;
     }
+    touch_latency_records(records);
     return records;
+}
+
+void touch_latency_records(LatencyRecords& records)
+{
+    std::fill_n(records.storage.get(), records.slots, CycleCount{0});
+    for (std::uint64_t thread = 0; thread < records.threads; ++thread) {
+        records.series[thread].end = records.series[thread].begin;
+    }
 }
 
 void print_noted_result_line(LatencyRecords& records, std::uint64_t series, std::string_view identity,

@@ -42,10 +42,11 @@ struct NotedResultLine {
 // The series of every measuring thread of a run (none when the run records no distribution), and
 // the result lines written for them.
 struct LatencyRecords {
-    std::unique_ptr<CycleCount[]> storage;      // the slots of every series, touched at creation
-    std::unique_ptr<LatencySeries[]> series;    // element i for measuring thread i
+    std::unique_ptr<CycleCount[]> storage;     // the slots of every series, touched at creation
+    std::uint64_t slots = 0;
+    std::unique_ptr<LatencySeries[]> series;   // element i for measuring thread i
     std::uint64_t threads = 0;
-    std::vector<NotedResultLine> result_lines;  // appended by print_noted_result_line
+    std::vector<NotedResultLine> result_lines; // appended by print_noted_result_line
 };
 
 // Series for threads measuring threads of operations_each values each, in slots that share no
@@ -53,6 +54,10 @@ struct LatencyRecords {
 // the machine's memory, ends the run with "distribution allocation" on standard output and status
 // 1. Every slot is written here, so that no page fault falls inside a measured interval later.
 LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each);
+
+// Empty every series and write each of its slots. After a fork, before the run, so that each
+// process has pages of its own instead of copying them at its first stores inside the run.
+void touch_latency_records(LatencyRecords& records);
 
 // For a thread that writes its own result line: write it as print_result_line does and note it as
 // series' line, under one lock with the other threads' lines, so that the distribution lines can

@@ -1,7 +1,10 @@
 // The summary, histogram and lines of a recorded series, and the recording arrays themselves.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <string>
@@ -121,6 +124,41 @@ TEST(LatencyRecords, SeriesLieInSlotsOfTheirOwn)
             EXPECT_NE(previous_end / cache_line_bytes, begin / cache_line_bytes);
         }
     }
+}
+
+long minor_page_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Fill a series of 200000 values (about 400 pages) and count the page faults meanwhile.
+long page_faults_while_recording(LatencySeries& series)
+{
+    // A first reading, whose result lands on a stack page that a fork may have left to be copied.
+    minor_page_faults();
+    const long before = minor_page_faults();
+    for (CycleCount value = 0; value < 200'000; ++value) {
+        record_latency(series, value);
+    }
+    return minor_page_faults() - before;
+}
+
+// No page fault may fall inside a measured run: not after creation, nor after a fork (where the
+// pages of both processes are copied at their first store) once each has touched the records again.
+TEST(LatencyRecords, RecordingTakesNoPageFault)
+{
+    LatencyRecords records = create_latency_records(1, 200'000);
+    LatencySeries& series = records.series[0];
+    EXPECT_EQ(page_faults_while_recording(series), 0);
+    const ProgramRun child = run_in_child([&records, &series] {
+        touch_latency_records(records);
+        std::exit(page_faults_while_recording(series) == 0 ? 0 : 3);
+    });
+    EXPECT_EQ(child.exit_status, 0);
+    touch_latency_records(records);
+    EXPECT_EQ(page_faults_while_recording(series), 0);
 }
 
 TEST(LatencyRecords, SizesThatCannotBeHadAreRefused)
