@@ -10,24 +10,11 @@
 # - the added counter reading of semring and yieldtime: their average with -H against without
 #   (the two runs side by side, in alternating order; the median of the rounds' ratios).
 # On demand, not a test; run it under `flock /tmp/rtsuite-measure.lock` on a quiet machine.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}" "${bench_packages[@]}"
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DRTSUITE_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$(nproc)" >/dev/null
-
-bin=build/bench/bin
-rate=$(build/bench/bench/print_cycle_rate)
+source "$(dirname "$0")/bench_common.sh"
 rounds=5
-operations=100000
-samples=20000 # ptsematest hand-offs, each after the sender's 100 µs pause
-one=2         # the processor of the one-processor runs
-two=2,3       # the processors of the two-processor runs
-json=$(mktemp)
-trap 'rm -f "$json"' EXIT
+one=2   # the processor of the one-processor runs
+two=2,3 # the processors of the two-processor runs
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The larger p50 of a run's distribution lines, in cycles.
 p50() { awk -F'; ' '/\t: distribution - / { split($3, f, " "); if (f[2] > m) m = f[2] } END { print m }'; }
 # The share of a run's recorded values below 32 cycles, over all its histogram lines.
@@ -36,17 +23,6 @@ share_below_32() {
          for (i = 1; i <= n; i++) { split(b[i], f, ":"); all += f[2]; if (f[1] < 32) low += f[2] } }
        END { printf "%.3f", low / all }'
 }
-# The mean of a run's result-line averages, in cycles.
-average() { awk '/\t: cycles - / { sum += $NF; lines++ } END { print sum / lines }'; }
-to_ns() { awk -v cycles="$1" -v rate="$rate" 'BEGIN { printf "%.0f", cycles * 1e9 / rate }'; }
-# perf bench sched pipe: half of its round trip, one hand-off, in ns.
-pipe_handoff() { taskset -c "$1" perf bench sched pipe -T -l "$operations" 2>/dev/null | awk '/usecs\/op/ { print $1 * 1000 / 2 }'; }
-# ptsematest: the receiver's mean latency from the sender's unlock to its own wake-up, in ns.
-ptsematest_mean() {
-  taskset -c "$1" ptsematest -l "$samples" -i 100 -d 0 -q --json="$json" >/dev/null
-  awk '/"avg"/ { gsub(",", "", $2); print $2 * 1000 }' "$json"
-}
-
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 declare -A figure # figure[name] holds one value per round
@@ -78,14 +54,14 @@ for round in $(seq "$rounds"); do
   add "free below 32" "$(share_below_32 <<<"$recorded")"
   for cpus in "$one" "$two"; do
     with_and_without "$round" semring "$cpus" "$bin/semring" -t 2 -n "$operations"
-    add "pipe $cpus" "$(pipe_handoff "$cpus")"
-    add "ptsematest $cpus" "$(ptsematest_mean "$cpus")"
+    add "pipe $cpus" "$(perf_pipe taskset -c "$cpus" perf bench sched pipe -T -l "$operations")"
+    add "ptsematest $cpus" "$(rt_tests taskset -c "$cpus" ptsematest)"
     with_and_without "$round" yieldtime "$cpus" "$bin/yieldtime" -n "$operations"
   done
 done
 
 m() { # shellcheck disable=SC2086 # one word per round
-  median ${figure[$1]}
+  printf '%s\n' ${figure[$1]} | median
 }
 
 echo "cycle rate: $rate per second; -n $operations; medians of $rounds interleaved rounds"
