@@ -3,8 +3,10 @@
 # interleaved rounds (medians; every round's figure after them):
 # - semlock -H on one processor: the p50 of its take-and-release against the free path measured
 #   alone (bench/free_semaphore_path: sem_wait and sem_post of a free semaphore between two counter
-#   readings, no contender), on the same processor, and for a counter that advances in steps (24.5
-#   cycles on the KVM guest measured) the share of intervals read below 32 cycles, one step;
+#   readings, no contender), on the same processor (the median of the rounds' ratios), and for a
+#   counter that advances in steps (24.5 cycles on the KVM guest measured) the share of intervals
+#   read below 32 cycles, one step, also of the free path with a companion thread that only yields,
+#   so that a thread switch separates two intervals as it does in semlock on one processor;
 # - semring -t 2 -H: the p50 of one hand-off against `perf bench sched pipe -T` ÷ 2 and against
 #   ptsematest's mean latency, on the same processors;
 # - the added counter reading of semring and yieldtime: their average with -H against without
@@ -47,11 +49,15 @@ with_and_without() {
 
 for round in $(seq "$rounds"); do
   recorded=$(taskset -c "$one" "$bin/semlock" -H -n "$operations")
-  add semlock "$(p50 <<<"$recorded")"
+  semlock_p50=$(p50 <<<"$recorded")
+  add semlock "$semlock_p50"
   add "semlock below 32" "$(share_below_32 <<<"$recorded")"
   recorded=$(taskset -c "$one" build/bench/bench/free_semaphore_path "$operations")
   add free "$(p50 <<<"$recorded")"
   add "free below 32" "$(share_below_32 <<<"$recorded")"
+  add "semlock ÷ free" "$(ratio "$semlock_p50" "$(p50 <<<"$recorded")")"
+  recorded=$(taskset -c "$one" build/bench/bench/free_semaphore_path "$operations" 1)
+  add "free with companion below 32" "$(share_below_32 <<<"$recorded")"
   for cpus in "$one" "$two"; do
     with_and_without "$round" semring "$cpus" "$bin/semring" -t 2 -n "$operations"
     add "pipe $cpus" "$(perf_pipe taskset -c "$cpus" perf bench sched pipe -T -l "$operations")"
@@ -67,8 +73,9 @@ m() { # shellcheck disable=SC2086 # one word per round
 echo "cycle rate: $rate per second; -n $operations; medians of $rounds interleaved rounds"
 echo
 echo "semlock -H p50 on CPU $one: $(m semlock) cycles; free path alone: $(m free) cycles;" \
-  "ratio $(ratio "$(m semlock)" "$(m free)"); intervals below 32 cycles: semlock -H $(m "semlock below 32")," \
-  "free path $(m "free below 32")"
+  "ratio $(m "semlock ÷ free")"
+echo "intervals below 32 cycles: semlock -H $(m "semlock below 32"), free path $(m "free below 32")," \
+  "free path with a yielding companion $(m "free with companion below 32")"
 echo
 echo '| CPUs | semring -H p50: cycles / ns | pipe ÷ 2: ns | ptsematest mean: ns | semring avg -H ÷ without | yieldtime -H p50: cycles | yieldtime avg -H ÷ without |'
 echo '|---|---|---|---|---|---|---|'
