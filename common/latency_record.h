@@ -43,7 +43,7 @@ struct NotedResultLine {
 // the result lines written for them.
 struct LatencyRecords {
     std::unique_ptr<CycleCount[]> storage;     // the slots of every series, touched at creation
-    std::uint64_t slots = 0;
+    std::uint64_t slots = 0;                   // their number, the gaps between series included
     std::unique_ptr<LatencySeries[]> series;   // element i for measuring thread i
     std::uint64_t threads = 0;
     std::vector<NotedResultLine> result_lines; // appended by print_noted_result_line
