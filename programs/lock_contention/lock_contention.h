@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cycle_counter.h"
+#include "latency_record.h"
 #include "processor_placement.h"
 #include "result_line.h"
 #include "run_options.h"
@@ -20,10 +21,14 @@
 // Run settings, written by run_lock_contention before any thread exists.
 extern int lock_cycles_per_thread; // -n
 extern int trace_on;               // -v
+extern int distribution_on;        // -H: every take-and-release recorded
 extern int place_threads;          // -a: each contending thread on a processor of its own
 
 // Which thread held the lock, in order; created with -v, appended to only by the lock's holder.
 extern TraceRecorder trace;
+
+// Each thread's take-and-release cycles, with -H; element i is recorded by thread i of the pair.
+extern LatencyRecords latencies;
 
 // A lock under test, chosen at compile time so that take and release are inlined into the
 // measured interval: its set-up and tear-down around the run, the label of its result lines and
@@ -38,16 +43,20 @@ concept ContendedLock = requires {
     Lock::close();
 };
 
-// One contending thread: after the barrier, n take-and-release cycles, each timed alone, with
-// the yield outside the interval; then its result line with its own thread number.
+// One contending thread: after the barrier, n take-and-release cycles, each timed alone (and
+// recorded with -H), with the yield outside the interval; then its result line with its own
+// thread number.
 template <ContendedLock Lock>
-void* contention_thread(void*)
+void* contention_thread(void* argument)
 {
+    const std::uint64_t index = pair_index(argument);
     pthread_barrier_wait(&start_barrier);
     const std::string identity = std::to_string(own_thread_number());
     const char mark = identity[0];
     // Local copies, so that the interval reads no setting from shared memory.
     const bool tracing = trace_on != 0;
+    const bool recording = distribution_on != 0;
+    LatencySeries* const series = recording ? &latencies.series[index] : nullptr;
     const int cycles = lock_cycles_per_thread;
     CycleCount total = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -59,24 +68,34 @@ void* contention_thread(void*)
         Lock::release();
         const CycleCount t1 = read_cycle_counter();
         total += t1 - t0;
+        if (recording) {
+            record_latency(*series, t1 - t0);
+        }
         sched_yield();
     }
-    print_result_line(identity, Lock::label, total, total / static_cast<CycleCount>(cycles));
+    print_noted_result_line(latencies, index, identity, Lock::label, total, total / static_cast<CycleCount>(cycles));
     return nullptr;
 }
 
-// A whole run: options "n:va", the trace with -v, barrier, lock, the two contending threads, the
-// joins, the lock's tear-down and the trace line. Returns the exit status 0.
+// A whole run: options "n:vHa", the trace with -v, the series with -H, barrier, lock, the two
+// contending threads (each on a processor of its own with -a), the joins, the lock's tear-down, the
+// trace line and, with -H, the distribution lines in the order of the result lines. Returns the
+// exit status 0.
 template <ContendedLock Lock>
 int run_lock_contention(int argc, char* argv[])
 {
     read_run_options(argc, argv,
-                     {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on), flag_option('a', &place_threads)});
+                     {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on),
+                      flag_option('H', &distribution_on), flag_option('a', &place_threads)});
     if (place_threads) {
         enable_processor_placement(allowed_processors());
     }
+    const auto cycles = static_cast<std::uint64_t>(lock_cycles_per_thread);
     if (trace_on) {
-        trace = create_trace(2 * static_cast<std::uint64_t>(lock_cycles_per_thread));
+        trace = create_trace(pair_size * cycles);
+    }
+    if (distribution_on) {
+        latencies = create_latency_records(pair_size, cycles);
     }
     if (const int error = init_start_barrier(); error != 0) {
         exit_with_error("barrier init", error);
@@ -90,5 +109,6 @@ int run_lock_contention(int argc, char* argv[])
     if (trace_on) {
         finish(trace);
     }
+    print_noted_distributions(latencies);
     return 0;
 }

@@ -2,7 +2,8 @@
 //
 // As semlock, with a default statically initialised mutex in place of the semaphore.
 //
-//   mutexlock [-n lock_cycles] [-v] [-a]     -a puts each thread on a processor of its own
+//   mutexlock [-n lock_cycles] [-v] [-H] [-a]     -H adds each thread's distribution of lock-and-unlock cycles,
+//                                         -a puts each thread on a processor of its own
 #include <pthread.h>
 
 #include "lock_contention.h"

@@ -6,7 +6,6 @@
 
 #include <charconv>
 
-#include "output_parse.h"
 #include "program_run.h"
 
 namespace {
@@ -27,6 +26,29 @@ std::optional<ThreadResultLine> parse_thread_result_line(std::string_view line, 
         return std::nullopt;
     }
     return ThreadResultLine{*identity, parsed->total, parsed->average};
+}
+
+std::vector<ParsedDistribution> expect_distributions(const std::string& out, const std::vector<std::string>& identities,
+                                                     std::uint64_t count)
+{
+    const std::vector<std::string> lines = split_lines(out);
+    if (lines.size() < 2 * identities.size()) {
+        ADD_FAILURE() << "fewer lines than two per identity: " << out;
+        return {};
+    }
+    std::string distribution_lines;
+    for (size_t line = lines.size() - 2 * identities.size(); line < lines.size(); ++line) {
+        distribution_lines += lines[line] + "\n";
+    }
+    const ParsedOutput parsed = parse_output(distribution_lines, false);
+    EXPECT_TRUE(parsed.unrecognised.empty()) << out;
+    std::vector<std::string> parsed_identities;
+    for (const ParsedDistribution& distribution : parsed.distributions) {
+        parsed_identities.push_back(distribution.identity);
+        EXPECT_EQ(distribution.distribution.summary.count, count) << out;
+    }
+    EXPECT_EQ(parsed_identities, identities) << out;
+    return parsed_identities == identities ? parsed.distributions : std::vector<ParsedDistribution>{};
 }
 
 std::optional<long> whole_decimal(std::string_view text)

@@ -8,12 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "output_parse.h"
+
 // The fields of one result line of a measuring thread.
 struct ThreadResultLine {
     long identity;
     std::uint64_t total;
     std::uint64_t average;
 };
+
+// The distributions of a run with -H: its last lines, two for each of the identities, in their
+// order, each distribution of count values (the reader takes only figures in order and histograms
+// that add up to the count). Returns them, or fails the test and returns none.
+std::vector<ParsedDistribution> expect_distributions(const std::string& out, const std::vector<std::string>& identities,
+                                                     std::uint64_t count);
 
 // Parse thread number "\t: cycles - " total label average, all of the line and nothing else.
 std::optional<ThreadResultLine> parse_thread_result_line(std::string_view line, std::string_view label);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "benchmark_checks.h"
+#include "cycle_counter.h"
+#include "cycle_rate.h"
 #include "program_run.h"
 
 namespace {
@@ -58,20 +60,26 @@ protected:
 };
 
 // Check a finished run of n lock cycles per thread: two result lines of threads 2 and 3 with
-// averages total ÷ n, then with a trace 2 × n marks, n of each thread.
-void expect_contention(const ProgramRun& run, const LockProgram& program, std::uint64_t cycles, bool traced)
+// averages total ÷ n, then with a trace 2 × n marks, n of each thread, then with distributions
+// two lines per thread in the order of the result lines, each of n intervals that sum to its total.
+void expect_contention(const ProgramRun& run, const LockProgram& program, std::uint64_t cycles, bool traced,
+                       bool distributed = false)
 {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_EQ(lines.size(), traced ? 3u : 2u) << run.out;
+    ASSERT_EQ(lines.size(), 2u + (traced ? 1 : 0) + (distributed ? 4 : 0)) << run.out;
     ASSERT_EQ(run.out.back(), '\n');
     std::set<long> identities;
+    std::vector<std::string> identities_in_order;
+    std::vector<std::uint64_t> totals;
     for (size_t i = 0; i < 2; ++i) {
         const auto line = parse_thread_result_line(lines[i], program.label);
         ASSERT_TRUE(line.has_value()) << "line: " << lines[i];
         identities.insert(line->identity);
+        identities_in_order.push_back(std::to_string(line->identity));
+        totals.push_back(line->total);
         EXPECT_EQ(line->average, line->total / cycles) << lines[i];
     }
     EXPECT_EQ(identities, (std::set<long>{2, 3}));
@@ -81,12 +89,21 @@ void expect_contention(const ProgramRun& run, const LockProgram& program, std::u
         EXPECT_EQ(static_cast<std::uint64_t>(std::count(trace.begin(), trace.end(), '2')), cycles);
         EXPECT_EQ(static_cast<std::uint64_t>(std::count(trace.begin(), trace.end(), '3')), cycles);
     }
+    if (distributed) {
+        const std::vector<ParsedDistribution> distributions = expect_distributions(run.out, identities_in_order, cycles);
+        for (size_t i = 0; i < distributions.size(); ++i) {
+            const DistributionSummary& summary = distributions[i].distribution.summary;
+            EXPECT_LE(summary.count * summary.min, totals[i]) << run.out;
+            EXPECT_GE(summary.count * summary.max, totals[i]) << run.out;
+        }
+    }
 }
 
 struct RunCase {
     std::vector<std::string> options;
     std::uint64_t cycles;
     bool traced;
+    bool distributed = false;
 };
 
 void PrintTo(const RunCase& c, std::ostream* out)
@@ -100,7 +117,7 @@ TEST_P(LockRuns, PrintTwoResultLinesAndTheTrace)
 {
     const auto& [program, run_case] = GetParam();
     expect_contention(run_program(program_command(program.name, run_case.options)), program, run_case.cycles,
-                      run_case.traced);
+                      run_case.traced, run_case.distributed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      RunCase{{"-n", "0", "-v"}, 1000, true}, RunCase{{"-n", "-5", "-v"}, 1000, true},
                                      RunCase{{"-n", "5", "-n", "0", "-v"}, 5, true},
                                      RunCase{{"-n", "5", "-n", "7", "-v"}, 7, true},
-                                     RunCase{{"-n", "50000", "-v"}, 50000, true})));
+                                     RunCase{{"-n", "50000", "-v"}, 50000, true},
+                                     RunCase{{"-H"}, 1000, false, true}, RunCase{{"-n", "1", "-H"}, 1, false, true},
+                                     RunCase{{"-H", "-v", "-n", "3"}, 3, true, true},
+                                     RunCase{{"-n", "50000", "-H", "-v", "-H"}, 50000, true, true})));
 
 class LockFailures : public WithoutDuble, public testing::WithParamInterface<LockProgram> {};
 
@@ -137,7 +157,42 @@ TEST_P(LockFailures, ReportAFailedThreadCreationWithTheirOwnText)
                                   std::string(GetParam().thread_create_text) + ": " + std::strerror(EAGAIN) + "\n");
 }
 
+// Two series of 2^31 − 1 recorded intervals of 8 bytes each: 32 GiB.
+TEST_P(LockFailures, RefuseDistributionsLargerThanTheMemoryBeforeAnyThreadStarts)
+{
+    const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    if (memory >= 2 * 2147483647.0 * sizeof(CycleCount)) {
+        GTEST_SKIP() << "this machine's memory holds 2 × 2^31 recorded intervals; the run would start its threads";
+    }
+    const ProgramRun run = run_program(program_command(GetParam().name, {"-n", "2147483647", "-H"}));
+    EXPECT_EQ(run.out, "distribution allocation\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LockFailures, testing::ValuesIn(lock_programs));
+
+// The yield after each release lies outside the timed interval, and so does everything but the lock
+// calls: with a yield that sleeps 2 ms, the average take-and-release stays far below 2 ms.
+class LockIntervals : public WithoutDuble, public testing::WithParamInterface<LockProgram> {};
+
+TEST_P(LockIntervals, TimeNeitherTheYieldNorTheLoopAroundTheLock)
+{
+    constexpr std::uint64_t cycles = 100;
+    // A preloaded library comes before the sanitizer runtime, which would refuse to start.
+    const ProgramRun run = run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + SLEEPING_YIELD_LIBRARY,
+                                        "ASAN_OPTIONS=verify_asan_link_order=0", program_path(GetParam().name), "-n",
+                                        std::to_string(cycles)});
+    expect_contention(run, GetParam(), cycles, false);
+    const double two_milliseconds = static_cast<double>(cycles_per_second()) * 0.002;
+    for (const std::string& line : split_lines(run.out)) {
+        const auto result = parse_thread_result_line(line, GetParam().label);
+        ASSERT_TRUE(result.has_value()) << line;
+        EXPECT_LT(static_cast<double>(result->average), two_milliseconds / 20) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LockIntervals, testing::ValuesIn(lock_programs));
 
 const LockProgram& semnamed = lock_programs[1];
 

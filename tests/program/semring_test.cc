@@ -43,6 +43,7 @@ struct RunCase {
     std::uint64_t threads;
     std::uint64_t passes;
     bool traced;
+    bool distributed = false;
 };
 
 void PrintTo(const RunCase& c, std::ostream* out)
@@ -52,7 +53,8 @@ void PrintTo(const RunCase& c, std::ostream* out)
 
 class SemringRuns : public testing::TestWithParam<RunCase> {};
 
-// T lines for threads 2 … T+1 in ring order, averages total ÷ T ÷ n, then the trace.
+// T lines for threads 2 … T+1 in ring order, averages total ÷ T ÷ n, then the trace, then with
+// distributions two lines per thread in ring order, each of the thread's n receptions.
 TEST_P(SemringRuns, PrintTheRingInOrderAndItsTrace)
 {
     const RunCase& c = GetParam();
@@ -61,16 +63,21 @@ TEST_P(SemringRuns, PrintTheRingInOrderAndItsTrace)
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_EQ(lines.size(), c.threads + (c.traced ? 1 : 0)) << run.out;
+    ASSERT_EQ(lines.size(), c.threads + (c.traced ? 1 : 0) + (c.distributed ? 2 * c.threads : 0)) << run.out;
     ASSERT_EQ(run.out.back(), '\n');
+    std::vector<std::string> identities;
     for (std::uint64_t index = 0; index < c.threads; ++index) {
         const auto line = parse_thread_result_line(lines[index], ";\ton semaphore - ");
         ASSERT_TRUE(line.has_value()) << "line: " << lines[index];
         EXPECT_EQ(line->identity, static_cast<long>(index + 2));
         EXPECT_EQ(line->average, line->total / c.threads / c.passes) << lines[index];
+        identities.push_back(std::to_string(line->identity));
     }
     if (c.traced) {
-        EXPECT_EQ(lines.back(), expected_trace(c.threads, c.passes));
+        EXPECT_EQ(lines[c.threads], expected_trace(c.threads, c.passes));
+    }
+    if (c.distributed) {
+        expect_distributions(run.out, identities, c.passes);
     }
 }
 
@@ -85,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{{"-t", "0x8", "-n", "010", "-v"}, 8, 8, true},
                     RunCase{{"-t", "3", "-t", "0", "-n", "2", "-v"}, 3, 2, true},
                     RunCase{{"-v", "-t", "100", "-n", "50"}, 100, 50, true},
-                    RunCase{{"-n", "20000", "-v"}, 2, 20000, true}));
+                    RunCase{{"-n", "20000", "-v"}, 2, 20000, true}, RunCase{{"-H"}, 2, 1000, false, true},
+                    RunCase{{"-t", "1", "-n", "5", "-H", "-v"}, 1, 5, true, true},
+                    RunCase{{"-n", "1", "-t", "3", "-v", "-H"}, 3, 1, true, true},
+                    RunCase{{"-H", "-t", "17", "-n", "3"}, 17, 3, false, true},
+                    RunCase{{"-n", "20000", "-H", "-v", "-H"}, 2, 20000, true, true}));
 
 TEST(Semring, RefusesBadCommandLines)
 {
@@ -116,6 +127,15 @@ TEST(Semring, RefusesSizesThatCannotBeHadBeforeAnyThreadStarts)
     EXPECT_EQ(ring.out, "ring allocation\n");
     EXPECT_EQ(ring.err, "");
     EXPECT_EQ(ring.exit_status, 1);
+}
+
+// T × n recorded hand-offs of 8 bytes each: about 2^65 bytes.
+TEST(Semring, RefusesDistributionsThatCannotBeHadBeforeAnyThreadStarts)
+{
+    const ProgramRun run = run_program(program_command("semring", {"-t", "2147483647", "-n", "2147483647", "-H"}));
+    EXPECT_EQ(run.out, "distribution allocation\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
 }
 
 TEST(Semring, ReportsAFailedThreadCreation)

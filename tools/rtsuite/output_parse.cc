@@ -1,5 +1,6 @@
 #include "output_parse.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 
@@ -30,6 +31,47 @@ bool is_label(std::string_view label)
         }
     }
     return true;
+}
+
+// The pieces of text between the delimiters (one piece for a text without any).
+std::vector<std::string_view> split(std::string_view text, std::string_view delimiter)
+{
+    std::vector<std::string_view> pieces;
+    for (size_t end; (end = text.find(delimiter)) != std::string_view::npos;) {
+        pieces.push_back(text.substr(0, end));
+        text.remove_prefix(end + delimiter.size());
+    }
+    pieces.push_back(text);
+    return pieces;
+}
+
+// The figures of a summary in the order of a distribution line, each at least the one before.
+bool figures_in_order(const DistributionSummary& summary)
+{
+    std::uint64_t previous = 0;
+    for (const auto& [name, field] : distribution_fields) {
+        if (field != &DistributionSummary::count) {
+            if (summary.*field < previous) {
+                return false;
+            }
+            previous = summary.*field;
+        }
+    }
+    return summary.count != 0 || summary.max == 0;
+}
+
+// A histogram that describes the summary's values: as many, the extremes in its first and last bucket.
+bool histogram_matches(const Histogram& histogram, const DistributionSummary& summary)
+{
+    std::uint64_t values = 0;
+    for (const HistogramBucket& bucket : histogram) {
+        if (__builtin_add_overflow(values, bucket.count, &values)) {
+            return false;
+        }
+    }
+    return values == summary.count &&
+           (histogram.empty() || (histogram.front().lower_bound == histogram_bucket(summary.min) &&
+                                  histogram.back().lower_bound == histogram_bucket(summary.max)));
 }
 
 bool is_trace_marks(std::string_view line)
@@ -65,6 +107,57 @@ std::optional<ResultLine> parse_result_line(std::string_view line)
     return ResultLine{std::string(line.substr(0, separator)), *total, std::string(label), *average};
 }
 
+std::optional<DistributionLine> parse_distribution_line(std::string_view line)
+{
+    const size_t separator = line.find(distribution_separator);
+    if (separator == std::string_view::npos || separator == 0) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> figures = split(line.substr(separator + distribution_separator.size()), "; ");
+    if (figures.size() != std::size(distribution_fields)) {
+        return std::nullopt;
+    }
+    DistributionLine parsed{std::string(line.substr(0, separator)), {}};
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const auto& [name, field] = distribution_fields[i];
+        if (!figures[i].starts_with(name) || figures[i].substr(name.size(), 1) != " ") {
+            return std::nullopt;
+        }
+        const auto value = parse_count(figures[i].substr(name.size() + 1));
+        if (!value) {
+            return std::nullopt;
+        }
+        parsed.summary.*field = *value;
+    }
+    if (!figures_in_order(parsed.summary)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<HistogramLine> parse_histogram_line(std::string_view line)
+{
+    if (line.ends_with(empty_histogram_separator) && line.size() > empty_histogram_separator.size()) {
+        return HistogramLine{std::string(line.substr(0, line.size() - empty_histogram_separator.size())), {}};
+    }
+    const size_t separator = line.find(histogram_separator);
+    if (separator == std::string_view::npos || separator == 0) {
+        return std::nullopt;
+    }
+    HistogramLine parsed{std::string(line.substr(0, separator)), {}};
+    for (const std::string_view pair : split(line.substr(separator + histogram_separator.size()), " ")) {
+        const size_t colon = pair.find(':');
+        const auto lower_bound = parse_count(pair.substr(0, colon));
+        const auto count = colon == std::string_view::npos ? std::nullopt : parse_count(pair.substr(colon + 1));
+        if (!lower_bound || !count || *count == 0 || !(*lower_bound == 0 || std::has_single_bit(*lower_bound)) ||
+            (!parsed.histogram.empty() && parsed.histogram.back().lower_bound >= *lower_bound)) {
+            return std::nullopt;
+        }
+        parsed.histogram.push_back({*lower_bound, *count});
+    }
+    return parsed;
+}
+
 std::optional<double> parse_evaluation_time(std::string_view line)
 {
     constexpr std::string_view prefix = "evaluation time: ";
@@ -90,13 +183,27 @@ ParsedOutput parse_output(std::string_view out, bool trace_expected)
         lines.push_back(out.substr(0, end));
         out = end == std::string_view::npos ? std::string_view() : out.substr(end + 1);
     }
+    // The distribution lines come last, after the trace.
+    size_t trace_line = lines.size();
+    while (trace_line > 0 &&
+           (parse_distribution_line(lines[trace_line - 1]) || parse_histogram_line(lines[trace_line - 1]))) {
+        --trace_line;
+    }
+    trace_line = trace_expected && trace_line > 0 ? trace_line - 1 : lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        if (auto result = parse_result_line(lines[i])) {
+        const auto distribution = parse_distribution_line(lines[i]);
+        const auto histogram =
+            distribution && i + 1 < lines.size() ? parse_histogram_line(lines[i + 1]) : std::nullopt;
+        if (histogram && histogram->identity == distribution->identity &&
+            histogram_matches(histogram->histogram, distribution->summary)) {
+            parsed.distributions.push_back(
+                {distribution->identity, {distribution->summary, std::move(histogram->histogram)}});
+            ++i;
+        } else if (auto result = parse_result_line(lines[i])) {
             parsed.results.push_back(std::move(*result));
         } else if (auto seconds = parse_evaluation_time(lines[i])) {
             parsed.evaluation_seconds = seconds;
-        } else if (trace_expected && last && is_trace_marks(lines[i])) {
+        } else if (i == trace_line && is_trace_marks(lines[i])) {
             parsed.trace = std::string(lines[i]);
         } else {
             parsed.unrecognised.emplace_back(lines[i]);

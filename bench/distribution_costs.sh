@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# What -H records and what it costs, on processor 2 alone and on processors 2 and 3, in five
+# interleaved rounds (medians; every round's figure after them):
+# - semlock -H on one processor: the p50 of its take-and-release against the free path measured
+#   alone (bench/free_semaphore_path: sem_wait and sem_post of a free semaphore between two counter
+#   readings, no contender), on the same processor (the median of the rounds' ratios), and for a
+#   counter that advances in steps (24.5 cycles on the KVM guest measured) the share of intervals
+#   read below 32 cycles, one step, also of the free path with a companion thread that only yields,
+#   so that a thread switch separates two intervals as it does in semlock on one processor;
+# - semring -t 2 -H: the p50 of one hand-off against `perf bench sched pipe -T` ÷ 2 and against
+#   ptsematest's mean latency, on the same processors;
+# - the added counter reading of semring and yieldtime: their average with -H against without
+#   (the two runs side by side, in alternating order; the median of the rounds' ratios).
+# On demand, not a test; run it under `flock /tmp/rtsuite-measure.lock` on a quiet machine.
+source "$(dirname "$0")/bench_common.sh"
+rounds=5
+one=2   # the processor of the one-processor runs
+two=2,3 # the processors of the two-processor runs
+
+# The larger p50 of a run's distribution lines, in cycles.
+p50() { awk -F'; ' '/\t: distribution - / { split($3, f, " "); if (f[2] > m) m = f[2] } END { print m }'; }
+# The share of a run's recorded values below 32 cycles, over all its histogram lines.
+share_below_32() {
+  awk '/\t: histogram - / { sub(/.*\t: histogram - /, ""); n = split($0, b, " ")
+         for (i = 1; i <= n; i++) { split(b[i], f, ":"); all += f[2]; if (f[1] < 32) low += f[2] } }
+       END { printf "%.3f", low / all }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+declare -A figure # figure[name] holds one value per round
+add() { figure[$1]="${figure[$1]:-} $2"; }
+
+# <round> <name> <cpus> <program> [options...]: the program with -H and without, in an order that
+# alternates from round to round; adds the p50 with -H and the ratio of the two averages.
+with_and_without() {
+  local round=$1 name=$2 cpus=$3
+  shift 3
+  local recorded plain
+  if ((round % 2 == 1)); then
+    recorded=$(taskset -c "$cpus" "$@" -H)
+    plain=$(taskset -c "$cpus" "$@")
+  else
+    plain=$(taskset -c "$cpus" "$@")
+    recorded=$(taskset -c "$cpus" "$@" -H)
+  fi
+  add "$name p50 $cpus" "$(p50 <<<"$recorded")"
+  add "$name -H ÷ without $cpus" "$(ratio "$(average <<<"$recorded")" "$(average <<<"$plain")")"
+}
+
+for round in $(seq "$rounds"); do
+  recorded=$(taskset -c "$one" "$bin/semlock" -H -n "$operations")
+  semlock_p50=$(p50 <<<"$recorded")
+  add semlock "$semlock_p50"
+  add "semlock below 32" "$(share_below_32 <<<"$recorded")"
+  recorded=$(taskset -c "$one" build/bench/bench/free_semaphore_path "$operations")
+  add free "$(p50 <<<"$recorded")"
+  add "free below 32" "$(share_below_32 <<<"$recorded")"
+  add "semlock ÷ free" "$(ratio "$semlock_p50" "$(p50 <<<"$recorded")")"
+  recorded=$(taskset -c "$one" build/bench/bench/free_semaphore_path "$operations" 1)
+  add "free with companion below 32" "$(share_below_32 <<<"$recorded")"
+  for cpus in "$one" "$two"; do
+    with_and_without "$round" semring "$cpus" "$bin/semring" -t 2 -n "$operations"
+    add "pipe $cpus" "$(perf_pipe taskset -c "$cpus" perf bench sched pipe -T -l "$operations")"
+    add "ptsematest $cpus" "$(rt_tests taskset -c "$cpus" ptsematest)"
+    with_and_without "$round" yieldtime "$cpus" "$bin/yieldtime" -n "$operations"
+  done
+done
+
+m() { # shellcheck disable=SC2086 # one word per round
+  printf '%s\n' ${figure[$1]} | median
+}
+
+echo "cycle rate: $rate per second; -n $operations; medians of $rounds interleaved rounds"
+echo
+echo "semlock -H p50 on CPU $one: $(m semlock) cycles; free path alone: $(m free) cycles;" \
+  "ratio $(m "semlock ÷ free")"
+echo "intervals below 32 cycles: semlock -H $(m "semlock below 32"), free path $(m "free below 32")," \
+  "free path with a yielding companion $(m "free with companion below 32")"
+echo
+echo '| CPUs | semring -H p50: cycles / ns | pipe ÷ 2: ns | ptsematest mean: ns | semring avg -H ÷ without | yieldtime -H p50: cycles | yieldtime avg -H ÷ without |'
+echo '|---|---|---|---|---|---|---|'
+for cpus in "$one" "$two"; do
+  printf '| %s | %s / %s | %.0f | %.0f | %s | %s | %s |\n' "$cpus" \
+    "$(m "semring p50 $cpus")" "$(to_ns "$(m "semring p50 $cpus")")" "$(m "pipe $cpus")" "$(m "ptsematest $cpus")" \
+    "$(m "semring -H ÷ without $cpus")" "$(m "yieldtime p50 $cpus")" "$(m "yieldtime -H ÷ without $cpus")"
+done
+echo
+for name in "${!figure[@]}"; do
+  echo "rounds, $name:${figure[$name]}"
+done | sort

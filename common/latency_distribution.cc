@@ -1,0 +1,68 @@
+#include "latency_distribution.h"
+
+#include <algorithm>
+#include <bit>
+#include <iostream>
+#include <sstream>
+
+#include "result_line.h"
+
+std::uint64_t histogram_bucket(CycleCount value)
+{
+    return std::bit_floor(value);
+}
+
+std::uint64_t nearest_rank(std::uint64_t count, std::uint64_t per_mille)
+{
+    const unsigned __int128 rank = (static_cast<unsigned __int128>(count) * per_mille + 999) / 1000;
+    return rank == 0 ? 1 : static_cast<std::uint64_t>(rank);
+}
+
+LatencyDistribution distribution_of(std::span<CycleCount> values)
+{
+    LatencyDistribution distribution;
+    if (values.empty()) {
+        return distribution;
+    }
+    std::sort(values.begin(), values.end());
+    DistributionSummary& summary = distribution.summary;
+    summary.count = values.size();
+    summary.min = values.front();
+    summary.max = values.back();
+    for (const auto& [per_mille, field] : distribution_percentiles) {
+        summary.*field = values[nearest_rank(values.size(), per_mille) - 1];
+    }
+    // Sorted values fill the buckets one after the other.
+    for (const CycleCount value : values) {
+        const std::uint64_t bucket = histogram_bucket(value);
+        if (distribution.histogram.empty() || distribution.histogram.back().lower_bound != bucket) {
+            distribution.histogram.push_back({bucket, 0});
+        }
+        ++distribution.histogram.back().count;
+    }
+    return distribution;
+}
+
+std::string distribution_lines(std::string_view identity, const LatencyDistribution& distribution)
+{
+    std::ostringstream lines;
+    lines << identity << distribution_separator;
+    const char* field_separator = "";
+    for (const auto& [name, field] : distribution_fields) {
+        lines << field_separator << name << ' ' << distribution.summary.*field;
+        field_separator = "; ";
+    }
+    lines << '\n' << identity << (distribution.histogram.empty() ? empty_histogram_separator : histogram_separator);
+    const char* bucket_separator = "";
+    for (const HistogramBucket& bucket : distribution.histogram) {
+        lines << bucket_separator << bucket.lower_bound << ':' << bucket.count;
+        bucket_separator = " ";
+    }
+    lines << '\n';
+    return lines.str();
+}
+
+void print_distribution_lines(std::string_view identity, std::span<CycleCount> values)
+{
+    std::cout << distribution_lines(identity, distribution_of(values)) << std::flush;
+}
