@@ -47,6 +47,7 @@ int main(int argc, char* argv[])
     }
     const CycleCount total = read_cycle_counter() - start;
 
-    print_signal_result(pair, total, signals_per_process);
+    LatencyRecords no_distribution;
+    print_signal_result(pair, total, signals_per_process, no_distribution);
     return 0;
 }

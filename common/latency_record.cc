@@ -20,7 +20,7 @@ std::mutex result_line_lock;
 
 } // namespace
 
-LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each)
+LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each, std::uint64_t processes)
 {
     LatencyRecords records;
     records.threads = threads;
@@ -29,6 +29,11 @@ LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t opera
                                (threads == 0 || operations_each + gap_slots <= UINT64_MAX / threads);
     const std::uint64_t stride = operations_each + gap_slots;
     const std::uint64_t slots = representable ? threads * stride : UINT64_MAX;
+    // Every process that holds a copy after a fork needs the memory again.
+    if (processes > 1 && (slots > UINT64_MAX / sizeof(CycleCount) / processes ||
+                          !fits_in_memory(slots * sizeof(CycleCount) * processes))) {
+        exit_with_message(allocation_text);
+    }
     records.storage.reset(allocate_run_array<CycleCount>(slots, allocation_text));
     records.slots = slots;
     records.series.reset(allocate_run_array<LatencySeries>(threads, allocation_text));

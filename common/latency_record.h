@@ -51,9 +51,10 @@ struct LatencyRecords {
 
 // Series for threads measuring threads of operations_each values each, in slots that share no
 // cache line with another series. Sizes are 64-bit; a size that cannot be had, or would not fit in
-// the machine's memory, ends the run with "distribution allocation" on standard output and status
-// 1. Every slot is written here, so that no page fault falls inside a measured interval later.
-LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each);
+// the machine's memory once for each of the processes that will hold a copy after a fork, ends the
+// run with "distribution allocation" on standard output and status 1. Every slot is written here,
+// so that no page fault falls inside a measured interval later.
+LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each, std::uint64_t processes = 1);
 
 // Empty every series and write each of its slots. After a fork, before the run, so that each
 // process has pages of its own instead of copying them at its first stores inside the run.

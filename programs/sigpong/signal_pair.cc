@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "result_line.h"
 #include "run_options.h"
 
 SignalPair fork_signal_pair()
@@ -17,8 +16,10 @@ SignalPair fork_signal_pair()
     return child == 0 ? SignalPair{getpid(), parent, 1} : SignalPair{parent, child, 0};
 }
 
-void print_signal_result(const SignalPair& pair, CycleCount total, int signals_per_process)
+void print_signal_result(const SignalPair& pair, CycleCount total, int signals_per_process, LatencyRecords& latencies)
 {
     const CycleCount average = (total / static_cast<CycleCount>(signals_per_process)) >> 1;
-    print_result_line(std::to_string(pair.self) + " -> " + std::to_string(pair.peer), "; on signal - ", total, average);
+    print_noted_result_line(latencies, 0, std::to_string(pair.self) + " -> " + std::to_string(pair.peer),
+                            "; on signal - ", total, average);
+    print_noted_distributions(latencies);
 }

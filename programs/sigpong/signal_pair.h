@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include "cycle_counter.h"
+#include "latency_record.h"
 
 // This process and the one it signals.
 struct SignalPair {
@@ -18,5 +19,6 @@ struct SignalPair {
 // "fork error".
 SignalPair fork_signal_pair();
 
-// Print "self -> peer", the total and the average per signal over both directions (total ÷ n ÷ 2).
-void print_signal_result(const SignalPair& pair, CycleCount total, int signals_per_process);
+// Print "self -> peer", the total and the average per signal over both directions (total ÷ n ÷ 2);
+// with a recorded series (latencies.threads 1), its distribution lines after it.
+void print_signal_result(const SignalPair& pair, CycleCount total, int signals_per_process, LatencyRecords& latencies);

@@ -4,13 +4,15 @@
 // peer's signal between its own sends, and each prints its total over the whole exchange and the
 // average per signal over both directions.
 //
-//   sigpong [-n signals] [-q] [-a]     -q installs the handler with SA_SIGINFO, -a puts each process
-//                                      on a processor of its own
+//   sigpong [-n signals] [-q] [-H] [-a]     -q installs the handler with SA_SIGINFO, -H adds each
+//                                           process's distribution of signal cycles, -a puts each
+//                                           process on a processor of its own
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "cycle_counter.h"
+#include "latency_record.h"
 #include "processor_placement.h"
 #include "run_options.h"
 #include "signal_pair.h"
@@ -19,6 +21,7 @@ namespace {
 
 int signals_per_process = 1000; // -n
 int use_siginfo = 0;            // -q
+int distribution_on = 0;        // -H: each wait's cycles recorded
 int place_processes = 0;        // -a: parent and child each on a processor of its own
 
 // Two signals of the peer that are pending together merge into one, so a wait can lack the signal
@@ -79,9 +82,16 @@ void wait_for_peer(int sent, const sigset_t& wait_mask)
 int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
-                     {value_option('n', &signals_per_process), flag_option('q', &use_siginfo), flag_option('a', &place_processes)});
+                     {value_option('n', &signals_per_process), flag_option('q', &use_siginfo),
+                      flag_option('H', &distribution_on), flag_option('a', &place_processes)});
     if (place_processes) {
         enable_processor_placement(allowed_processors());
+    }
+    // Before the fork, so that a size that cannot be had is refused once; each process then
+    // holds a copy of its own.
+    LatencyRecords latencies;
+    if (distribution_on) {
+        latencies = create_latency_records(1, static_cast<std::uint64_t>(signals_per_process), 2);
     }
 
     // SIGUSR1 and SIGALRM stay blocked except inside the wait, so a signal that comes before the
@@ -109,23 +119,31 @@ int main(int argc, char* argv[])
 
     const SignalPair pair = fork_signal_pair();
     bind_to_placed_processor(static_cast<std::uint64_t>(pair.place));
+    // Pages of its own for each process, so that no copy on write falls into a wait.
+    touch_latency_records(latencies);
 
     // Armed once per process (a fork does not pass the timer on), never per wait.
     const itimerval check_timer{{0, check_period_us}, {0, check_period_us}};
     setitimer(ITIMER_REAL, &check_timer, nullptr);
 
+    const bool recording = distribution_on != 0;
     int sent = 0;
     const CycleCount start = read_cycle_counter();
     for (;;) {
+        // With -H: one signal is half the time from this send to the end of the wait it answers.
+        const CycleCount sent_at = recording ? read_cycle_counter() : 0;
         kill(pair.peer, SIGUSR1);
         ++sent;
         if (sent == signals_per_process) {
             break;
         }
         wait_for_peer(sent, wait_mask);
+        if (recording) {
+            record_latency(latencies.series[0], (read_cycle_counter() - sent_at) >> 1);
+        }
     }
     const CycleCount total = read_cycle_counter() - start;
 
-    print_signal_result(pair, total, signals_per_process);
+    print_signal_result(pair, total, signals_per_process, latencies);
     return 0;
 }

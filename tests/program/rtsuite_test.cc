@@ -41,8 +41,13 @@ protected:
 
 TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
 {
+    // Ten operations of 2 to 4 cycles per thread: p50 3, p90 and above 4.
     add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n3\\t: cycles - 5000; on semaphore - 5\\n'\n"
-                           "[ \"$3\" = -v ] && echo 2323");
+                           "[ \"$3\" = -v ] && echo 2323\n"
+                           "for thread in 2 3; do\n"
+                           "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
+                           "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
+                           "done");
     add_program("mutexlock", "exec sleep 1000");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
     add_program("sigpong", "echo hello");
@@ -55,26 +60,26 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 14u) << run.out;
+    ASSERT_GE(lines.size(), 16u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +3 / 4 / 5 +[0-9.]+ +- +ok)")))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +spread +.* +10 +- +- +- +FAILED 2 of 2)"))) << lines[4];
-    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10 +- +25000000.0 +0.25 +ok)"))) << lines[5];
-    EXPECT_EQ(lines[6], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[8], "mutexlock run 1: no answer within the time limit");
-    EXPECT_EQ(lines[10], "sigpong run 1: unexpected output: hello");
-    EXPECT_EQ(lines[13], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[14], "semlock       4                        3                              1");
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[3];
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[4];
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10( +-){5} +25000000.0 +- +0.25 +ok)"))) << lines[5];
+    EXPECT_EQ(lines[7], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[9], "mutexlock run 1: no answer within the time limit");
+    EXPECT_EQ(lines[11], "sigpong run 1: unexpected output: hello");
+    EXPECT_EQ(lines[14], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[15], "semlock       4                        3                              1");
 
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     const nlohmann::json& semlock = report["programs"][0];
     EXPECT_EQ(semlock["name"], "semlock");
     EXPECT_EQ(semlock["runs"][0]["command"],
-              nlohmann::json::array({(directory / "semlock").string(), "-n", "10", "-v", "-a"}));
+              nlohmann::json::array({(directory / "semlock").string(), "-n", "10", "-v", "-H", "-a"}));
     EXPECT_EQ(report["programs"][4]["runs"][0]["command"],
               nlohmann::json::array({(directory / "listst").string(), "10"}));
     EXPECT_EQ(report["programs"][2]["runs"][1]["timed_out"], true);
@@ -100,8 +105,8 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
                                "'; printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--bin",
-                                        directory.string(), "--json", json});
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     std::ifstream arguments_file(arguments);
     std::string probe, measured;
@@ -152,8 +157,8 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
     add_program("yieldtime", "printf '2\\t: cycles - 3000; on sched - 1\\n'");
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "yieldtime", "--repeat", "1", "--ops",
-                                        "10", "--cpus", given, "--priority", "10", "--bin", directory.string(), "--json",
-                                        json});
+                                        "10", "--no-distribution", "--cpus", given, "--priority", "10", "--bin",
+                                        directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nevery program ran under SCHED_FIFO at priority 10\n"), std::string::npos) << run.out;
     std::ifstream file(json);
@@ -174,7 +179,8 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
     }
 
     const ProgramRun same = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
-                                         "--placement", "same", "--cpus", given, "--bin", directory.string()});
+                                         "--no-distribution", "--placement", "same", "--cpus", given, "--bin",
+                                         directory.string()});
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
 }
 
@@ -241,6 +247,8 @@ TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
                                        setup);
     const ProgramRun chart = run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])",
                                           (directory / "r.svg").string()});
+    const ProgramRun percentiles = run_program(
+        {"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='polyline'][@class='percentile'])", (directory / "r.svg").string()});
     std::ifstream file(directory / "r.json");
     const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
     std::filesystem::remove_all(directory);
@@ -252,9 +260,20 @@ TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
         EXPECT_TRUE(lines[row].ends_with("  ok")) << lines[row];
     }
     EXPECT_EQ(chart.out, "8\n");
+    EXPECT_EQ(percentiles.out, "6\n");
     ASSERT_FALSE(report.is_discarded());
     EXPECT_EQ(report["programs"].size(), 8u);
     EXPECT_EQ(report["all_succeeded"], true);
+    // Every cycle-measuring program recorded every operation: 50 per thread (sigpong: its 49 waits).
+    for (const nlohmann::json& program : report["programs"]) {
+        const bool measures_cycles = program["runs"][0]["results"].size() > 0;
+        const std::uint64_t per_thread = program["name"] == "sigpong" ? 49 : 50;
+        EXPECT_EQ(program["aggregate"]["distribution"].is_null(), !measures_cycles) << program["name"];
+        if (measures_cycles) {
+            EXPECT_EQ(program["aggregate"]["distribution"]["count"], per_thread * program["runs"][0]["results"].size())
+                << program["name"];
+        }
+    }
 }
 
 } // namespace

@@ -86,6 +86,45 @@ INSTANTIATE_TEST_SUITE_P(Options, SigpongRuns,
                                          RunCase{{"-n", "-3"}, 1000}, RunCase{{"-n", "0x40"}, 64},
                                          RunCase{{"-n", "20000"}, 20000}));
 
+// With -H each process follows its own result line with the distribution of its waits (one per
+// wait, so n - 1), each signal halved onto the scale of the average; the other process's lines may
+// come between.
+TEST(Sigpong, WithDistributionsEachProcessRecordsEveryWait)
+{
+    for (const std::uint64_t signals : {std::uint64_t{1}, std::uint64_t{3000}}) {
+        const ProgramRun run = run_program(program_command("sigpong", {"-H", "-n", std::to_string(signals)}));
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        const ParsedOutput parsed = parse_output(run.out, false);
+        EXPECT_TRUE(parsed.unrecognised.empty()) << run.out;
+        ASSERT_EQ(parsed.results.size(), 2u) << run.out;
+        ASSERT_EQ(parsed.distributions.size(), 2u) << run.out;
+        for (const ResultLine& result : parsed.results) {
+            const auto own = std::find_if(parsed.distributions.begin(), parsed.distributions.end(),
+                                          [&](const ParsedDistribution& d) { return d.identity == result.identity; });
+            ASSERT_NE(own, parsed.distributions.end()) << result.identity << " has no distribution: " << run.out;
+            const DistributionSummary& summary = own->distribution.summary;
+            EXPECT_EQ(summary.count, signals - 1) << run.out;
+            // Each wait holds a send and a wake-up of the peer, and the span holds every wait.
+            EXPECT_LE(summary.count * summary.min, result.total) << run.out;
+            EXPECT_LT(run.out.find(result.identity + "\t: cycles - "), run.out.find(result.identity + "\t: distribution - "));
+        }
+    }
+}
+
+// Each of the two processes holds a copy of its series: refused where two copies would not fit.
+TEST(Sigpong, RefusesADistributionThatTwoProcessesCannotHold)
+{
+    const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    if (memory >= 2 * 8 * 2147483647.0) {
+        GTEST_SKIP() << "this machine's memory holds two series of 2^31 operations";
+    }
+    const ProgramRun run = run_program(program_command("sigpong", {"-H", "-n", "2147483647"}));
+    EXPECT_EQ(run.out, "distribution allocation\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
 TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
 {
     ProgramSetup setup;

@@ -281,9 +281,9 @@ TEST(RunVariation, IsTheSampleDeviationOverTheMean)
 
 TEST(RunVariation, AProgramAboveFivePercentIsNamed)
 {
-    EXPECT_EQ(run_variation_warning_line("mutexlock", 0.05), std::nullopt);
-    EXPECT_EQ(run_variation_warning_line("mutexlock", 0.0123), std::nullopt);
-    EXPECT_EQ(run_variation_warning_line("yieldtime", 0.073),
+    EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.05), std::nullopt);
+    EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.0123), std::nullopt);
+    EXPECT_EQ(run_variation_warning_line("yieldtime", "p50", 0.073),
               "warning: yieldtime: the per-run p50 varies by 7.3 % between runs (coefficient of variation): a single "
               "run's figure does not repeat on this machine");
 }

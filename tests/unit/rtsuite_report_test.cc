@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -167,9 +169,13 @@ SuiteReport sample_report()
                    {"3", 8, "; on semaphore - ", 4}};
     run.trace = TraceSummary{4, 3, 1};
     run.scheduling = SchedulingState{"SCHED_FIFO", 50};
-    // A second run with another trace, so that the median and the maximum of its figures differ.
+    run.distribution = DistributionSummary{2000, 20, 30, 40, 600, 9000, 12000};
+    run.histogram = {{16, 1000}, {32, 900}, {512, 90}, {8192, 10}};
+    // A second run with another trace and p50, so that the median and the maximum of its figures
+    // differ, and the pooled p50 is estimated between the two.
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
+    second_run.distribution->p50 = 31;
     semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
     ProgramReport listst;
@@ -246,12 +252,16 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
                                       "ops_chosen_by", "probe", "runs", "aggregate"}));
     EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
-                                                 "out", "err", "results", "evaluation_seconds", "trace", "scheduling",
-                                                 "failure"}));
+                                                 "out", "err", "results", "evaluation_seconds", "trace", "distribution",
+                                                 "histogram", "scheduling", "failure"}));
+    EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
+    EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]), (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds",
-                                                   "trace_holder_changes", "trace_longest_run"}));
+                                                   "trace_holder_changes", "trace_longest_run", "distribution",
+                                                   "histogram", "run_variation"}));
+    EXPECT_EQ(program["aggregate"]["histogram"], nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
 }
 
@@ -259,34 +269,82 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_EQ(lines.size(), 11u) << table;
+    ASSERT_EQ(lines.size(), 12u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
-    EXPECT_EQ(lines[0], "program   placement  cpus  ops/run  cycles/op min / median / max        ns/op  eval s  status");
-    EXPECT_EQ(lines[1], "semlock   spread     2,3      1000   4 / 2147483650 / 4294967296  827180750.1       -  ok");
-    EXPECT_EQ(lines[2], "listst    free       1-14     1000                             -    1500000.0     1.5  ok");
-    EXPECT_EQ(lines[3], "semnamed  same       1        1000                             -            -       -  FAILED 1 of 1");
-    EXPECT_EQ(lines[4], "every program ran under SCHED_FIFO at priority 50");
-    EXPECT_EQ(lines[5], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[6], "");
-    EXPECT_EQ(lines[7], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[8], "semlock       4                        2                              3");
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
+    EXPECT_EQ(lines[0], "program   placement  cpus  ops/run         avg  p50  p99  p99.9    max      ns/op  p99 ns  eval s  status");
+    EXPECT_EQ(lines[1], "semlock   spread     2,3      1000  2147483650   31  600   9000  12000       11.9   231.1       -  ok");
+    EXPECT_EQ(lines[2], "listst    free       1-14     1000           -    -    -      -      -  1500000.0       -     1.5  ok");
+    EXPECT_EQ(lines[3], "semnamed  same       1        1000           -    -    -      -      -          -       -       -  FAILED 1 of 1");
+    EXPECT_EQ(lines[4], "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
+    EXPECT_EQ(lines[5], "every program ran under SCHED_FIFO at priority 50");
+    EXPECT_EQ(lines[6], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[9], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
-TEST(ReportSvg, IsWellFormedWithOneBarPerProgramWithFigures)
+// One bar per program with figures, and one percentile line per program with a distribution,
+// through its pooled min, p50, p90, p99, p99.9 and max (2000 operations put the max at 99.95 %).
+TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / ("rtsuite-chart-" + std::to_string(getpid()) + ".svg");
     {
         std::ofstream file(path);
         file << report_svg(sample_report());
     }
-    const ProgramRun counted = run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])", path});
-    const ProgramRun titles = run_program({"/usr/bin/xmllint", "--xpath", "string(//*[local-name()='text'][1])", path});
+    const auto xpath = [&](const std::string& query) { return run_program({"/usr/bin/xmllint", "--xpath", query, path}); };
+    const ProgramRun bars = xpath("count(//*[local-name()='rect'][@class='bar'])");
+    const ProgramRun lines = xpath("count(//*[local-name()='polyline'][@class='percentile'])");
+    const ProgramRun points = xpath("string(//*[local-name()='polyline'][@class='percentile']/@points)");
+    const ProgramRun titles = xpath("string(//*[local-name()='text'][1])");
     std::filesystem::remove(path);
-    EXPECT_EQ(counted.exit_status, 0) << counted.err;
-    EXPECT_EQ(counted.out, "2\n");
+    EXPECT_EQ(bars.exit_status, 0) << bars.err;
+    EXPECT_EQ(bars.out, "2\n");
+    EXPECT_EQ(lines.out, "1\n");
+    std::istringstream listed(points.out);
+    std::vector<std::string> point_list{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
+    EXPECT_EQ(point_list.size(), 6u) << points.out;
     EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
+}
+
+// With -H a run must answer every result line with one distribution of the operations its thread
+// recorded (sigpong: one fewer, its waits); lines it was not asked for count against it.
+TEST(JudgeRun, DistributionsMustAnswerEveryResultLine)
+{
+    const std::string semlock_lines = "2\t: cycles - 300; on semaphore - 100\n3\t: cycles - 600; on semaphore - 200\n";
+    const auto lines_of = [](const std::string& identity, int count) {
+        return identity + "\t: distribution - count " + std::to_string(count) + "; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\n" +
+               identity + "\t: histogram - 1:" + std::to_string(count) + "\n";
+    };
+    const struct {
+        const char* program;
+        std::string out;
+        bool distribution;
+        std::string failure;
+    } cases[] = {
+        {"semlock", semlock_lines + lines_of("2", 3) + lines_of("3", 3), true, ""},
+        {"semlock", semlock_lines + lines_of("2", 3), true, "0 distributions for 3"},
+        {"semlock", semlock_lines + lines_of("2", 3) + lines_of("3", 2), true,
+         "the distribution of 3 holds 2 operations, not 3"},
+        {"semlock", semlock_lines + lines_of("2", 3) + lines_of("3", 3) + lines_of("4", 3), true,
+         "a distribution without a result line"},
+        {"semlock", semlock_lines + lines_of("2", 3) + lines_of("3", 3), false, "distributions it was not asked for"},
+        {"sigpong", "7 -> 8\t: cycles - 900; on signal - 150\n" + lines_of("7 -> 8", 2), true, ""},
+    };
+    for (const auto& c : cases) {
+        RunRecord run;
+        run.exit_status = 0;
+        run.out = c.out;
+        judge_run(*find_benchmark_program(c.program), RunOptions{3, false, c.distribution, false}, run);
+        EXPECT_EQ(run.failure, c.failure) << c.out;
+        if (c.failure.empty()) {
+            ASSERT_TRUE(run.distribution.has_value()) << c.out;
+            EXPECT_EQ(run.distribution->count, 3u * run.results.size() - (c.program == std::string("sigpong"))) << c.out;
+        }
+    }
 }
 
 } // namespace

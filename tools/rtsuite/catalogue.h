@@ -21,10 +21,14 @@ struct BenchmarkProgram {
     int default_ops;            // operations per run, and the probe run's, when --ops is not given
     int measuring_threads;      // threads (sigpong: processes) that measure, one processor each when spread
     Placement default_placement;
+    bool records_waits;         // its -H records each wait, one fewer than the operations (sigpong)
 };
 
-// Whether the program measures cycles per operation (and so takes -a and is sized by time).
+// Whether the program measures cycles per operation (and so takes -a and -H and is sized by time).
 bool measures_cycles(const BenchmarkProgram& program);
+
+// How many operations each measuring thread's distribution holds in a run of ops operations.
+std::uint64_t recorded_operations(const BenchmarkProgram& program, int ops);
 
 // Every benchmark program, in the order the suite runs them.
 const std::vector<BenchmarkProgram>& benchmark_programs();
@@ -36,6 +40,7 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name);
 struct RunOptions {
     int ops = 0;                   // -n, or the list programs' item count
     bool trace = false;            // -v where the program records a trace
+    bool distribution = false;     // -H where the program measures cycles
     bool bind_each_thread = false; // -a where the program measures cycles
 };
 

@@ -1,8 +1,8 @@
 // rtsuite: run the suite's benchmark programs several times and show what the services cost.
 //
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
-//               [--cpus LIST] [--priority N] [--trace] [--json FILE] [--svg FILE] [--bin DIR]
-//               [--time-limit SECONDS]
+//               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--json FILE] [--svg FILE]
+//               [--bin DIR] [--time-limit SECONDS]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
@@ -101,6 +101,9 @@ int main(int argc, char* argv[])
         ->capture_default_str()
         ->check(CLI::Range(0.001, 3600.0));
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
+    bool no_distribution = false;
+    run->add_flag("--no-distribution", no_distribution,
+                  "run the cycle-measuring programs without -H: no per-operation distribution, as they are specified");
     std::string placement_text;
     run->add_option("--placement", placement_text, "same, spread or free for every cycle-measuring program "
                                                    "(default: each program's own)")
@@ -144,6 +147,7 @@ int main(int argc, char* argv[])
         }
     }
     settings.show_progress = isatty(STDERR_FILENO) == 1;
+    settings.distribution = !no_distribution;
     if (!placement_text.empty()) {
         settings.placement = placement_from_name(placement_text);
     }

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string format_spread(const Spread& spread)
-{
-    return format_number(spread.min, "%.0f") + " / " + format_number(spread.median, "%.0f") + " / " +
-           format_number(spread.max, "%.0f");
-}
-
 std::string format_status(const ProgramReport& program)
 {
     const int failed = failed_runs(program);
@@ -36,18 +30,33 @@ std::string one_line(const std::string& text)
 
 std::string report_table(const SuiteReport& report)
 {
-    std::vector<TableRow> rows = {
-        {"program", "placement", "cpus", "ops/run", "cycles/op min / median / max", "ns/op", "eval s", "status"}};
+    const double nanoseconds_per_cycle = 1e9 / static_cast<double>(report.machine.cycles_per_second);
+    std::vector<TableRow> rows = {{"program", "placement", "cpus", "ops/run", "avg", "p50", "p99", "p99.9", "max",
+                                   "ns/op", "p99 ns", "eval s", "status"}};
     for (const ProgramReport& program : report.programs) {
         const ProgramAggregate& figures = program.aggregate;
+        const std::optional<DistributionSummary>& pooled = figures.distribution;
+        const auto cycles = [&](std::uint64_t DistributionSummary::*field) {
+            return pooled ? std::to_string((*pooled).*field) : "-";
+        };
+        std::string ns_per_op = "-";
+        if (pooled) {
+            ns_per_op = format_number(static_cast<double>(pooled->p50) * nanoseconds_per_cycle, "%.1f");
+        } else if (figures.ns_per_op) {
+            ns_per_op = format_number(figures.ns_per_op->median, "%.1f");
+        }
         rows.push_back({program.name, program.placement, program.cpus, std::to_string(program.ops_per_run),
-                        figures.cycles_per_op ? format_spread(*figures.cycles_per_op) : "-",
-                        figures.ns_per_op ? format_number(figures.ns_per_op->median, "%.1f") : "-",
+                        figures.cycles_per_op ? format_number(figures.cycles_per_op->median, "%.0f") : "-",
+                        cycles(&DistributionSummary::p50), cycles(&DistributionSummary::p99),
+                        cycles(&DistributionSummary::p99_9), cycles(&DistributionSummary::max), ns_per_op,
+                        pooled ? format_number(static_cast<double>(pooled->p99) * nanoseconds_per_cycle, "%.1f") : "-",
                         figures.evaluation_seconds ? format_number(figures.evaluation_seconds->median, "%.4g") : "-",
                         format_status(program)});
     }
-    std::string text = padded_table(rows, {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right,
-                                           Align::right, Align::left});
+    std::vector<Align> alignments(rows.front().size(), Align::right);
+    alignments[0] = alignments[1] = alignments[2] = alignments.back() = Align::left;
+    std::string text = padded_table(rows, alignments);
+    text += "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg\n";
     if (report.priority) {
         text += "every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority) + "\n";
     }

@@ -9,6 +9,7 @@
 
 #include "catalogue.h"
 #include "fifo_priority.h"
+#include "latency_distribution.h"
 #include "machine_check.h"
 #include "output_parse.h"
 #include "statistics.h"
@@ -37,6 +38,8 @@ struct RunRecord {
     std::vector<ResultLine> results;
     std::optional<double> evaluation_seconds;
     std::optional<TraceSummary> trace;
+    std::optional<DistributionSummary> distribution; // every operation of the run's measuring threads, with -H
+    Histogram histogram;                             // of the same operations
     std::optional<SchedulingState> scheduling; // what the program ran under, read back after its exec
     std::string failure; // why the run does not count; empty when it succeeded
 
@@ -50,6 +53,9 @@ struct ProgramAggregate {
     std::optional<Spread> evaluation_seconds;
     std::optional<Spread> trace_holder_changes;
     std::optional<Spread> trace_longest_run;
+    std::optional<DistributionSummary> distribution; // every operation of every run pooled, with -H
+    Histogram histogram;
+    std::optional<double> run_variation; // coefficient of variation of the per-run figure (p50, else average)
 
     bool operator==(const ProgramAggregate&) const = default;
 };
@@ -91,8 +97,13 @@ struct SuiteReport {
 // the version and the build type.
 MachineInfo describe_machine();
 
-// Judge one finished run from what it printed; fills results, trace and failure.
-void judge_run(const BenchmarkProgram& program, bool trace_wanted, RunRecord& run);
+// Judge one finished run of the given options from what it printed; fills results, trace,
+// distribution and failure.
+void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRecord& run);
+
+// The figure of one successful run that its runs are compared by: the p50 of its distribution,
+// else the mean of its result lines' averages, else its evaluation time; none without figures.
+std::optional<double> run_figure(const RunRecord& run);
 
 // The aggregates of a program's successful runs, nanoseconds from the counter's rate.
 ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_run, std::uint64_t cycles_per_second);

@@ -112,7 +112,7 @@ RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup, const
     record.elapsed_seconds = std::chrono::duration<double>(ended.elapsed).count();
     record.out = ended.out;
     record.err = ended.err;
-    judge_run(program, setup.options.trace, record);
+    judge_run(program, setup.options, record);
     return record;
 }
 
@@ -144,6 +144,7 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         RunSetup probe_setup = setup;
         probe_setup.options.ops = program.default_ops;
         probe_setup.options.trace = false;
+        probe_setup.options.distribution = false;
         const RunRecord probe = run_once(program, probe_setup, settings);
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
@@ -158,6 +159,12 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         }
     }
     report.ops_per_run = setup.options.ops;
+}
+
+// What the program's per-run figure is (see run_figure).
+std::string_view run_figure_name(const ProgramAggregate& aggregate)
+{
+    return aggregate.distribution ? "p50" : aggregate.cycles_per_op ? "average" : "evaluation time";
 }
 
 // A warning for every run that did not get the SCHED_FIFO priority asked for.
@@ -186,6 +193,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
     const SmtSiblings siblings = read_smt_siblings(system_root, settings.cpus);
     std::vector<int> cpus_used;
     std::vector<std::string> placement_lines;
+    std::vector<std::string> variation_lines;
     const Clock::time_point suite_start = Clock::now();
     for (const BenchmarkProgram* program : settings.programs) {
         // The list programs' threads are their workload: the scheduler places them.
@@ -204,7 +212,8 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.placement = std::string(placement_name(placement));
         program_report.cpus = format_cpu_list(choice.cpus);
         program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{{0, settings.trace, choice.bind_each_thread}, cpu_set_of(choice.cpus), settings.priority};
+        RunSetup setup{{0, settings.trace, settings.distribution, choice.bind_each_thread}, cpu_set_of(choice.cpus),
+                       settings.priority};
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, suite_start);
         for (int run = 1; run <= settings.repeat; ++run) {
             if (settings.show_progress) {
@@ -216,7 +225,13 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
         if (settings.priority) {
-            check_scheduling(program_report, *settings.priority, report.warnings);
+            if (const auto variation = program_report.aggregate.run_variation) {
+            if (const auto line = run_variation_warning_line(program->name, run_figure_name(program_report.aggregate),
+                                                             *variation)) {
+                variation_lines.push_back(*line);
+            }
+        }
+        check_scheduling(program_report, *settings.priority, report.warnings);
         }
         report.all_succeeded = report.all_succeeded && failed_runs(program_report) == 0;
         report.programs.push_back(std::move(program_report));
@@ -230,6 +245,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
     const MachineCheck check = check_machine(start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
     std::vector<std::string> warnings = machine_warnings(check);
     warnings.insert(warnings.end(), placement_lines.begin(), placement_lines.end());
+    warnings.insert(warnings.end(), variation_lines.begin(), variation_lines.end());
     warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
     report.warnings = std::move(warnings);
     report.machine.check = check;

@@ -16,6 +16,7 @@ struct SuiteSettings {
     std::optional<int> ops;          // -n (or the item count) for every program; else sized by min_time_seconds
     double min_time_seconds = 0.2;   // each measuring thread's measured span at least this, in counter time
     bool trace = false;              // -v for the programs that record a trace
+    bool distribution = true;        // -H for the cycle-measuring programs
     std::optional<Placement> placement; // for every cycle-measuring program; else each one's own
     std::vector<int> cpus;           // the processors to choose from, ascending, all in this process's mask
     std::optional<int> priority;     // SCHED_FIFO priority of every program, already known to be possible

@@ -133,11 +133,12 @@ std::vector<std::string> placement_warnings(std::string_view program, const CpuC
     return lines;
 }
 
-std::optional<std::string> run_variation_warning_line(std::string_view program, double p50_variation)
+std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
+                                                      double variation)
 {
-    if (p50_variation <= run_variation_warning) {
+    if (variation <= run_variation_warning) {
         return std::nullopt;
     }
-    return line(std::string(program) + ": the per-run p50 varies by " + one_decimal(p50_variation * 100) +
+    return line(std::string(program) + ": the per-run " + std::string(figure) + " varies by " + one_decimal(variation * 100) +
                 " % between runs (coefficient of variation): a single run's figure does not repeat on this machine");
 }

@@ -24,5 +24,7 @@ std::vector<std::string> machine_warnings(const MachineCheck& check);
 // siblings, processor 0).
 std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads);
 
-// The line for a program whose per-run p50 varies by more than run_variation_warning, or none.
-std::optional<std::string> run_variation_warning_line(std::string_view program, double p50_variation);
+// The line for a program whose per-run figure (its "p50", "average" or "evaluation time") varies
+// by more than run_variation_warning, or none.
+std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
+                                                      double variation);
