@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "fifo_priority.h"
 #include "processor_placement.h"
 #include "program_run.h"
+#include "report_json.h"
 
 namespace {
 
@@ -217,13 +219,104 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
     }
 }
 
+// A run file of three programs, nine runs each, with the given per-run figures: semlock's p50 and
+// listst's evaluation time, and yieldtime's average without a distribution.
+SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50, const std::vector<std::uint64_t>& yieldtime_average,
+                            const std::vector<double>& listst_seconds)
+{
+    SuiteReport report;
+    report.machine.cycles_per_second = 2'500'000'000;
+    report.machine.cores = 4;
+    report.all_succeeded = true;
+    const auto program = [](const char* name, const char* placement) {
+        ProgramReport record;
+        record.name = name;
+        record.placement = placement;
+        record.ops_per_run = 1000;
+        return record;
+    };
+    ProgramReport semlock = program("semlock", "spread");
+    for (std::uint64_t p50 : semlock_p50) {
+        RunRecord run;
+        run.results = {{"2", 40'000, "; on semaphore - ", 40}, {"3", 40'000, "; on semaphore - ", 40}};
+        run.distribution = DistributionSummary{2000, 10, p50, p50, p50, p50, p50};
+        run.histogram = {{16, 2000}};
+        semlock.runs.push_back(run);
+    }
+    ProgramReport yieldtime = program("yieldtime", "same");
+    for (std::uint64_t average : yieldtime_average) {
+        RunRecord run;
+        run.results = {{"2", average * 2000, "; on sched - ", average}, {"3", average * 2000, "; on sched - ", average}};
+        yieldtime.runs.push_back(run);
+    }
+    ProgramReport listst = program("listst", "free");
+    for (double seconds : listst_seconds) {
+        RunRecord run;
+        run.evaluation_seconds = seconds;
+        listst.runs.push_back(run);
+    }
+    report.programs = {semlock, yieldtime, listst};
+    return report;
+}
+
+// Google Benchmark's compare.py reads the export of two run files, names every program, and finds
+// the same U test p-value as rtsuite compare on the same figures (with one counter rate, the
+// nanoseconds rank as the cycles do).
+TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
+{
+    const std::string compare_py = "/usr/share/benchmark/compare.py";
+    if (access(compare_py.c_str(), R_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
+        GTEST_SKIP() << "needs " << compare_py << " (libbenchmark-tools) and /usr/bin/python3 with SciPy";
+    }
+    const std::vector<std::pair<std::string, SuiteReport>> files = {
+        {"base", run_file_report({30, 31, 30, 33, 29, 30, 31, 32, 30}, {4000, 4100, 3900, 4050, 4000, 3950, 4020, 4010, 3990},
+                                 {0.80, 0.81, 0.80, 0.82, 0.79, 0.81, 0.80, 0.80, 0.81})},
+        {"new", run_file_report({45, 46, 44, 49, 45, 47, 46, 45, 44}, {4010, 4080, 3920, 4000, 4030, 3940, 4020, 3990, 4000},
+                                {0.81, 0.80, 0.80, 0.82, 0.80, 0.81, 0.79, 0.81, 0.80})},
+    };
+    for (const auto& [name, report] : files) {
+        std::ofstream(directory / (name + ".json")) << report_to_json(report);
+        const ProgramRun exported =
+            run_program({program_path("rtsuite"), "export", "--format", "gbench", (directory / (name + ".json")).string()});
+        ASSERT_EQ(exported.exit_status, 0) << exported.err;
+        std::ofstream(directory / (name + ".gbench.json")) << exported.out;
+    }
+    const ProgramRun compared = run_program({"/usr/bin/python3", compare_py, "--no-color", "-d",
+                                             (directory / "diff.json").string(), "benchmarks",
+                                             (directory / "base.gbench.json").string(),
+                                             (directory / "new.gbench.json").string()});
+    ASSERT_EQ(compared.exit_status, 0) << compared.out << compared.err;
+    const ProgramRun ours = run_program({program_path("rtsuite"), "compare", (directory / "base.json").string(),
+                                         (directory / "new.json").string(), "--json", (directory / "ours.json").string()});
+    EXPECT_EQ(ours.exit_status, 1) << ours.out << ours.err; // semlock is slower
+
+    std::ifstream diff_file(directory / "diff.json");
+    const nlohmann::json diff = nlohmann::json::parse(diff_file);
+    std::ifstream ours_file(directory / "ours.json");
+    const nlohmann::json comparison = nlohmann::json::parse(ours_file);
+    std::map<std::string, double> theirs;
+    for (const nlohmann::json& entry : diff) {
+        if (entry.contains("utest") && entry["utest"].contains("time_pvalue")) {
+            theirs[entry["name"]] = entry["utest"]["time_pvalue"];
+        }
+    }
+    ASSERT_EQ(comparison["programs"].size(), 3u) << comparison.dump();
+    for (const nlohmann::json& program : comparison["programs"]) {
+        const std::string name = program["name"];
+        ASSERT_EQ(theirs.count(name), 1u) << name << " is missing from compare.py's report: " << compared.out;
+        EXPECT_NEAR(theirs[name], program["p_value"].get<double>(), 1e-12 * theirs[name]) << name;
+    }
+}
+
 // A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
 TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"},
              {"run", "--bin", "/nonexistent"}, {"run", "--unknown"}, {"run", "--cpus", "3-1"},
-             {"run", "--placement", "everywhere"}}) {
+             {"run", "--placement", "everywhere"}, {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
+             {"compare", "only-one.json"}, {"export", "--format", "gbench", "/nonexistent/run.json"},
+             {"export", "--format", "csv", "run.json"}}) {
         std::vector<std::string> command = {program_path("rtsuite")};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const ProgramRun run = run_program(command);

@@ -13,6 +13,7 @@
 #include "catalogue.h"
 #include "output_parse.h"
 #include "program_run.h"
+#include "gbench_export.h"
 #include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
@@ -147,6 +148,8 @@ TEST(AggregateRuns, OnlySuccessfulRunsCount)
 SuiteReport sample_report()
 {
     SuiteReport report;
+    report.date = "2026-12-22T04:53:12+00:00";
+    report.machine.host_name = "bench-host";
     report.machine.cpu_model = "AMD <EPYC> & \"co\"";
     report.machine.cores = 2;
     report.machine.kernel = "Linux 6.1 x86_64";
@@ -245,8 +248,9 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "machine", "priority", "programs", "warnings", "all_succeeded"}));
-    EXPECT_EQ(keys_of(document["machine"]), (Keys{"cpu_model", "cores", "kernel", "cycles_per_second", "rtsuite_version",
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "priority", "programs", "warnings",
+                                       "all_succeeded"}));
+    EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second", "rtsuite_version",
                                                   "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
@@ -308,6 +312,42 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     std::vector<std::string> point_list{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
     EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
+}
+
+// Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds
+// per operation (the p50 where there is one), with the cycle figures as extra counters.
+TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
+{
+    const nlohmann::json document = nlohmann::json::parse(report_to_gbench_json(sample_report()));
+    const nlohmann::json& context = document["context"];
+    EXPECT_EQ(context["date"], "2026-12-22T04:53:12+00:00");
+    EXPECT_EQ(context["host_name"], "bench-host");
+    EXPECT_EQ(context["num_cpus"], 2);
+    EXPECT_EQ(context["mhz_per_cpu"], 2596);
+    EXPECT_EQ(context["caches"], nlohmann::json::array());
+    EXPECT_EQ(context["library_build_type"], "release");
+    EXPECT_EQ(context["json_schema_version"], 1);
+    // semlock's two runs and listst's; semnamed's one run failed.
+    const nlohmann::json& benchmarks = document["benchmarks"];
+    ASSERT_EQ(benchmarks.size(), 3u);
+    const nlohmann::json& second = benchmarks[1];
+    EXPECT_EQ(second["name"], "semlock");
+    EXPECT_EQ(second["run_name"], "semlock");
+    EXPECT_EQ(second["run_type"], "iteration");
+    EXPECT_EQ(second["repetitions"], 2);
+    EXPECT_EQ(second["repetition_index"], 1);
+    EXPECT_EQ(second["threads"], 2);
+    EXPECT_EQ(second["iterations"], 1000);
+    EXPECT_EQ(second["time_unit"], "ns");
+    EXPECT_DOUBLE_EQ(second["real_time"].get<double>(), 31 * 1e9 / 2'596'148'000);
+    EXPECT_EQ(second["real_time"], second["cpu_time"]);
+    EXPECT_EQ(second["p50_cycles"], 31);
+    EXPECT_EQ(second["p99_9_cycles"], 9000);
+    EXPECT_EQ(second["max_cycles"], 12000);
+    const nlohmann::json& listst = benchmarks[2];
+    EXPECT_EQ(listst["name"], "listst");
+    EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
+    EXPECT_EQ(listst["threads"], 1);
 }
 
 // With -H a run must answer every result line with one distribution of the operations its thread

@@ -2,8 +2,9 @@
 //
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--json FILE] [--svg FILE]
-//               [--bin DIR] [--time-limit SECONDS]
+//               [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
+//   rtsuite export --format gbench RUN.json
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
 // line of every run) and exits with 0 only when every run succeeded, 1 otherwise; compare prints
@@ -24,6 +25,7 @@
 #include "catalogue.h"
 #include "cpu_list.h"
 #include "fifo_priority.h"
+#include "gbench_export.h"
 #include "output_file.h"
 #include "processor_placement.h"
 #include "program_directory.h"
@@ -92,6 +94,7 @@ int main(int argc, char* argv[])
     }
     ReportFile json;
     ReportFile svg;
+    ReportFile gbench_json;
     run->add_option("PROGRAM", names, "programs to run (default: all)")->check(CLI::IsMember(known));
     run->add_option("--repeat", settings.repeat, "runs of each program")->capture_default_str()->check(CLI::Range(1, 1000));
     run->add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
@@ -114,7 +117,8 @@ int main(int argc, char* argv[])
     std::optional<int> priority;
     run->add_option("--priority", priority, "run the programs under SCHED_FIFO at this priority");
     run->add_option("--json", json.path, "write every raw line, figure and command line as JSON");
-    run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation");
+    run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation and a percentile plot");
+    run->add_option("--gbench-json", gbench_json.path, "write the results in Google Benchmark's JSON format");
     run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
         ->check(CLI::ExistingDirectory);
     run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
@@ -131,6 +135,14 @@ int main(int argc, char* argv[])
     compare->add_flag("--markdown", comparison.markdown, "print the table as GitHub-flavoured Markdown");
     compare->add_option("--json", comparison.json_path, "also write the comparison as JSON");
 
+    CLI::App* export_command = app.add_subcommand("export", "write a file of run --json in another format");
+    std::string export_format;
+    std::string export_path;
+    export_command->add_option("--format", export_format, "the format: gbench (Google Benchmark's JSON)")
+        ->required()
+        ->check(CLI::IsMember({"gbench"}));
+    export_command->add_option("RUN", export_path, "the run's JSON")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -139,6 +151,9 @@ int main(int argc, char* argv[])
 
     if (compare->parsed()) {
         return compare_runs(comparison, std::cout, std::cerr);
+    }
+    if (export_command->parsed()) {
+        return export_gbench(export_path, std::cout, std::cerr);
     }
 
     for (const BenchmarkProgram& program : benchmark_programs()) {
@@ -171,7 +186,7 @@ int main(int argc, char* argv[])
         }
         settings.priority = priority;
     }
-    if (!open_report_files({&json, &svg})) {
+    if (!open_report_files({&json, &svg, &gbench_json})) {
         return 1;
     }
 
@@ -179,5 +194,6 @@ int main(int argc, char* argv[])
     std::cout << report_table(report) << std::flush;
     const bool json_written = write_report_file(json, report_to_json(report));
     const bool svg_written = write_report_file(svg, report_svg(report));
-    return report.all_succeeded && json_written && svg_written ? 0 : 1;
+    const bool gbench_written = write_report_file(gbench_json, report_to_gbench_json(report));
+    return report.all_succeeded && json_written && svg_written && gbench_written ? 0 : 1;
 }

@@ -40,7 +40,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MachineCheck, hypervisor, hyperv
                                                 load_average_1min_at_end, smt_siblings_not_used, busiest_sibling,
                                                 busiest_sibling_busy_percent, preempt_rt, isolated_cpus,
                                                 kernel_command_line)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MachineInfo, cpu_model, cores, kernel, cycles_per_second,
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MachineInfo, host_name, cpu_model, cores, kernel, cycles_per_second,
                                                 rtsuite_version, build_type, check)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunRecord, command, exit_status, end_signal, timed_out, elapsed_seconds,
                                                 out, err, results, evaluation_seconds, trace, distribution, histogram,
@@ -51,7 +51,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProgramAggregate, cycles_per_op,
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProbeRun, ops, smallest_span_cycles)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProgramReport, name, operation, placement, cpus, bound_each_thread,
                                                 ops_per_run, ops_chosen_by, probe, runs, aggregate)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SuiteReport, machine, priority, programs, warnings, all_succeeded)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SuiteReport, date, machine, priority, programs, warnings, all_succeeded)
 
 std::string report_to_json(const SuiteReport& report)
 {

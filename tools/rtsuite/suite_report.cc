@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 
 #include "build_version.h"
@@ -100,13 +101,27 @@ MachineInfo describe_machine()
 {
     utsname system;
     uname(&system);
-    return {processor_model(),
+    return {system.nodename,
+            processor_model(),
             static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)),
             std::string(system.sysname) + " " + system.release + " " + system.machine,
             cycles_per_second(),
             rtsuite_version,
             rtsuite_build_type,
             std::nullopt};
+}
+
+std::string local_time_now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // strftime's offset is +hhmm; ISO 8601's extended form, which Google Benchmark writes, is +hh:mm.
+    std::string date = text;
+    date.insert(date.size() - 2, ":");
+    return date;
 }
 
 void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRecord& run)

@@ -16,6 +16,7 @@
 #include "trace_summary.h"
 
 struct MachineInfo {
+    std::string host_name;
     std::string cpu_model;
     unsigned cores = 0;
     std::string kernel;
@@ -84,6 +85,7 @@ struct ProgramReport {
 };
 
 struct SuiteReport {
+    std::string date; // when the run began, ISO 8601 with the offset from UTC
     MachineInfo machine;
     std::optional<int> priority; // the SCHED_FIFO priority asked for; none for the default policy
     std::vector<ProgramReport> programs;
@@ -93,9 +95,12 @@ struct SuiteReport {
     bool operator==(const SuiteReport&) const = default;
 };
 
-// This machine and this build: processor model, online cores, kernel, the cycle counter's rate,
-// the version and the build type.
+// This machine and this build: host name, processor model, online cores, kernel, the cycle
+// counter's rate, the version and the build type.
 MachineInfo describe_machine();
+
+// The local time now, as ISO 8601 with the offset from UTC: "2026-12-22T04:53:12+00:00".
+std::string local_time_now();
 
 // Judge one finished run of the given options from what it printed; fills results, trace,
 // distribution and failure.

@@ -186,6 +186,7 @@ void check_scheduling(const ProgramReport& program, int priority, std::vector<st
 SuiteReport run_suite(const SuiteSettings& settings)
 {
     SuiteReport report;
+    report.date = local_time_now();
     report.machine = describe_machine();
     report.priority = settings.priority;
     report.all_succeeded = true;
