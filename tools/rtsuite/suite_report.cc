@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -119,8 +120,10 @@ std::string local_time_now()
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
     // strftime's offset is +hhmm; ISO 8601's extended form, which Google Benchmark writes, is +hh:mm.
-    std::string date = text;
-    date.insert(date.size() - 2, ":");
+    const size_t length = std::strlen(text);
+    std::string date(text, length - 2);
+    date += ':';
+    date.append(text + length - 2);
     return date;
 }
 

@@ -82,8 +82,8 @@ std::vector<std::string> machine_warnings(const MachineCheck& check)
     const bool online_known = check.processors_online > 0;
     if (online_known && check.load_average_1min_at_start > processors_unused) {
         lines.push_back(line("load average " + one_decimal(check.load_average_1min_at_start) + " at the start, above the " +
-                             std::to_string(processors_unused) +
-                             " processors the run does not use: other work competes for the processors used"));
+                             std::to_string(processors_unused) + (processors_unused == 1 ? " processor" : " processors") +
+                             " the run does not use: other work competes for the processors used"));
     }
     // At the end the load counts the run's own threads too, about one per processor used.
     if (online_known && check.load_average_1min_at_end > check.processors_online) {
