@@ -546,16 +546,21 @@ TEST_F(EchoManager, WithoutItsWatchdogTheManagerDetachesAndEnds)
     close(descriptor);
 }
 
-// Right after kill -9 the watchdog is still removing the path; a new copy waits for it rather
-// than taking the path for another copy's.
+// Right after kill -9 the watchdog may still be removing the path (here it is held up for a
+// moment): a new copy waits for it to go rather than take the path for another copy's.
 TEST_F(EchoManager, RestartsAtOnceAfterKill9)
 {
-    for (int round = 1; round <= 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_NO_FATAL_FAILURE(start_manager());
-        kill(-manager, SIGKILL);
-        reap_manager();
-    }
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const pid_t watchdog = manager_watchdog();
+    ASSERT_GT(watchdog, 0);
+    kill(watchdog, SIGSTOP);
+    kill(-manager, SIGKILL);
+    reap_manager();
+    const std::jthread release([watchdog] {
+        std::this_thread::sleep_for(milliseconds(300));
+        kill(watchdog, SIGCONT);
+    });
+    ASSERT_NO_FATAL_FAILURE(start_manager());
 }
 
 // An unprivileged user writing texts too large for the buffer, ten at once, makes nobody else
