@@ -63,8 +63,8 @@ void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int to_set, fuse
 // Each open gets a block with an empty buffer. Direct I/O sends every read and write here; stream
 // mode drops the file position. Without parallel direct writes the kernel would make every write
 // on the device wait for the one before it, and libfuse 3.14.0's fuse_file_info has no field for
-// them (later releases add parallel_direct_writes), so the reply is filled by hand; with that
-// release as the oldest supported one, fuse_reply_open can take its place.
+// them, so the reply is filled by hand. Once the oldest libfuse supported has that field
+// (parallel_direct_writes, in later releases), fuse_reply_open can take this code's place.
 void echo_ocb_calloc(fuse_req_t request, fuse_ino_t, fuse_file_info*)
 {
     SharedOcb* share;
@@ -88,12 +88,12 @@ void echo_ocb_free(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
     fuse_reply_err(request, 0);
 }
 
-// A read that fills the kernel's page cache (for a private mapping of the device) carries no lock
-// owner, unlike a client's read call. That cache is shared by every open, so such a read gets
-// zeros at once, all it asked for, and consumes nothing: no open's text reaches another open's
-// mapping, no short answer cuts down the size the kernel knows (past which every write would wait
-// for the one before), and no page stays locked for five seconds (which every write would wait
-// for, as a write drops the cached pages it covers).
+// The kernel sends a lock owner with every read call made through a descriptor, and none with a
+// read that fills its page cache (for a private mapping of the device). That cache is shared by
+// every open, so such a read gets zeros at once, all it asked for, and consumes nothing: no
+// open's text reaches another open's mapping, no short answer cuts down the size the kernel knows
+// (past which every write would wait for the one before), and no page stays locked for five
+// seconds (which every write would wait for, as a write drops the cached pages it covers).
 void answer_page_cache_read(fuse_req_t request, size_t size)
 {
     const std::unique_ptr<char[]> zeros(new (std::nothrow) char[size]());
