@@ -90,7 +90,7 @@ void run_exchange(const ProtocolCase& c)
 
 class EchoManager : public EchoDeviceTest {};
 
-// Runs a child's code as user nobody.
+// Runs a child, or the program it starts, as user nobody.
 ProgramSetup as_nobody()
 {
     ProgramSetup setup;
@@ -335,13 +335,7 @@ TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
 TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
 {
-    ProgramSetup setup;
-    setup.before_exec = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(126);
-        }
-    };
-    const ProgramRun run = run_program({program_path("echomgr")}, setup);
+    const ProgramRun run = run_program({program_path("echomgr")}, as_nobody());
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "name attach: Permission denied\n");
     EXPECT_EQ(run.exit_status, 1);
