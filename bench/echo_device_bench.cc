@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,29 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "device_probe.h"
+
 namespace {
 
-constexpr const char* device_path = "/dev/wmng";
+using std::chrono::seconds;
+
 constexpr double request_delay_seconds = 5.0;
-
-double seconds_now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-bool device_mounted()
-{
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        if (line.find(" /dev/wmng ") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The process's resident memory in KiB.
 long resident_kib(pid_t process)
@@ -66,7 +48,7 @@ std::vector<int> open_device(int n)
     for (int i = 0; i < n; ++i) {
         const int descriptor = open(device_path, O_RDWR | O_CLOEXEC);
         if (descriptor < 0) {
-            std::perror("open /dev/wmng");
+            std::fprintf(stderr, "open %s: %s\n", device_path, std::strerror(errno));
             std::exit(1);
         }
         descriptors.push_back(descriptor);
@@ -89,7 +71,7 @@ std::vector<double> answer_lateness(int simultaneous, int rounds)
                 start.arrive_and_wait();
                 const double requested = seconds_now();
                 if (read(descriptors[static_cast<size_t>(client)], reply, sizeof reply) < 0) {
-                    std::perror("read /dev/wmng");
+                    std::fprintf(stderr, "read %s: %s\n", device_path, std::strerror(errno));
                 }
                 taken[static_cast<size_t>(client)] = seconds_now() - requested;
             });
@@ -123,8 +105,7 @@ int main(int argc, char* argv[])
         std::printf("echo_device_bench: skipped, the echo device needs root and /dev/fuse\n");
         return 0;
     }
-    struct stat existing;
-    if (lstat(device_path, &existing) == 0) {
+    if (device_path_exists()) {
         std::printf("echo_device_bench: %s exists already; end the manager that serves it\n", device_path);
         return 1;
     }
@@ -142,11 +123,7 @@ int main(int argc, char* argv[])
         _exit(127);
     }
     setpgid(manager, manager);
-    const double deadline = seconds_now() + 10;
-    while (!device_mounted() && seconds_now() < deadline) {
-        usleep(5000);
-    }
-    if (!device_mounted()) {
+    if (!wait_until(device_served, seconds(10))) {
         std::printf("echo_device_bench: the manager did not mount %s\n", device_path);
         kill(-manager, SIGKILL);
         return 1;
@@ -166,9 +143,6 @@ int main(int argc, char* argv[])
 
     kill(-manager, SIGTERM);
     waitpid(manager, nullptr, 0);
-    const double gone_by = seconds_now() + 10;
-    while ((access(device_path, F_OK) == 0 || errno != ENOENT) && seconds_now() < gone_by) {
-        usleep(5000);
-    }
+    wait_until([] { return !device_path_exists(); }, seconds(10));
     return 0;
 }

@@ -1,4 +1,4 @@
-// The path under which the manager serves the echo device.
+// The path under which the manager serves the echo device, for every program and test that uses it.
 #pragma once
 
 // Built in: the manager takes no arguments.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -44,16 +45,26 @@ void echo_getattr(fuse_req_t request, fuse_ino_t, fuse_file_info*)
     fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
 }
 
-// The attributes are fixed: a truncation (an O_TRUNC open) or any other change leaves them.
-void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int, fuse_file_info*)
+// The attributes are fixed. A change of mode, owner or times is refused, so that nobody takes it
+// for a restriction that holds; a change of size (truncate, an O_TRUNC open, which carries times
+// along) succeeds and changes nothing, as on a character device.
+void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int to_set, fuse_file_info*)
 {
+    constexpr int refused_changes = FUSE_SET_ATTR_MODE | FUSE_SET_ATTR_UID | FUSE_SET_ATTR_GID |
+                                    FUSE_SET_ATTR_ATIME | FUSE_SET_ATTR_MTIME | FUSE_SET_ATTR_ATIME_NOW |
+                                    FUSE_SET_ATTR_MTIME_NOW | FUSE_SET_ATTR_CTIME;
+    if ((to_set & FUSE_SET_ATTR_SIZE) == 0 && (to_set & refused_changes) != 0) {
+        fuse_reply_err(request, EPERM);
+        return;
+    }
     fuse_reply_attr(request, &echo_attr, attribute_timeout_seconds);
 }
 
-// Each open gets a block with an empty buffer. The reply is filled by hand: libfuse's open reply
-// cannot carry parallel direct writes, without which the kernel would make every write on the
-// device wait for the one before it. Direct I/O sends every read and write here; stream mode
-// drops the file position.
+// Each open gets a block with an empty buffer. Direct I/O sends every read and write here; stream
+// mode drops the file position. Without parallel direct writes the kernel would make every write
+// on the device wait for the one before it, and libfuse 3.14.0's fuse_file_info has no field for
+// them, so the reply is filled by hand. Once the oldest libfuse supported has that field
+// (parallel_direct_writes, in later releases), fuse_reply_open can take this code's place.
 void echo_ocb_calloc(fuse_req_t request, fuse_ino_t, fuse_file_info*)
 {
     SharedOcb* share;
@@ -77,10 +88,30 @@ void echo_ocb_free(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
     fuse_reply_err(request, 0);
 }
 
+// The kernel sends a lock owner with every read call made through a descriptor, and none with a
+// read that fills its page cache (for a private mapping of the device). That cache is shared by
+// every open, so such a read gets zeros at once, all it asked for, and consumes nothing: no
+// open's text reaches another open's mapping, no short answer cuts down the size the kernel knows
+// (past which every write would wait for the one before), and no page stays locked for five
+// seconds (which every write would wait for, as a write drops the cached pages it covers).
+void answer_page_cache_read(fuse_req_t request, size_t size)
+{
+    const std::unique_ptr<char[]> zeros(new (std::nothrow) char[size]());
+    if (!zeros) {
+        fuse_reply_err(request, ENOMEM);
+        return;
+    }
+    fuse_reply_buf(request, zeros.get(), size);
+}
+
 // After the delay: the text and its NUL (or as much as was asked), which then leave the buffer
 // if the answer reached the client; nothing when the buffer is empty.
 void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t, fuse_file_info* file)
 {
+    if (file->lock_owner == 0) {
+        answer_page_cache_read(request, size);
+        return;
+    }
     const SharedOcb ocb = open_share(file);
     if (!wait_out_request_delay(request)) {
         fuse_reply_err(request, EINTR);
@@ -138,7 +169,8 @@ void init_echo_attr()
     echo_attr.st_ino = FUSE_ROOT_ID;
     echo_attr.st_mode = S_IFREG | 0666;
     echo_attr.st_nlink = 1;
-    echo_attr.st_size = echo_buffer_size;
+    // No write reaches past this size, so the kernel never makes a write wait for the others.
+    echo_attr.st_size = std::numeric_limits<off_t>::max();
     echo_attr.st_uid = getuid();
     echo_attr.st_gid = getgid();
     echo_attr.st_atime = echo_attr.st_mtime = echo_attr.st_ctime = std::time(nullptr);

@@ -2,21 +2,22 @@
 //
 // Every open of /dev/wmng gets a private echo buffer of 1024 characters; a write stores a text,
 // the next read returns it once with its NUL, and every read and write is answered after five
-// seconds. Refuses to start while /dev lists an entry "wmng". Runs until it is ended from outside;
-// a watchdog process then removes /dev/wmng. Needs root and /dev/fuse.
+// seconds. Refuses to start while another copy serves /dev/wmng. Runs until it is ended from
+// outside; its watchdog (wmng-watchdog, beside it) then removes /dev/wmng. Should the watchdog end
+// first, the manager removes the path itself and ends with status 1. Needs root and /dev/fuse.
 //
 //   echomgr
-#include <dirent.h>
 #include <malloc.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <string>
 
 #include "device_path.h"
 #include "echo_handlers.h"
+#include "single_instance.h"
 #include "thread_pool.h"
 #include "watchdog.h"
 
@@ -32,29 +33,9 @@ fuse_session* echo_session;
     std::exit(1);
 }
 
-// True when the directory part of the device path lists an entry named exactly like the device.
-bool device_entry_listed()
-{
-    const char* const last_slash = std::strrchr(device_path, '/');
-    const std::string directory(device_path, last_slash);
-    const char* const entry_name = last_slash + 1;
-    DIR* const stream = opendir(directory.c_str());
-    if (stream == nullptr) {
-        fail("directory not found");
-    }
-    bool listed = false;
-    while (const dirent* entry = readdir(stream)) {
-        if (std::strcmp(entry->d_name, entry_name) == 0) {
-            listed = true;
-            break;
-        }
-    }
-    closedir(stream);
-    return listed;
-}
-
-// Create the device path and mount the device over it, then serve until the session ends.
-void start_echo_manager()
+// Create the device path and mount the device over it, then serve until the session ends
+// (status 0) or the watchdog ends (status 1).
+int start_echo_manager()
 {
     char program_name[] = "echomgr";
     char option_flag[] = "-o";
@@ -69,8 +50,13 @@ void start_echo_manager()
     init_echo_attr();
 
     // The mount point: an empty regular file that the watchdog makes and removes.
-    if (!start_path_watchdog(device_path)) {
+    switch (start_path_watchdog(device_path)) {
+    case WatchdogStart::not_started:
+        fail("watchdog start");
+    case WatchdogStart::path_refused:
         fail("name attach");
+    case WatchdogStart::started:
+        break;
     }
     if (fuse_session_mount(echo_session, device_path) != 0) {
         fail("name attach");
@@ -79,20 +65,27 @@ void start_echo_manager()
     if (!start_thread_pool(echo_session)) {
         fail("pool create");
     }
-    wait_for_pool_end();
+    if (wait_for_pool_end(watchdog_descriptor())) {
+        return 0;
+    }
+    // Nothing would remove the path after this process's end any more: leave none behind now.
+    // The pool threads still serve, so the process ends without running destructors under them.
+    umount2(device_path, MNT_DETACH);
+    unlink(device_path);
+    std::fputs("watchdog ended: device detached\n", stderr);
+    _exit(1);
 }
 
 } // namespace
 
 int main()
 {
-    // Pool threads start while a burst of requests waits for them: one malloc arena for all spares
-    // each new thread the mapping of an arena of its own before it can receive.
+    // Pool threads start while a burst of requests waits for them. With a single malloc arena, a
+    // new thread need not map an arena of its own before it can take its first request.
     mallopt(M_ARENA_MAX, 1);
-    if (device_entry_listed()) {
+    if (another_manager_holds_path()) {
         std::cout << "second copy of manager" << std::endl;
         return 1;
     }
-    start_echo_manager();
-    return 0;
+    return start_echo_manager();
 }

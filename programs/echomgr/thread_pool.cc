@@ -1,9 +1,12 @@
 #include "thread_pool.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -21,9 +24,9 @@ constexpr int pool_maximum = 50;
 fuse_session* pool_session;
 
 std::mutex pool_lock;              // guards the two counts
-std::condition_variable pool_ended;
 int threads_in_pool = 0;           // started and not yet ended
 int threads_waiting = 0;           // blocked in receive
+int pool_end_event = -1;           // readable once the last thread has ended
 
 void* pool_thread(void*);
 
@@ -86,7 +89,8 @@ void* pool_thread(void*)
     std::free(request.mem);
     guard.lock();
     if (--threads_in_pool == 0) {
-        pool_ended.notify_all();
+        const std::uint64_t ended = 1;
+        [[maybe_unused]] const ssize_t written = write(pool_end_event, &ended, sizeof ended);
     }
     return nullptr;
 }
@@ -96,6 +100,10 @@ void* pool_thread(void*)
 bool start_thread_pool(fuse_session* session)
 {
     pool_session = session;
+    pool_end_event = eventfd(0, EFD_CLOEXEC);
+    if (pool_end_event < 0) {
+        return false;
+    }
     const std::lock_guard<std::mutex> guard(pool_lock);
     while (threads_in_pool < pool_lo_water) {
         if (!start_pool_thread()) {
@@ -106,8 +114,10 @@ bool start_thread_pool(fuse_session* session)
     return true;
 }
 
-void wait_for_pool_end()
+bool wait_for_pool_end(int watched_descriptor)
 {
-    std::unique_lock<std::mutex> guard(pool_lock);
-    pool_ended.wait(guard, [] { return threads_in_pool == 0; });
+    pollfd waits[] = {{pool_end_event, POLLIN, 0}, {watched_descriptor, POLLIN, 0}};
+    while (poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    return waits[0].revents != 0;
 }

@@ -8,5 +8,6 @@
 bool start_thread_pool(fuse_session* session);
 
 // Wait until the pool's last thread has ended, which happens only when the session ends (the
-// device was unmounted).
-void wait_for_pool_end();
+// device was unmounted), or until watched_descriptor turns readable or hangs up. True when the
+// pool has ended.
+bool wait_for_pool_end(int watched_descriptor);

@@ -1,11 +1,18 @@
-// The watchdog that owns the device path: it creates it, and removes it when the manager ends,
-// however the manager ends.
+// Starting the watchdog that owns the device path (the program wmng-watchdog, installed beside
+// echomgr): it creates the path, and removes it when the manager ends, however the manager ends.
 #pragma once
 
-// Start a process that creates path as an empty regular file, then waits for this process's end
-// and detaches whatever is mounted on path and removes it. It runs in a session of its own, so
-// that signals for the manager's process group or terminal do not reach it, and it creates the
-// path only once it is there. Must be started before the process opens /dev/fuse, so that it
-// holds none of the manager's descriptors of it. False, with errno set, when the watchdog cannot
-// start or cannot create the path.
-bool start_path_watchdog(const char* path);
+// How starting the watchdog went.
+enum class WatchdogStart {
+    started,      // the path exists and the watchdog waits for this process's end
+    not_started,  // the watchdog program could not be run (errno tells why)
+    path_refused, // the watchdog could not create the path (errno tells why)
+};
+
+// Start the watchdog on path and wait until it has created the path. Must be called before the
+// process opens /dev/fuse, and it runs the watchdog with no descriptor of this process beyond the
+// link between them, so that it holds none of the manager's descriptors of /dev/fuse.
+WatchdogStart start_path_watchdog(const char* path);
+
+// A descriptor that turns readable (at its end of file) once the watchdog has ended.
+int watchdog_descriptor();

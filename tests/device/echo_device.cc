@@ -12,11 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
-#include <thread>
-
 
 namespace {
 
@@ -60,10 +58,10 @@ std::vector<long> thread_syscalls(pid_t process)
     return syscalls;
 }
 
-// Kill and reap whatever child of this process is still running (a watchdog that never ended).
-int kill_remaining_children()
+// The processes whose parent is the given one.
+std::vector<pid_t> children_of(pid_t parent)
 {
-    int killed = 0;
+    std::vector<pid_t> children;
     DIR* const processes = opendir("/proc");
     while (const dirent* entry = readdir(processes)) {
         const pid_t process = static_cast<pid_t>(std::atoi(entry->d_name));
@@ -73,15 +71,24 @@ int kill_remaining_children()
         std::ifstream status("/proc/" + std::to_string(process) + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0 && std::stol(line.substr(5)) == getpid()) {
-                kill(process, SIGKILL);
-                waitpid(process, nullptr, 0);
-                ++killed;
+            if (line.rfind("PPid:", 0) == 0 && std::stol(line.substr(5)) == parent) {
+                children.push_back(process);
             }
         }
     }
     closedir(processes);
-    return killed;
+    return children;
+}
+
+// Kill and reap whatever child of this process is still running (a watchdog that never ended).
+int kill_remaining_children()
+{
+    const std::vector<pid_t> remaining = children_of(getpid());
+    for (pid_t process : remaining) {
+        kill(process, SIGKILL);
+        waitpid(process, nullptr, 0);
+    }
+    return static_cast<int>(remaining.size());
 }
 
 } // namespace
@@ -90,44 +97,6 @@ bool EchoDeviceTest::manager_exited()
 {
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(manager), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == manager;
-}
-
-double seconds_now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-bool device_mounted()
-{
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers, root, mount_point;
-        fields >> id >> parent >> numbers >> root >> mount_point;
-        if (mount_point == device_path) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool device_path_exists()
-{
-    struct stat status;
-    return lstat(device_path, &status) == 0 || errno != ENOENT;
 }
 
 int open_device(int flags)
@@ -243,9 +212,9 @@ void EchoDeviceTest::start_manager()
         _exit(127);
     }
     setpgid(manager, manager);
-    const bool mounted = wait_until([this] { return device_mounted() || manager_exited(); }, start_limit);
-    ASSERT_TRUE(mounted && device_mounted()) << "the manager did not mount " << device_path << "; stderr: "
-                                             << read_whole_file(err_file);
+    const bool served = wait_until([this] { return device_served() || manager_exited(); }, start_limit);
+    ASSERT_TRUE(served && device_served()) << "the manager did not mount " << device_path << "; stderr: "
+                                           << read_whole_file(err_file);
 }
 
 ManagerEnd EchoDeviceTest::end_manager(int signal_number)
@@ -255,6 +224,14 @@ ManagerEnd EchoDeviceTest::end_manager(int signal_number)
 }
 
 ManagerEnd EchoDeviceTest::wait_for_manager_end()
+{
+    const ManagerEnd end = reap_manager();
+    EXPECT_TRUE(wait_until([] { return !device_path_exists(); }, end_limit))
+        << device_path << " still exists after the manager's end";
+    return end;
+}
+
+ManagerEnd EchoDeviceTest::reap_manager()
 {
     ManagerEnd end;
     int status = 0;
@@ -272,9 +249,13 @@ ManagerEnd EchoDeviceTest::wait_for_manager_end()
     }
     end.out = read_whole_file(out_file);
     end.err = read_whole_file(err_file);
-    EXPECT_TRUE(wait_until([] { return !device_path_exists(); }, end_limit))
-        << device_path << " still exists after the manager's end";
     return end;
+}
+
+pid_t EchoDeviceTest::manager_watchdog()
+{
+    const std::vector<pid_t> children = children_of(manager);
+    return children.size() == 1 ? children[0] : -1;
 }
 
 int EchoDeviceTest::manager_threads()

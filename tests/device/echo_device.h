@@ -6,26 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "device_probe.h"
 #include "program_run.h"
-
-inline constexpr const char* device_path = "/dev/wmng";
-
-// Seconds on the monotonic clock, for timing answers.
-double seconds_now();
-
-// Wait until the condition holds, polling every few milliseconds. False after the limit.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
-
-// True while something is mounted on the device path.
-bool device_mounted();
-
-// True while the device path exists in any form (a dead mount counts).
-bool device_path_exists();
 
 // One answered read or write: its result, errno when negative, the bytes read, and how long the
 // call took.
@@ -64,14 +49,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Start a manager in its own process group and wait until the device is mounted.
+    // Start a manager in its own process group and wait until it serves the device.
     void start_manager();
 
     // Signal the manager's process group, wait for the manager's end and for the path to go.
     ManagerEnd end_manager(int signal_number);
 
-    // Wait for the manager to end by itself.
+    // Wait for the manager to end by itself, and for the path to go.
     ManagerEnd wait_for_manager_end();
+
+    // Wait for the manager to end and reap it, whatever becomes of the path.
+    ManagerEnd reap_manager();
+
+    // The running manager's watchdog (its only child), or -1.
+    pid_t manager_watchdog();
 
     // The running manager's number of threads, and how many of them wait for a request
     // (blocked in read on /dev/fuse).

@@ -105,4 +105,30 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     EXPECT_EQ(piped.exit_status, 1);
 }
 
+// Ctrl-Z and fg (or a debugger attaching) interrupt the client's call to the device, which then
+// has stored and consumed nothing: the client makes the call again and the dialogue goes on. A
+// stop comes during the first read, a second one during the write or the read after it.
+TEST_F(EchocliWithManager, StoppedAndContinuedItCarriesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    ProgramSetup setup;
+    setup.input = "abc\n";
+    setup.before_exec = [] { close_range(3, ~0U, 0); };
+    StartedProgram client({program_path("echocli")}, setup);
+    for (int stop = 0; stop < 2; ++stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stop == 0 ? 1000 : 6500));
+        kill(client.pid(), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(client.pid(), SIGCONT);
+    }
+    siginfo_t ended{};
+    EXPECT_TRUE(wait_until(
+        [&] { return waitid(P_PID, static_cast<id_t>(client.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0; },
+        std::chrono::milliseconds(30000)));
+    const ProgramRun run = client.stop();
+    EXPECT_EQ(run.out, "open /dev/wmng , desc. =  3\n#\n>#abc\n>");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <barrier>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,9 +90,46 @@ void run_exchange(const ProtocolCase& c)
 
 class EchoManager : public EchoDeviceTest {};
 
+// Runs a child, or the program it starts, as user nobody.
+ProgramSetup as_nobody()
+{
+    ProgramSetup setup;
+    setup.before_exec = [] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(126);
+        }
+    };
+    return setup;
+}
+
+// Two writes at once, each on its own open, and how long each took.
+std::vector<double> two_writes_at_once()
+{
+    std::vector<double> taken(2);
+    {
+        std::vector<std::jthread> writers;
+        for (double& seconds : taken) {
+            writers.emplace_back([&seconds] {
+                const int descriptor = open_device();
+                seconds = timed_write(descriptor, "side by side\0"s).seconds;
+                close(descriptor);
+            });
+        }
+    }
+    return taken;
+}
+
+// A file of /proc about a process, its NULs as blanks.
+std::string process_file(pid_t process, const char* name)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/" + name);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
 // Every case runs on its own open at the same time, so the whole table takes as long as its
-// longest case. The oversized write comes third, while no other case writes: the kernel holds
-// the file's lock alone for a write that reaches past the device's size.
+// longest case.
 TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
@@ -102,8 +143,7 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
         {"0 bytes change nothing", {write_step("abc\0"s, 4), write_step("", 0), read_step("abc\0"s)}},
         {"1023 characters and the NUL fit", {write_step(text_1023 + '\0', 1024), read_step(text_1023 + '\0')}},
         {"a write larger than the buffer is refused",
-         {read_step(""), write_step("keep\0"s, 5), write_step(std::string(1025, 'o'), -1, EMSGSIZE),
-          read_step("keep\0"s)}},
+         {write_step("keep\0"s, 5), write_step(std::string(1025, 'o'), -1, EMSGSIZE), read_step("keep\0"s)}},
         {"a text without NUL is stored with one", {write_step("abc", 3), read_step("abc\0"s)}},
         {"a text ends at its first NUL", {write_step("ab\0cd"s, 5), read_step("ab\0"s)}},
         {"a short read leaves the rest for the next",
@@ -295,13 +335,7 @@ TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
 TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
 {
-    ProgramSetup setup;
-    setup.before_exec = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(126);
-        }
-    };
-    const ProgramRun run = run_program({program_path("echomgr")}, setup);
+    const ProgramRun run = run_program({program_path("echomgr")}, as_nobody());
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "name attach: Permission denied\n");
     EXPECT_EQ(run.exit_status, 1);
@@ -409,6 +443,189 @@ TEST_F(EchoManager, InterruptedRequestsEndAtOnceAndChangeNothing)
     const Answer kept = timed_read(descriptor);
     EXPECT_EQ(kept.data, "keep\0"s);
     close(descriptor);
+}
+
+// A private mapping is filled from the kernel's page cache, which every open shares. User nobody
+// writes "forged" through its own open and touches its own mapping; then the mapping that root
+// made before through an open that never wrote must not show it. The mapping consumes nothing
+// (the writer reads its text back), and it leaves writes running side by side: a mapping once cut
+// down the size the kernel knew, past which every write waited for the one before. A shared
+// mapping stays refused.
+TEST_F(EchoManager, PrivateMappingShowsNoOtherOpensText)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const long page = sysconf(_SC_PAGESIZE);
+    const int descriptor = open_device();
+    void* const mapped = mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+    EXPECT_EQ(mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, descriptor, 0), MAP_FAILED);
+    EXPECT_EQ(errno, ENODEV);
+
+    const ProgramRun forger = run_in_child(
+        [page] {
+            const int own = open(device_path, O_RDWR);
+            const Answer written = timed_write(own, "forged\0"s);
+            const char* const own_mapped = static_cast<const char*>(
+                mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, own, 0));
+            if (own_mapped == MAP_FAILED) {
+                std::printf("mmap: %s\n", std::strerror(errno));
+                return;
+            }
+            const std::string seen(own_mapped, 7);
+            const Answer read_back = timed_read(own);
+            std::printf("wrote %zd, mapping %s, read back %s\n", written.result,
+                        seen == "forged\0"s ? "shows the text" : "shows no text", read_back.data.c_str());
+        },
+        as_nobody());
+    EXPECT_EQ(forger.out, "wrote 7, mapping shows no text, read back forged\n") << forger.err;
+
+    const std::string seen(static_cast<const char*>(mapped), 7);
+    EXPECT_EQ(seen, std::string(7, '\0')) << "an open that never wrote shows another open's text";
+    munmap(mapped, static_cast<size_t>(page));
+    close(descriptor);
+    for (double seconds : two_writes_at_once()) {
+        EXPECT_LE(seconds, answer_late) << "writes wait for one another after a mapping was touched";
+    }
+}
+
+// pkill echomgr, by name or with -f, matches the watchdog neither by its name nor by its command
+// line; and signals that would end the manager (sent to both at once here) do not stop the
+// watchdog from removing the path, so a new copy starts. With both killed outright the path stays
+// as a mount that no server answers: a new copy detaches and removes it, and starts.
+TEST_F(EchoManager, StoppedManagerAndWatchdogLeaveThePathFreeForANewCopy)
+{
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        ASSERT_NO_FATAL_FAILURE(start_manager());
+        const pid_t watchdog = manager_watchdog();
+        ASSERT_GT(watchdog, 0);
+        EXPECT_EQ(process_file(watchdog, "comm"), "wmng-watchdog\n");
+        EXPECT_EQ(process_file(watchdog, "cmdline").find("echomgr"), std::string::npos)
+            << process_file(watchdog, "cmdline");
+        if (signal_number == SIGKILL) {
+            // Stopped first, so that the watchdog cannot clean up between the two deaths.
+            kill(watchdog, SIGSTOP);
+            kill(manager, SIGKILL);
+            kill(watchdog, SIGKILL);
+            EXPECT_EQ(reap_manager().end_signal, SIGKILL);
+            EXPECT_TRUE(device_mounted()) << "no dead mount left to clear";
+        } else {
+            kill(manager, signal_number);
+            kill(watchdog, signal_number);
+            EXPECT_EQ(wait_for_manager_end().end_signal, signal_number);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_read(descriptor).result, 0);
+    close(descriptor);
+}
+
+// Without its watchdog nothing would remove the path after the manager's end, so the manager
+// removes it at once and ends with a message and status 1; its clients' calls then fail.
+TEST_F(EchoManager, WithoutItsWatchdogTheManagerDetachesAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    const pid_t watchdog = manager_watchdog();
+    ASSERT_GT(watchdog, 0);
+    kill(watchdog, SIGKILL);
+    const ManagerEnd end = wait_for_manager_end();
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "watchdog ended: device detached\n");
+    const Answer answer = timed_read(descriptor);
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_LT(answer.seconds, 1.0);
+    close(descriptor);
+}
+
+// Right after kill -9 the watchdog may still be removing the path (here it is held up for a
+// moment): a new copy waits for it to go rather than take the path for another copy's.
+TEST_F(EchoManager, RestartsAtOnceAfterKill9)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const pid_t watchdog = manager_watchdog();
+    ASSERT_GT(watchdog, 0);
+    kill(watchdog, SIGSTOP);
+    kill(-manager, SIGKILL);
+    reap_manager();
+    const std::jthread release([watchdog] {
+        std::this_thread::sleep_for(milliseconds(300));
+        kill(watchdog, SIGCONT);
+    });
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+}
+
+// An unprivileged user writing texts too large for the buffer, ten at once, makes nobody else
+// wait: a write of any size is refused after its own five seconds, and a normal write beside them
+// is answered after its own five seconds.
+TEST_F(EchoManager, OversizedWritesHoldUpNoOtherWriter)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    Answer normal;
+    std::jthread normal_writer([&normal] {
+        std::this_thread::sleep_for(milliseconds(1000));
+        const int descriptor = open_device();
+        normal = timed_write(descriptor, "normal\0"s);
+        close(descriptor);
+    });
+    const ProgramRun flood = run_in_child(
+        [] {
+            std::atomic<int> refused{0};
+            {
+                std::vector<std::jthread> writers;
+                for (size_t writer = 0; writer < 10; ++writer) {
+                    writers.emplace_back([writer, &refused] {
+                        const int descriptor = open(device_path, O_RDWR);
+                        for (int round = 0; round < 2; ++round) {
+                            const std::string text(1025 + writer * 7000, 'x');
+                            refused += timed_write(descriptor, text).error == EMSGSIZE;
+                        }
+                    });
+                }
+            }
+            std::printf("%d refused\n", refused.load());
+        },
+        as_nobody());
+    normal_writer.join();
+    EXPECT_EQ(flood.out, "20 refused\n") << flood.err;
+    EXPECT_EQ(normal.result, 7) << std::strerror(normal.error);
+    EXPECT_GE(normal.seconds, answer_early);
+    EXPECT_LE(normal.seconds, answer_late);
+}
+
+// A change of mode, owner or times is refused, so that nobody takes it for a restriction that
+// holds; a change of size succeeds and changes nothing, as on a character device.
+TEST_F(EchoManager, AttributesChangeOnlyInSizeAndThenNot)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const timespec long_ago[2] = {{1, 0}, {1, 0}};
+    const struct {
+        const char* what;
+        std::function<int()> change;
+        int error;
+    } cases[] = {
+        {"chmod 600", [] { return chmod(device_path, 0600); }, EPERM},
+        {"chown nobody", [] { return chown(device_path, 65534, 65534); }, EPERM},
+        {"touch -d", [&long_ago] { return utimensat(AT_FDCWD, device_path, long_ago, 0); }, EPERM},
+        {"touch", [] { return utimensat(AT_FDCWD, device_path, nullptr, 0); }, EPERM},
+        {"truncate -s 0", [] { return truncate(device_path, 0); }, 0},
+    };
+    struct stat before;
+    ASSERT_EQ(stat(device_path, &before), 0);
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(c.change(), c.error == 0 ? 0 : -1) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what << ": " << std::strerror(errno);
+        struct stat after;
+        ASSERT_EQ(stat(device_path, &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+        EXPECT_EQ(after.st_size, before.st_size) << c.what;
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
+    }
 }
 
 // Unmounting the device from outside ends the session; the manager then ends with status 0 and

@@ -1,0 +1,13 @@
+// What occupies the device path: what a starting manager and an ending watchdog need to know.
+#pragma once
+
+enum class PathState {
+    absent,     // nothing there
+    live_mount, // a mount whose server answers
+    dead_mount, // a mount that no server answers any more (its manager has ended)
+    other,      // an entry that is no mount, or that cannot be examined
+};
+
+// Examine path, asking the server of a mount there for fresh attributes, so that a dead mount shows
+// even while the kernel still holds attributes of it. Waits as long as a live server takes to answer.
+PathState device_path_state(const char* path);

@@ -1,0 +1,54 @@
+#include "device_probe.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "device_path_state.h"
+
+double seconds_now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool device_mounted()
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, mount_point;
+        fields >> id >> parent >> numbers >> root >> mount_point;
+        if (mount_point == device_path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool device_served()
+{
+    return device_path_state(device_path) == PathState::live_mount;
+}
+
+bool device_path_exists()
+{
+    struct stat status;
+    return lstat(device_path, &status) == 0 || errno != ENOENT;
+}

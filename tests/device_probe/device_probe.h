@@ -1,0 +1,23 @@
+// What the device tests and the device benchmark both ask about the echo device's path, and the
+// clock they time its answers with.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "device_path.h"
+
+// Seconds on the monotonic clock, for timing answers.
+double seconds_now();
+
+// Wait until the condition holds, polling every few milliseconds. False after the limit.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// True while something is mounted on the device path.
+bool device_mounted();
+
+// True while a mount on the device path answers (a manager serves it, not a dead mount).
+bool device_served();
+
+// True while the device path exists in any form (a dead mount counts).
+bool device_path_exists();
