@@ -16,11 +16,12 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$package" "$root"
 
-# rtsuite alone on the PATH; the programs, and nothing built for tests or benchmarks, off it.
+# rtsuite alone on the PATH; the programs with echomgr's watchdog, and nothing built for tests or
+# benchmarks, off it.
 expected_files=$(
   echo ./usr/bin/rtsuite
   for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
-    semring sigpong thrprint yieldtime; do
+    semring sigpong thrprint wmng-watchdog yieldtime; do
     echo "./usr/lib/rtsuite/bin/$program"
   done
   echo ./usr/share/doc/rtsuite/README.md

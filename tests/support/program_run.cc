@@ -37,7 +37,7 @@ ProgramRun run_program(const std::vector<std::string>& command, const ProgramSet
 StartedProgram::StartedProgram(const std::vector<std::string>& command, const ProgramSetup& setup)
 {
     const std::vector<char*> arguments = argument_vector(command);
-    child_ = start_child(with_setup([&] { exec_program(arguments); }, setup), "");
+    child_ = start_child(with_setup([&] { exec_program(arguments); }, setup), setup.input);
 }
 
 StartedProgram::~StartedProgram()

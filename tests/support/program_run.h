@@ -33,8 +33,8 @@ ProgramRun run_program(const std::vector<std::string>& command, const ProgramSet
 // stop(), or the end of the object, kills the whole group and reaps the program.
 class StartedProgram {
 public:
-    // Start the program (command[0] is the path), as run_program does, with an empty standard
-    // input; setup.input and setup.time_limit are not used.
+    // Start the program (command[0] is the path), as run_program does; of setup.input it gets at once
+    // what the pipe takes (64 KiB), the rest when it is stopped. setup.time_limit is not used.
     explicit StartedProgram(const std::vector<std::string>& command, const ProgramSetup& setup = {});
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;

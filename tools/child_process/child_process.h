@@ -32,9 +32,9 @@ struct StartedChild {
     std::chrono::steady_clock::time_point started_at;
 };
 
-// Fork a child in a process group of its own, its standard input on a pipe that collect_child
-// feeds with input and then closes, its standard output and error on pipes, and run in_child there
-// (the child exits with status 0 should it return). Throws std::runtime_error, naming the step,
+// Fork a child in a process group of its own, its standard input on a pipe that receives input at
+// once as far as the pipe takes it and the rest while collect_child runs, then closed; its standard
+// output and error on pipes; and run in_child there (the child exits with status 0 should it return). Throws std::runtime_error, naming the step,
 // when a pipe or the fork cannot be had.
 StartedChild start_child(const std::function<void()>& in_child, std::string input);
 
