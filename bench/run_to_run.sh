@@ -17,10 +17,10 @@ for placement in own same spread free; do
   options=()
   [ "$placement" = own ] || options=(--placement "$placement")
   for invocation in 1 2 3 4 5; do
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     build/release/bin/rtsuite run "${programs[@]}" --repeat 3 "${options[@]}" \
       --json "$runs/$placement-$invocation.json" >/dev/null || true
-    echo "$placement $invocation: $(echo "$(date +%s.%N) - $start" | bc) s" >&2
+    echo "$placement $invocation: $(( ($(date +%s%N) - start) / 1000000 )) ms" >&2
   done
 done
 
@@ -29,9 +29,14 @@ import json, sys, glob
 runs = sys.argv[1]
 print("| placement | program | p50 spread | p99 spread | average spread | p50 per invocation |")
 print("|---|---|---|---|---|---|")
+machine = []
 for placement in ["own", "same", "spread", "free"]:
     files = sorted(glob.glob(f"{runs}/{placement}-*.json"))
     reports = [json.load(open(f)) for f in files]
+    for report in reports:
+        check = report["machine"]["check"]
+        machine.append(f"{placement}: steal {check['steal_percent']:.2f} %, load {check['load_average_1min_at_start']:.1f}"
+                       f" -> {check['load_average_1min_at_end']:.1f}")
     for index, program in enumerate(reports[0]["programs"]):
         figures = {"p50": [], "p99": [], "avg": []}
         for report in reports:
@@ -47,4 +52,6 @@ for placement in ["own", "same", "spread", "free"]:
         label = placement if placement != "own" else f"own ({program['placement']})"
         print(f"| {label} | {program['name']} | {spread['p50']:.3f} | {spread['p99']:.3f} | {spread['avg']:.3f} | "
               + " ".join(str(v) for v in figures["p50"]) + " |")
+print()
+print("Per invocation: " + "; ".join(machine))
 PYTHON
