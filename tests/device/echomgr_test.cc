@@ -563,32 +563,34 @@ TEST_F(EchoManager, RestartsAtOnceAfterKill9)
 TEST_F(EchoManager, OversizedWritesHoldUpNoOtherWriter)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
-    Answer normal;
-    std::jthread normal_writer([&normal] {
-        std::this_thread::sleep_for(milliseconds(1000));
-        const int descriptor = open_device();
-        normal = timed_write(descriptor, "normal\0"s);
-        close(descriptor);
-    });
-    const ProgramRun flood = run_in_child(
-        [] {
-            std::atomic<int> refused{0};
-            {
-                std::vector<std::jthread> writers;
-                for (size_t writer = 0; writer < 10; ++writer) {
-                    writers.emplace_back([writer, &refused] {
-                        const int descriptor = open(device_path, O_RDWR);
-                        for (int round = 0; round < 2; ++round) {
-                            const std::string text(1025 + writer * 7000, 'x');
-                            refused += timed_write(descriptor, text).error == EMSGSIZE;
-                        }
-                    });
+    // The flood's process is forked by a thread of its own while this one sleeps, so that no other
+    // thread is starting up (and holding the sanitizer's locks) at the fork.
+    ProgramRun flood;
+    std::jthread flood_thread([&flood] {
+        flood = run_in_child(
+            [] {
+                std::atomic<int> refused{0};
+                {
+                    std::vector<std::jthread> writers;
+                    for (size_t writer = 0; writer < 10; ++writer) {
+                        writers.emplace_back([writer, &refused] {
+                            const int descriptor = open(device_path, O_RDWR);
+                            for (int round = 0; round < 2; ++round) {
+                                const std::string text(1025 + writer * 7000, 'x');
+                                refused += timed_write(descriptor, text).error == EMSGSIZE;
+                            }
+                        });
+                    }
                 }
-            }
-            std::printf("%d refused\n", refused.load());
-        },
-        as_nobody());
-    normal_writer.join();
+                std::printf("%d refused\n", refused.load());
+            },
+            as_nobody());
+    });
+    std::this_thread::sleep_for(milliseconds(1000));
+    const int descriptor = open_device();
+    const Answer normal = timed_write(descriptor, "normal\0"s);
+    close(descriptor);
+    flood_thread.join();
     EXPECT_EQ(flood.out, "20 refused\n") << flood.err;
     EXPECT_EQ(normal.result, 7) << std::strerror(normal.error);
     EXPECT_GE(normal.seconds, answer_early);
