@@ -5,15 +5,22 @@ const std::vector<BenchmarkProgram>& benchmark_programs()
     // yieldtime's threads take turns on one processor; the others measure across processors. The
     // list programs' workload is their own thread structure, left to the scheduler.
     static const std::vector<BenchmarkProgram> programs = {
-        {"semlock", "semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread, false},
-        {"semnamed", "named semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread, false},
-        {"mutexlock", "mutex lock+unlock, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread, false},
-        {"yieldtime", "sched_yield, 2 threads taking turns", OutputKind::result_lines, false, 1000, 2, Placement::same, false},
+        // name, operation, output, trace, default ops, measuring threads, placement, records waits
+        {"semlock", "semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2,
+         Placement::spread, false},
+        {"semnamed", "named semaphore take+release, 2 threads", OutputKind::result_lines, true, 1000, 2,
+         Placement::spread, false},
+        {"mutexlock", "mutex lock+unlock, 2 threads", OutputKind::result_lines, true, 1000, 2, Placement::spread,
+         false},
+        {"yieldtime", "sched_yield, 2 threads taking turns", OutputKind::result_lines, false, 1000, 2, Placement::same,
+         false},
         {"semring", "semaphore hand-off around a ring of 2 threads", OutputKind::result_lines, true, 1000, 2,
          Placement::spread, false},
         {"sigpong", "signal between two processes", OutputKind::result_lines, false, 1000, 2, Placement::spread, true},
-        {"listst", "list insert or search, 1 thread", OutputKind::evaluation_time, false, 1000, 1, Placement::free, false},
-        {"listmt", "list insert or search, 1 thread each", OutputKind::evaluation_time, false, 1000, 1, Placement::free, false},
+        {"listst", "list insert or search, 1 thread", OutputKind::evaluation_time, false, 1000, 1, Placement::free,
+         false},
+        {"listmt", "list insert or search, 1 thread each", OutputKind::evaluation_time, false, 1000, 1,
+         Placement::free, false},
     };
     return programs;
 }

@@ -77,6 +77,40 @@ bool write_report_file(ReportFile& report, const std::string& text)
     return true;
 }
 
+// The processors to choose from: --cpus, else this process's mask. False, after saying why, when
+// they cannot be had.
+bool settle_processors(SuiteSettings& settings, const std::string& cpus_text)
+{
+    settings.cpus = allowed_processors();
+    if (settings.cpus.empty()) {
+        std::cerr << "rtsuite: cannot read this process's affinity mask: " << std::strerror(errno) << '\n';
+        return false;
+    }
+    if (!cpus_text.empty()) {
+        const std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
+        if (const auto refusal = cpus_refusal(requested, settings.cpus)) {
+            std::cerr << "rtsuite: --cpus " << cpus_text << ": " << *refusal << '\n';
+            return false;
+        }
+        settings.cpus = requested;
+    }
+    return true;
+}
+
+// The SCHED_FIFO priority asked for, tried before anything runs. False, after saying why, when it
+// cannot be had.
+bool settle_priority(SuiteSettings& settings, std::optional<int> priority)
+{
+    if (priority) {
+        if (const auto refusal = fifo_priority_refusal(*priority)) {
+            std::cerr << "rtsuite: --priority " << *priority << ": " << *refusal << '\n';
+            return false;
+        }
+        settings.priority = priority;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,7 +140,7 @@ int main(int argc, char* argv[])
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
     bool no_distribution = false;
     run->add_flag("--no-distribution", no_distribution,
-                  "run the cycle-measuring programs without -H: no per-operation distribution, as they are specified");
+                  "run the cycle-measuring programs without -H, so with their averages only");
     std::string placement_text;
     run->add_option("--placement", placement_text, "same, spread or free for every cycle-measuring program "
                                                    "(default: each program's own)")
@@ -119,7 +153,8 @@ int main(int argc, char* argv[])
     run->add_option("--json", json.path, "write every raw line, figure and command line as JSON");
     run->add_option("--svg", svg.path, "write a bar chart of nanoseconds per operation and a percentile plot");
     run->add_option("--gbench-json", gbench_json.path, "write the results in Google Benchmark's JSON format");
-    run->add_option("--bin", settings.bin_dir, "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
+    run->add_option("--bin", settings.bin_dir,
+                    "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
         ->check(CLI::ExistingDirectory);
     run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
         ->capture_default_str()
@@ -166,27 +201,8 @@ int main(int argc, char* argv[])
     if (!placement_text.empty()) {
         settings.placement = placement_from_name(placement_text);
     }
-    settings.cpus = allowed_processors();
-    if (settings.cpus.empty()) {
-        std::cerr << "rtsuite: cannot read this process's affinity mask: " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    if (!cpus_text.empty()) {
-        const std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
-        if (const auto refusal = cpus_refusal(requested, settings.cpus)) {
-            std::cerr << "rtsuite: --cpus " << cpus_text << ": " << *refusal << '\n';
-            return 1;
-        }
-        settings.cpus = requested;
-    }
-    if (priority) {
-        if (const auto refusal = fifo_priority_refusal(*priority)) {
-            std::cerr << "rtsuite: --priority " << *priority << ": " << *refusal << '\n';
-            return 1;
-        }
-        settings.priority = priority;
-    }
-    if (!open_report_files({&json, &svg, &gbench_json})) {
+    if (!settle_processors(settings, cpus_text) || !settle_priority(settings, priority) ||
+        !open_report_files({&json, &svg, &gbench_json})) {
         return 1;
     }
 
