@@ -3,22 +3,17 @@
 # placement (each program's own, then same, spread and free for all), and per cycle-measuring
 # program the spread of the reported p50, p99 and average over the five (largest ÷ smallest).
 # Targets: p50 ≤ 1.05, p99 ≤ 1.5, average ≤ 1.25. Also times each invocation. About 15 minutes.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DRTSUITE_TESTS=OFF -DRTSUITE_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+source "$(dirname "$0")/bench_common.sh"
 
 runs=$(mktemp -d)
-trap 'rm -rf "$runs"' EXIT
+trap 'rm -rf "$runs" "$json"' EXIT
 programs=(semlock semnamed mutexlock yieldtime semring sigpong)
 for placement in own same spread free; do
   options=()
   [ "$placement" = own ] || options=(--placement "$placement")
   for invocation in 1 2 3 4 5; do
     start=$(date +%s%N)
-    build/release/bin/rtsuite run "${programs[@]}" --repeat 3 "${options[@]}" \
+    "$bin/rtsuite" run "${programs[@]}" --repeat 3 "${options[@]}" \
       --json "$runs/$placement-$invocation.json" >/dev/null || true
     echo "$placement $invocation: $(( ($(date +%s%N) - start) / 1000000 )) ms" >&2
   done

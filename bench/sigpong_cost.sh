@@ -5,22 +5,18 @@
 # that a drift of the machine falls on both alike. Prints each round's means and ratio, the
 # medians, and the median of the rounds' ratios sigpong ÷ minimal (target: at most 1.05 on both
 # placements). On demand, not part of the tests; processors 2 and 3 should be otherwise idle.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}" libbenchmark-dev
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DRTSUITE_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$(nproc)" --target sigpong minimal_pingpong >/dev/null
+source "$(dirname "$0")/bench_common.sh"
 
 signals=20000
 rounds=5
 placements=(2 2,3)
-sigpong=build/bench/bin/sigpong
+sigpong=$bin/sigpong
 minimal=build/bench/bench/minimal_pingpong
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The median of the numbers given.
+median_of() { printf '%s\n' "$@" | median; }
 # One run's figure: the mean of its two result lines' averages, in cycles per signal.
-per_signal() { taskset -c "$1" "$2" -n "$signals" | awk '/: cycles - / { sum += $NF; lines++ } END { print sum / lines }'; }
+per_signal() { taskset -c "$1" "$2" -n "$signals" | average; }
 
 declare -A ours bare ratios
 for round in $(seq "$rounds"); do
@@ -40,7 +36,7 @@ done
 printf '%-14s %14s %14s %9s\n' placement sigpong minimal ratio
 for placement in "${placements[@]}"; do
   # shellcheck disable=SC2086 # the rounds are blank-separated numbers
-  printf '%-14s %14s %14s %9s\n' "taskset -c $placement" "$(median ${ours[$placement]})" \
-    "$(median ${bare[$placement]})" "$(median ${ratios[$placement]})"
+  printf '%-14s %14s %14s %9s\n' "taskset -c $placement" "$(median_of ${ours[$placement]})" \
+    "$(median_of ${bare[$placement]})" "$(median_of ${ratios[$placement]})"
   echo "  rounds: sigpong${ours[$placement]} | minimal${bare[$placement]} | ratio${ratios[$placement]}"
 done

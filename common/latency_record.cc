@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* allocation_text = "distribution allocation";
-
 // A cache line of slots between two series: the last slot of one and the first of the next are
 // more than a line apart wherever the storage begins.
 constexpr std::uint64_t gap_slots = cache_line_bytes / sizeof(CycleCount);
@@ -32,11 +30,11 @@ LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t opera
     // Every process that holds a copy after a fork needs the memory again.
     if (processes > 1 && (slots > UINT64_MAX / sizeof(CycleCount) / processes ||
                           !fits_in_memory(slots * sizeof(CycleCount) * processes))) {
-        exit_with_message(allocation_text);
+        exit_with_message(distribution_allocation_text);
     }
-    records.storage.reset(allocate_run_array<CycleCount>(slots, allocation_text));
+    records.storage.reset(allocate_run_array<CycleCount>(slots, distribution_allocation_text));
     records.slots = slots;
-    records.series.reset(allocate_run_array<LatencySeries>(threads, allocation_text));
+    records.series.reset(allocate_run_array<LatencySeries>(threads, distribution_allocation_text));
     for (std::uint64_t thread = 0; thread < threads; ++thread) {
         records.series[thread].begin = records.storage.get() + thread * stride;
     }

@@ -12,6 +12,9 @@
 
 #include "cycle_counter.h"
 
+// What a run ends with when the memory for its distributions cannot be had.
+inline constexpr const char* distribution_allocation_text = "distribution allocation";
+
 // The size of a cache line on the processors the suite runs on.
 inline constexpr std::size_t cache_line_bytes = 64;
 

@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
     }
     if (distribution_on) {
         latencies = create_latency_records(threads, passes);
-        handoff_stamps = allocate_run_array<HandoffStamp>(threads, "distribution allocation");
+        handoff_stamps = allocate_run_array<HandoffStamp>(threads, distribution_allocation_text);
         // Written now, so that no page fault falls inside a hand-off later.
         std::fill_n(handoff_stamps, threads, HandoffStamp{0});
     }

@@ -40,14 +40,8 @@ json benchmark_entry(const ProgramReport& program, size_t family, size_t run_ind
     if (!program.placement.empty()) {
         entry["label"] = program.placement + " on " + program.cpus;
     }
-    double nanoseconds = 0;
-    if (!run.results.empty()) {
-        double sum = 0;
-        for (const ResultLine& result : run.results) {
-            sum += static_cast<double>(result.average);
-        }
-        entry["average_cycles"] = sum / static_cast<double>(run.results.size());
-        nanoseconds = entry["average_cycles"].get<double>() * nanoseconds_per_cycle;
+    if (const auto average = mean_average(run)) {
+        entry["average_cycles"] = *average;
     }
     if (run.distribution && run.distribution->count > 0) {
         for (const auto& [name, field] : distribution_fields) {
@@ -57,11 +51,14 @@ json benchmark_entry(const ProgramReport& program, size_t family, size_t run_ind
                 entry[counter] = (*run.distribution).*field;
             }
         }
-        nanoseconds = static_cast<double>(run.distribution->p50) * nanoseconds_per_cycle;
     }
+    // The figure runs are compared by, in nanoseconds per operation.
+    double nanoseconds = 0;
     if (run.evaluation_seconds) {
         entry["evaluation_seconds"] = *run.evaluation_seconds;
         nanoseconds = *run.evaluation_seconds * 1e9 / program.ops_per_run;
+    } else if (const auto figure = run_figure(run)) {
+        nanoseconds = *figure * nanoseconds_per_cycle;
     }
     entry["real_time"] = nanoseconds;
     entry["cpu_time"] = nanoseconds;

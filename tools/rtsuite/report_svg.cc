@@ -51,6 +51,25 @@ std::string duration_label(double ns)
     return format_number(ns / 1e6, "%.2f") + " ms";
 }
 
+// A logarithmic axis of whole decades of nanoseconds, from the one at or below smallest to the
+// one at or above largest, one decade at least.
+struct DecadeAxis {
+    int low;
+    int high;
+
+    DecadeAxis(double smallest, double largest)
+        : low(static_cast<int>(std::floor(std::log10(std::max(smallest, 1.0))))),
+          high(std::max(low + 1, static_cast<int>(std::ceil(std::log10(std::max(largest, 1.0))))))
+    {
+    }
+
+    // Where ns lies between the axis's ends, from 0 to 1.
+    double fraction(double ns) const
+    {
+        return std::clamp((std::log10(std::max(ns, 1.0)) - low) / (high - low), 0.0, 1.0);
+    }
+};
+
 // The percentile plot beside the bar chart.
 constexpr double plot_gap = 40;
 constexpr double percentile_plot_width = 460;
@@ -108,18 +127,14 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
     }
     const double smallest = lines.empty() ? 1 : *std::min_element(values.begin() + 2, values.end());
     const double largest = *std::max_element(values.begin(), values.end());
-    const int low = static_cast<int>(std::floor(std::log10(std::max(smallest, 1.0))));
-    const int high = std::max(low + 1, static_cast<int>(std::ceil(std::log10(std::max(largest, 1.0)))));
+    const DecadeAxis axis(smallest, largest);
     const double plot_left = left + percentile_axis_width;
     const double plot_bottom = top + percentile_plot_height;
     const auto x_of = [&](double position) { return plot_left + percentile_plot_width * position / tail_positions; };
-    const auto y_of = [&](double ns) {
-        const double position = (std::log10(std::max(ns, 1.0)) - low) / (high - low);
-        return plot_bottom - percentile_plot_height * std::clamp(position, 0.0, 1.0);
-    };
+    const auto y_of = [&](double ns) { return plot_bottom - percentile_plot_height * axis.fraction(ns); };
 
     svg << "<text x=\"" << plot_left << "\" y=\"20\" font-size=\"14\">Latency by percentile (every operation of every run)</text>\n";
-    for (int exponent = low; exponent <= high; ++exponent) {
+    for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double y = y_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << plot_left << "\" y1=\"" << y << "\" x2=\"" << plot_left + percentile_plot_width
             << "\" y2=\"" << y << "\" stroke=\"#ddd\"/>\n"
@@ -166,12 +181,8 @@ std::string report_svg(const SuiteReport& report)
         smallest = i == 0 ? bars[i].ns.min : std::min(smallest, bars[i].ns.min);
         largest = i == 0 ? bars[i].ns.max : std::max(largest, bars[i].ns.max);
     }
-    const int low = static_cast<int>(std::floor(std::log10(std::max(smallest, 1.0))));
-    const int high = std::max(low + 1, static_cast<int>(std::ceil(std::log10(std::max(largest, 1.0)))));
-    const auto x_of = [&](double ns) {
-        const double position = (std::log10(std::max(ns, 1.0)) - low) / (high - low);
-        return label_width + plot_width * std::clamp(position, 0.0, 1.0);
-    };
+    const DecadeAxis axis(smallest, largest);
+    const auto x_of = [&](double ns) { return label_width + plot_width * axis.fraction(ns); };
 
     const double bar_chart_width = label_width + plot_width + value_width;
     const double width = bar_chart_width + plot_gap + percentile_axis_width + percentile_plot_width + legend_width;
@@ -184,7 +195,7 @@ std::string report_svg(const SuiteReport& report)
         << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
         << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation (median; whiskers min to max; "
         << escape_xml(report.machine.cpu_model) << ")</text>\n";
-    for (int exponent = low; exponent <= high; ++exponent) {
+    for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double x = x_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << plot_bottom
             << "\" stroke=\"#ddd\"/>\n"

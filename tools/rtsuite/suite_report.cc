@@ -146,17 +146,25 @@ void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRe
     run.failure = describe_failure(program, options, run, parsed);
 }
 
+std::optional<double> mean_average(const RunRecord& run)
+{
+    if (run.results.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const ResultLine& result : run.results) {
+        sum += static_cast<double>(result.average);
+    }
+    return sum / static_cast<double>(run.results.size());
+}
+
 std::optional<double> run_figure(const RunRecord& run)
 {
     if (run.distribution && run.distribution->count > 0) {
         return static_cast<double>(run.distribution->p50);
     }
-    if (!run.results.empty()) {
-        double sum = 0;
-        for (const ResultLine& result : run.results) {
-            sum += static_cast<double>(result.average);
-        }
-        return sum / static_cast<double>(run.results.size());
+    if (const auto average = mean_average(run)) {
+        return average;
     }
     return run.evaluation_seconds;
 }

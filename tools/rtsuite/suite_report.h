@@ -106,6 +106,9 @@ std::string local_time_now();
 // distribution and failure.
 void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRecord& run);
 
+// The mean of the averages of the run's result lines, in cycles; none without result lines.
+std::optional<double> mean_average(const RunRecord& run);
+
 // The figure of one successful run that its runs are compared by: the p50 of its distribution,
 // else the mean of its result lines' averages, else its evaluation time; none without figures.
 std::optional<double> run_figure(const RunRecord& run);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "output_file.h"
+
 namespace {
 
 using OpenFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
@@ -36,15 +38,8 @@ std::string read_text_file(const std::string& path)
 
 void write_text_file(const std::string& path, const std::string& text)
 {
-    OpenFile file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        fail("cannot write", path, errno);
-    }
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-        fail("cannot write", path, errno);
-    }
-    // Delayed write errors (a full disk) show only when the buffer is flushed at the close.
-    if (std::fclose(file.release()) != 0) {
+    OutputFile file;
+    if (!file.open(path) || !file.replace_content(text)) {
         fail("cannot write", path, errno);
     }
 }

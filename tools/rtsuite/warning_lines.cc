@@ -1,10 +1,10 @@
 #include "warning_lines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "cpu_list.h"
+#include "text_table.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ constexpr std::string_view prefix = "warning: ";
 
 std::string one_decimal(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return format_number(value, "%.1f");
 }
 
 std::string processors(const std::vector<int>& cpus)
