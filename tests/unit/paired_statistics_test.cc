@@ -196,6 +196,19 @@ double rank_sum_about(const std::vector<double>& differences, double centre)
     return sum;
 }
 
+// Every (d_i + d_j) / 2 with i <= j, in ascending order.
+std::vector<double> sorted_walsh_averages(const std::vector<double>& differences)
+{
+    std::vector<double> walsh;
+    for (size_t i = 0; i < differences.size(); ++i) {
+        for (size_t j = i; j < differences.size(); ++j) {
+            walsh.push_back((differences[i] + differences[j]) / 2);
+        }
+    }
+    std::sort(walsh.begin(), walsh.end());
+    return walsh;
+}
+
 // Whole numbers so that every Walsh average is exact: ties (2, -2 and the repeated 3) and zeros.
 const std::vector<double> brute_force_sample = {3, -1, 0, 2, 3, -4, 7, 0, 3, -2, 5, 2};
 
@@ -209,13 +222,7 @@ TEST(PairedStatistics, IntervalIsEveryCentreTheExactTestKeeps)
             ASSERT_TRUE(shift.has_value()) << name;
             EXPECT_EQ(shift->pairs, n) << name;
 
-            std::vector<double> walsh;
-            for (size_t i = 0; i < n; ++i) {
-                for (size_t j = i; j < n; ++j) {
-                    walsh.push_back((differences[i] + differences[j]) / 2);
-                }
-            }
-            std::sort(walsh.begin(), walsh.end());
+            const std::vector<double> walsh = sorted_walsh_averages(differences);
             const size_t middle = walsh.size() / 2;
             EXPECT_EQ(shift->estimate, walsh.size() % 2 ? walsh[middle] : (walsh[middle - 1] + walsh[middle]) / 2) << name;
 
@@ -257,6 +264,29 @@ TEST(PairedStatistics, IntervalIsEveryCentreTheExactTestKeeps)
     }
 }
 
+// Log ratios of figures on a coarse grid tie often; the inclusive bounds then hold the centre at
+// least as often as the coverage says.
+TEST(PairedStatistics, TiedDifferencesKeepTheCoverage)
+{
+    std::mt19937_64 generator(7);
+    const double grid[] = {-2, -1, -1, 0, 0, 0, 1, 1, 2}; // symmetric about 0
+    for (const size_t n : {8, 10, 20}) {
+        constexpr int samples = 4000;
+        int held = 0;
+        double coverage = 0;
+        for (int sample = 0; sample < samples; ++sample) {
+            std::vector<double> differences;
+            for (size_t i = 0; i < n; ++i) {
+                differences.push_back(grid[generator() % std::size(grid)]);
+            }
+            const PairedShift shift = *hodges_lehmann_interval(differences, 0.95);
+            held += shift.low <= 0 && 0 <= shift.high ? 1 : 0;
+            coverage = shift.coverage;
+        }
+        EXPECT_GE(static_cast<double>(held) / samples, coverage) << "n = " << n;
+    }
+}
+
 // The exact chance that the signed-rank statistic of n differences stays below `values`, in the
 // test's own arithmetic: the distribution built up one rank at a time.
 double exact_lower_tail(size_t n, size_t values)
@@ -284,13 +314,7 @@ TEST(PairedStatistics, NormalApproximationBeyondFiftyPairsKeepsTheCoverage)
             const std::vector<double> differences = RunNoise(n).differences(n);
             const std::optional<PairedShift> shift = hodges_lehmann_interval(differences, confidence);
             ASSERT_TRUE(shift.has_value());
-            std::vector<double> walsh;
-            for (size_t i = 0; i < n; ++i) {
-                for (size_t j = i; j < n; ++j) {
-                    walsh.push_back((differences[i] + differences[j]) / 2);
-                }
-            }
-            std::sort(walsh.begin(), walsh.end());
+            const std::vector<double> walsh = sorted_walsh_averages(differences);
             // The noise has no ties, so the bound's place among the averages is k.
             const auto k = static_cast<size_t>(std::lower_bound(walsh.begin(), walsh.end(), shift->low) - walsh.begin()) + 1;
             EXPECT_EQ(shift->high, walsh[walsh.size() - k]);

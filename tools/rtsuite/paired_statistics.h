@@ -23,8 +23,9 @@ struct PairedShift {
     double high = 0;       // the k-th largest; +infinity then
     // The chance that the interval holds the centre, for differences from a continuous distribution
     // symmetric about it: 1 - 2 P(T+ < k) with T+ the signed-rank statistic. With the exact
-    // distribution it is at least the level asked for (ties in the data only widen the interval);
-    // with the normal approximation it is that approximation's figure. 1 for an unbounded interval.
+    // distribution it is at least the level asked for, and ties in the data, the bounds being
+    // inclusive, only raise it; with the normal approximation it is that approximation's figure.
+    // 1 for an unbounded interval.
     double coverage = 0;
 };
 
