@@ -12,34 +12,6 @@ namespace {
 // Above this many values in both samples the normal approximation is used even without ties.
 constexpr size_t largest_exact_sample = 8;
 
-// The ranks (from 1) of the values, tied values sharing the mean of their places, and the tie
-// term: the sum of t^3 - t over the groups of t equal values.
-struct Ranking {
-    std::vector<double> ranks;
-    std::uint64_t tie_term = 0;
-};
-
-Ranking rank_values(const std::vector<double>& values)
-{
-    std::vector<size_t> order(values.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
-    Ranking ranking{std::vector<double>(values.size()), 0};
-    for (size_t first = 0; first < order.size();) {
-        size_t last = first;
-        while (last + 1 < order.size() && values[order[last + 1]] == values[order[first]]) {
-            ++last;
-        }
-        for (size_t place = first; place <= last; ++place) {
-            ranking.ranks[order[place]] = static_cast<double>(first + last + 2) / 2;
-        }
-        const std::uint64_t tied = last - first + 1;
-        ranking.tie_term += tied * tied * tied - tied;
-        first = last + 1;
-    }
-    return ranking;
-}
-
 // The binomial coefficient as SciPy's special.binom computes it for whole numbers whose smaller
 // choice is below 20: a product of the factors over the factorial, in floating point.
 double binomial(size_t total, size_t chosen)
@@ -81,7 +53,29 @@ double exact_lower_tail(size_t m, size_t n, size_t highest)
     return tail;
 }
 
-// The standard normal distribution's upper tail, computed as SciPy's ndtr(-z) does.
+} // namespace
+
+Ranking rank_values(const std::vector<double>& values)
+{
+    std::vector<size_t> order(values.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+    Ranking ranking{std::vector<double>(values.size()), 0};
+    for (size_t first = 0; first < order.size();) {
+        size_t last = first;
+        while (last + 1 < order.size() && values[order[last + 1]] == values[order[first]]) {
+            ++last;
+        }
+        for (size_t place = first; place <= last; ++place) {
+            ranking.ranks[order[place]] = static_cast<double>(first + last + 2) / 2;
+        }
+        const std::uint64_t tied = last - first + 1;
+        ranking.tie_term += tied * tied * tied - tied;
+        first = last + 1;
+    }
+    return ranking;
+}
+
 double normal_upper_tail(double z)
 {
     const double x = -z * M_SQRT1_2;
@@ -91,8 +85,6 @@ double normal_upper_tail(double z)
     const double half_complement = 0.5 * std::erfc(std::fabs(x));
     return x > 0 ? 1.0 - half_complement : half_complement;
 }
-
-} // namespace
 
 std::optional<double> mann_whitney_p_value(const std::vector<double>& base, const std::vector<double>& candidate)
 {
