@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -36,6 +37,19 @@ protected:
         const std::filesystem::path path = directory / name;
         std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    // A stand-in that runs the k-th script on its k-th start (a probe run counts), the last one from then on.
+    void add_program_by_run(const std::string& name, const std::vector<std::string>& scripts)
+    {
+        const std::string starts = (directory / (name + ".starts")).string();
+        std::string script = "start=$(($(cat '" + starts + "' 2>/dev/null || echo 0) + 1))\n"
+                             "echo $start > '" + starts + "'\n"
+                             "case $start in\n";
+        for (size_t run = 0; run < scripts.size(); ++run) {
+            script += (run + 1 == scripts.size() ? std::string("*") : std::to_string(run + 1)) + ") " + scripts[run] + ";;\n";
+        }
+        add_program(name, script + "esac");
     }
 
     std::filesystem::path directory;
@@ -86,6 +100,25 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
               nlohmann::json::array({(directory / "listst").string(), "10"}));
     EXPECT_EQ(report["programs"][2]["runs"][1]["timed_out"], true);
     EXPECT_EQ(report["all_succeeded"], false);
+}
+
+// A figure that moves between runs is named under the table, whatever the priority.
+TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
+{
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
+                                   "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    // 100 and 200: a sample deviation of 70.7 over a mean of 150.
+    EXPECT_NE(run.out.find("\nwarning: semlock: the per-run average varies by 47.1 % between runs (coefficient of "
+                           "variation): a single run's figure does not repeat on this machine\n"),
+              std::string::npos)
+        << run.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_NEAR(report["programs"][0]["aggregate"]["run_variation"].get<double>(), std::sqrt(2.0) / 3, 1e-12);
 }
 
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)

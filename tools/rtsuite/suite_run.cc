@@ -225,14 +225,14 @@ SuiteReport run_suite(const SuiteSettings& settings)
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
-        if (settings.priority) {
-            if (const auto variation = program_report.aggregate.run_variation) {
+        if (const auto variation = program_report.aggregate.run_variation) {
             if (const auto line = run_variation_warning_line(program->name, run_figure_name(program_report.aggregate),
                                                              *variation)) {
                 variation_lines.push_back(*line);
             }
         }
-        check_scheduling(program_report, *settings.priority, report.warnings);
+        if (settings.priority) {
+            check_scheduling(program_report, *settings.priority, report.warnings);
         }
         report.all_succeeded = report.all_succeeded && failed_runs(program_report) == 0;
         report.programs.push_back(std::move(program_report));
