@@ -429,7 +429,7 @@ TEST(LocalTimeNow, CarriesTheOffsetWithAColon)
 {
     const std::pair<const char*, const char*> cases[] = {{"UTC0", "+00:00"}, {"<+0530>-5:30", "+05:30"}, {"<-03>3", "-03:00"}};
     for (const auto& [zone, offset] : cases) {
-        const ProgramRun run = run_in_child([zone] {
+        const ProgramRun run = run_in_child([zone = zone] {
             setenv("TZ", zone, 1);
             tzset();
             std::printf("%s", local_time_now().c_str());
