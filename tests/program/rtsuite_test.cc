@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cpu_list.h"
 #include "fifo_priority.h"
+#include "memory_fit.h"
 #include "processor_placement.h"
 #include "program_run.h"
 #include "report_json.h"
+#include "run_length.h"
 
 namespace {
 
@@ -38,6 +42,19 @@ protected:
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
 
+    // A stand-in that runs the k-th script on its k-th start (a probe run counts), the last one from then on.
+    void add_program_by_run(const std::string& name, const std::vector<std::string>& scripts)
+    {
+        const std::string starts = (directory / (name + ".starts")).string();
+        std::string script = "start=$(($(cat '" + starts + "' 2>/dev/null || echo 0) + 1))\n"
+                             "echo $start > '" + starts + "'\n"
+                             "case $start in\n";
+        for (size_t run = 0; run < scripts.size(); ++run) {
+            script += (run + 1 == scripts.size() ? std::string("*") : std::to_string(run + 1)) + ") " + scripts[run] + ";;\n";
+        }
+        add_program(name, script + "esac");
+    }
+
     std::filesystem::path directory;
 };
 
@@ -50,14 +67,14 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
                            "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
                            "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
                            "done");
-    add_program("mutexlock", "exec sleep 1000");
+    add_program("mutexlock", "exec sleep 30");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
     add_program("sigpong", "echo hello");
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
 
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "mutexlock", "semlock", "semnamed", "sigpong",
-                                        "listst", "--repeat", "2", "--ops", "10", "--trace", "--time-limit", "1",
+                                        "listst", "--repeat", "2", "--ops", "10", "--trace", "--time-limit", "1.5",
                                         "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "");
@@ -85,7 +102,80 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_EQ(report["programs"][4]["runs"][0]["command"],
               nlohmann::json::array({(directory / "listst").string(), "10"}));
     EXPECT_EQ(report["programs"][2]["runs"][1]["timed_out"], true);
+    // Ended at its limit, from its fork: neither the limit rounded nor the sleep waited out.
+    for (const nlohmann::json& hung : report["programs"][2]["runs"]) {
+        EXPECT_GE(hung["elapsed_seconds"].get<double>(), 1.5);
+        EXPECT_LT(hung["elapsed_seconds"].get<double>(), 4.5);
+    }
     EXPECT_EQ(report["all_succeeded"], false);
+}
+
+// One failed run of several is enough to fail the suite.
+TEST_F(StandInPrograms, AProgramThatFailsSomeOfItsRunsFailsTheSuite)
+{
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'", "exit 3"});
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_TRUE(lines[1].ends_with("  FAILED 1 of 2")) << lines[1];
+    EXPECT_EQ(lines[3], "semlock run 2: exit status 3");
+    std::ifstream file(json);
+    EXPECT_EQ(nlohmann::json::parse(file)["all_succeeded"], false);
+}
+
+// The processors recorded are those the program found itself on: the mask is applied, not only
+// chosen, and --cpus is applied too (the last processor, so that two suffice).
+TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
+{
+    const std::vector<int> allowed = allowed_processors();
+    if (allowed.size() < 2) {
+        GTEST_SKIP() << "needs two processors to tell an applied mask from the inherited one, this process may use "
+                     << allowed.size();
+    }
+    const std::filesystem::path affinity = directory / "affinity";
+    add_program("semlock", "sed -n 's/^Cpus_allowed_list:\t//p' /proc/self/status > '" + affinity.string() +
+                               "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    const std::string json = (directory / "report.json").string();
+    for (const std::string& cpus : {std::string(), std::to_string(allowed.back())}) {
+        std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
+                                            "--no-distribution", "--bin", directory.string(), "--json", json};
+        if (!cpus.empty()) {
+            command.insert(command.end(), {"--cpus", cpus});
+        }
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        std::ifstream file(json);
+        const std::string recorded = nlohmann::json::parse(file)["programs"][0]["cpus"];
+        std::ifstream affinity_file(affinity);
+        std::string ran_on;
+        std::getline(affinity_file, ran_on);
+        EXPECT_EQ(parse_cpu_list(ran_on).cpus, parse_cpu_list(recorded).cpus) << ran_on << ", --cpus " << cpus;
+        if (!cpus.empty()) {
+            EXPECT_EQ(recorded, cpus);
+        }
+    }
+}
+
+// A figure that moves between runs is named under the table, whatever the priority.
+TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
+{
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
+                                   "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    // 100 and 200: a sample deviation of 70.7 over a mean of 150.
+    EXPECT_NE(run.out.find("\nwarning: semlock: the per-run average varies by 47.1 % between runs (coefficient of "
+                           "variation): a single run's figure does not repeat on this machine\n"),
+              std::string::npos)
+        << run.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_NEAR(report["programs"][0]["aggregate"]["run_variation"].get<double>(), std::sqrt(2.0) / 3, 1e-12);
 }
 
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
@@ -98,30 +188,39 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
         << run.out;
 }
 
-// Without --ops a cycle-measuring program is sized from a probe run of the catalogue's count: the
-// stand-in's 3000 cycles ask for more than the cap. The list programs keep their own workload.
+// Without --ops a cycle-measuring program is sized from a probe run of the catalogue's count, made
+// without trace or distributions, so that its shortest measured span lasts --min-time: the
+// stand-in's second thread, of a tenth of the first one's cycles. The list programs keep their own
+// workload.
 TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 {
     const std::filesystem::path arguments = directory / "arguments";
-    add_program("semlock", "printf '%s\\n' \"$*\" >> '" + arguments.string() +
-                               "'; printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
+    add_program("semlock", "printf '%s\\n' \"$*\" >> '" + arguments.string() + "'\n"
+                           "printf '2\\t: cycles - 10000000; on semaphore - 10\\n3\\t: cycles - 1000000; on semaphore - 1\\n'\n"
+                           "case \" $* \" in *' -v '*) echo 2323;; esac\n"
+                           "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
+                           "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
+                           "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
+                           "done;; esac");
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1",
-                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--trace",
+                                        "--min-time", "0.01", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    const int ops = ops_for_min_time(1000, 1'000'000, 0.01, report["machine"]["cycles_per_second"], 2,
+                                     physical_memory_bytes());
     std::ifstream arguments_file(arguments);
     std::string probe, measured;
     std::getline(arguments_file, probe);
     std::getline(arguments_file, measured);
     EXPECT_EQ(probe, "-n 1000 -a");
-    EXPECT_EQ(measured, "-n 1000000 -a");
-    std::ifstream file(json);
-    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(measured, "-n " + std::to_string(ops) + " -v -H -a");
     const nlohmann::json& semlock = report["programs"][0];
-    EXPECT_EQ(semlock["ops_per_run"], 1000000);
+    EXPECT_EQ(semlock["ops_per_run"], ops);
     EXPECT_EQ(semlock["ops_chosen_by"], "min_time");
-    EXPECT_EQ(semlock["probe"], (nlohmann::json{{"ops", 1000}, {"smallest_span_cycles", 3000}}));
+    EXPECT_EQ(semlock["probe"], (nlohmann::json{{"ops", 1000}, {"smallest_span_cycles", 1000000}}));
     const nlohmann::json& listst = report["programs"][1];
     EXPECT_EQ(listst["runs"][0]["command"], nlohmann::json::array({(directory / "listst").string(), "1000"}));
     EXPECT_EQ(listst["ops_chosen_by"], "workload");
@@ -140,6 +239,36 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
         EXPECT_EQ(run.out, "") << option;
         EXPECT_EQ(run.err, "rtsuite: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
+    }
+}
+
+// A report written over a longer file leaves nothing of the old content behind.
+TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
+{
+    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    std::string old_content;
+    for (int line = 0; line < 20'000; ++line) {
+        old_content += "stale report\n";
+    }
+    const std::vector<std::pair<std::string, std::filesystem::path>> reports = {
+        {"--json", directory / "report.json"}, {"--svg", directory / "report.svg"}, {"--gbench-json", directory / "gbench.json"}};
+    std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string()};
+    for (const auto& [option, path] : reports) {
+        std::ofstream(path) << old_content;
+        command.insert(command.end(), {option, path.string()});
+    }
+    const ProgramRun run = run_program(command);
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    for (const auto& [option, path] : reports) {
+        std::ifstream file(path);
+        const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(content.find("stale report"), std::string::npos) << option;
+        if (option == "--svg") {
+            EXPECT_TRUE(content.ends_with("</svg>\n")) << content.substr(0, 200);
+        } else {
+            EXPECT_FALSE(nlohmann::json::parse(content, nullptr, false).is_discarded()) << option;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "benchmark_checks.h"
+#include "latency_distribution.h"
 #include "output_parse.h"
 #include "program_run.h"
 #include "syscall_filter.h"
@@ -86,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(Options, SigpongRuns,
                                          RunCase{{"-n", "-3"}, 1000}, RunCase{{"-n", "0x40"}, 64},
                                          RunCase{{"-n", "20000"}, 20000}));
 
+// The least that the values of a distribution can add up to: each rank at least the highest
+// percentile at or below it (the minimum below p50), the last one the maximum.
+std::uint64_t least_sum(const DistributionSummary& summary)
+{
+    if (summary.count == 0) {
+        return 0;
+    }
+    std::uint64_t sum = 0;
+    std::uint64_t rank = 1;
+    std::uint64_t value = summary.min;
+    for (const auto& [per_mille, field] : distribution_percentiles) {
+        const std::uint64_t next = nearest_rank(summary.count, per_mille);
+        sum += (next - rank) * value;
+        rank = next;
+        value = summary.*field;
+    }
+    return sum + (summary.count - rank) * value + summary.max;
+}
+
 // With -H each process follows its own result line with the distribution of its waits (one per
 // wait, so n - 1), each signal halved onto the scale of the average; the other process's lines may
 // come between.
@@ -105,8 +125,9 @@ TEST(Sigpong, WithDistributionsEachProcessRecordsEveryWait)
             ASSERT_NE(own, parsed.distributions.end()) << result.identity << " has no distribution: " << run.out;
             const DistributionSummary& summary = own->distribution.summary;
             EXPECT_EQ(summary.count, signals - 1) << run.out;
-            // Each wait holds a send and a wake-up of the peer, and the span holds every wait.
-            EXPECT_LE(summary.count * summary.min, result.total) << run.out;
+            // Each value is half a round trip, from a send to the end of the wait it answers; the
+            // round trips follow one another within the span, so their halves fill at most half of it.
+            EXPECT_LE(2 * least_sum(summary), result.total) << run.out;
             EXPECT_LT(run.out.find(result.identity + "\t: cycles - "), run.out.find(result.identity + "\t: distribution - "));
         }
     }

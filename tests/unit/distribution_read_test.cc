@@ -17,6 +17,16 @@ LatencyDistribution distribution_of_values(std::vector<CycleCount> values)
     return distribution_of(values);
 }
 
+// count copies of each value, in the order given.
+std::vector<CycleCount> values_of(const std::vector<std::pair<CycleCount, int>>& repeated)
+{
+    std::vector<CycleCount> values;
+    for (const auto& [value, count] : repeated) {
+        values.insert(values.end(), count, value);
+    }
+    return values;
+}
+
 TEST(ParseDistributionLines, ReadWhatTheWriterWrites)
 {
     const std::vector<std::vector<CycleCount>> series = {
@@ -149,6 +159,27 @@ TEST(MergeDistributions, PoolsExactlyWhereItCanAndBoundsThePercentiles)
             previous = estimate;
         }
         EXPECT_LE(previous, merged.summary.max);
+    }
+}
+
+// Where the series' own p50s lie far apart, the pooled p50 is estimated within its bucket as if the
+// bucket's values spread evenly over it: the k-th of its c values at lower + floor(width × (k − ½) ÷ c).
+TEST(MergeDistributions, InterpolatesTheRankWithinItsBucket)
+{
+    const struct {
+        std::vector<CycleCount> first;
+        std::vector<CycleCount> second;
+        std::uint64_t p50;
+    } cases[] = {
+        // Rank 100 is the 40th of the 80 values of bucket 64: 64 + floor(64 × 39.5 ÷ 80).
+        {values_of({{20, 60}, {100, 40}}), values_of({{100, 40}, {200, 60}}), 95},
+        // Rank 100 is the 40th of the 60 values of bucket 64: 64 + floor(64 × 39.5 ÷ 60).
+        {values_of({{20, 60}, {100, 40}}), values_of({{100, 20}, {200, 80}}), 106},
+    };
+    for (const auto& c : cases) {
+        const LatencyDistribution merged = merge_distributions(
+            std::vector<LatencyDistribution>{distribution_of_values(c.first), distribution_of_values(c.second)});
+        EXPECT_EQ(merged.summary.p50, c.p50);
     }
 }
 

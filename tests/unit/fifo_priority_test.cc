@@ -81,6 +81,13 @@ TEST(FifoPriorityRefusal, AnAllowedPriorityLeavesTheProbingProcessAsItWas)
         GTEST_SKIP() << "no right to SCHED_FIFO here: " << *refusal;
     }
     EXPECT_EQ(refusal, std::nullopt);
+    // Priority 1 under a real-time limit of 0 comes of CAP_SYS_NICE, which allows the whole range
+    // up to 99, the top of it included; so does a limit of 99.
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &limit), 0);
+    if (limit.rlim_cur == 0 || limit.rlim_cur >= 99) {
+        EXPECT_EQ(fifo_priority_refusal(99), std::nullopt);
+    }
     EXPECT_EQ(read_scheduling(getpid()), before);
 }
 

@@ -46,6 +46,8 @@ TEST(DistributionOf, NearestRankPercentilesOfTheRecordedValues)
         {{past_32_bits, 2, largest}, {3, 2, past_32_bits, largest, largest, largest, largest}},
         // Ranks 5, 9, 10, 10.
         {descending(10), {10, 1, 5, 9, 10, 10, 10}},
+        // Ranks 8, 14.4, 15.84, 15.984: the next whole rank, 15 for p90, not the nearest.
+        {descending(16), {16, 1, 8, 15, 16, 16, 16}},
         // Ranks 500, 900, 990, 999 exactly, and just past them with one value more.
         {descending(1000), {1000, 1, 500, 900, 990, 999, 1000}},
         {descending(1001), {1001, 1, 501, 901, 991, 1000, 1001}},

@@ -1,5 +1,5 @@
-// The check of the machine read from sample /proc and /sys trees, its warnings, and the
-// variation of a program's figures between runs.
+// The check of the machine read from sample /proc and /sys trees, its warnings, the variation of
+// a program's figures between runs, and the runs that did not get the priority asked for.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -231,6 +231,21 @@ const ChangeCase change_cases[] = {
      bare_metal, {1, 3},
      {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work (--cpus 1,2 "
       "would use the isolated ones)"}},
+    {"a governor seen only at the end",
+     [](const FileTree&, const FileTree& end) {
+         end.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_governor", "powersave\n");
+     },
+     bare_metal, {1, 2},
+     {"warning: frequency governor powersave, not performance: the processors' clock can change speed during the run, "
+      "so the same work takes a varying number of cycles"}},
+    {"the load at the end counts the run's own threads: above the processors not used is not enough",
+     [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "3.00 1.00 1.00 3/100 42\n"); },
+     bare_metal, {1, 2}, {}},
+    {"a load at the end above the processors online",
+     [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "4.50 1.00 1.00 5/100 42\n"); },
+     bare_metal, {1, 2},
+     {"warning: load average 4.5 at the end, above the 4 processors online: other work competed with the run for "
+      "processors"}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
@@ -286,6 +301,24 @@ TEST(RunVariation, AProgramAboveFivePercentIsNamed)
     EXPECT_EQ(run_variation_warning_line("yieldtime", "p50", 0.073),
               "warning: yieldtime: the per-run p50 varies by 7.3 % between runs (coefficient of variation): a single "
               "run's figure does not repeat on this machine");
+}
+
+// A run read back under another policy or priority is named; one that could not be read back is not.
+TEST(SchedulingWarnings, NameEachRunThatDidNotGetThePriority)
+{
+    ProgramReport program;
+    program.name = "semlock";
+    program.runs.resize(4);
+    program.runs[0].scheduling = SchedulingState{"SCHED_FIFO", 10};
+    program.runs[1].scheduling = SchedulingState{"SCHED_OTHER", 0};
+    program.runs[2].scheduling = SchedulingState{"SCHED_FIFO", 9};
+    EXPECT_EQ(scheduling_warnings(program, 10),
+              (std::vector<std::string>{
+                  "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10: its figures are not comparable "
+                  "with the others",
+                  "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10: its figures are not comparable "
+                  "with the others",
+              }));
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 // The suite runner's reading of the programs' output, its statistics and its three reports.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -144,6 +150,38 @@ TEST(AggregateRuns, OnlySuccessfulRunsCount)
     EXPECT_FALSE(list_aggregate.cycles_per_op.has_value());
 }
 
+// The per-run figure whose variation is reported: the p50 where the runs have distributions (equal
+// p50s do not vary, whatever the averages), else the mean of the averages, else the evaluation time.
+TEST(AggregateRuns, RunVariationIsOfThePerRunFigure)
+{
+    const auto run = [](std::uint64_t average, std::optional<std::uint64_t> p50, std::optional<double> seconds) {
+        RunRecord record;
+        if (average > 0) {
+            record.results = {{"2", average * 10, "; on semaphore - ", average}, {"3", average * 10, "; on semaphore - ", average}};
+        }
+        if (p50) {
+            record.distribution = DistributionSummary{20, 1, *p50, *p50, *p50, *p50, *p50};
+            record.histogram = {{histogram_bucket(*p50), 20}};
+        }
+        record.evaluation_seconds = seconds;
+        return record;
+    };
+    const struct {
+        const char* what;
+        std::vector<RunRecord> runs;
+        double variation;
+    } cases[] = {
+        {"equal p50s, averages 100 and 200", {run(100, 40, {}), run(200, 40, {})}, 0},
+        {"averages 100 and 200", {run(100, {}, {}), run(200, {}, {})}, std::sqrt(2.0) / 3},
+        {"evaluation times 1 and 2", {run(0, {}, 1.0), run(0, {}, 2.0)}, std::sqrt(2.0) / 3},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> variation = aggregate_runs(c.runs, 10, 2'000'000'000).run_variation;
+        ASSERT_TRUE(variation.has_value()) << c.what;
+        EXPECT_NEAR(*variation, c.variation, 1e-12) << c.what;
+    }
+}
+
 // A report with every kind of figure, present and absent.
 SuiteReport sample_report()
 {
@@ -193,7 +231,12 @@ SuiteReport sample_report()
     list_run.exit_status = 0;
     list_run.out = "evaluation time: 1.5 sec.\n";
     list_run.evaluation_seconds = 1.5;
-    listst.runs = {list_run};
+    // Three runs, so that the median of their evaluation times is neither their minimum nor their maximum.
+    RunRecord quick_run = list_run;
+    quick_run.evaluation_seconds = 0.5;
+    RunRecord slow_run = list_run;
+    slow_run.evaluation_seconds = 9.0;
+    listst.runs = {list_run, quick_run, slow_run};
     listst.aggregate = aggregate_runs(listst.runs, 1000, report.machine.cycles_per_second);
     ProgramReport semnamed;
     semnamed.name = "semnamed";
@@ -327,9 +370,9 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["caches"], nlohmann::json::array());
     EXPECT_EQ(context["library_build_type"], "release");
     EXPECT_EQ(context["json_schema_version"], 1);
-    // semlock's two runs and listst's; semnamed's one run failed.
+    // semlock's two runs and listst's three; semnamed's one run failed.
     const nlohmann::json& benchmarks = document["benchmarks"];
-    ASSERT_EQ(benchmarks.size(), 3u);
+    ASSERT_EQ(benchmarks.size(), 5u);
     const nlohmann::json& second = benchmarks[1];
     EXPECT_EQ(second["name"], "semlock");
     EXPECT_EQ(second["run_name"], "semlock");
@@ -339,6 +382,7 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(second["threads"], 2);
     EXPECT_EQ(second["iterations"], 1000);
     EXPECT_EQ(second["time_unit"], "ns");
+    EXPECT_EQ(second.value("label", ""), "spread on 2,3");
     EXPECT_DOUBLE_EQ(second["real_time"].get<double>(), 31 * 1e9 / 2'596'148'000);
     EXPECT_EQ(second["real_time"], second["cpu_time"]);
     EXPECT_EQ(second["p50_cycles"], 31);
@@ -348,6 +392,52 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
     EXPECT_EQ(listst["threads"], 1);
+}
+
+// A run file of this layout or of the one before schema_version is exported; a later one is refused.
+TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-export-" + std::to_string(getpid()) + ".json");
+    const struct {
+        nlohmann::json version; // null: the field left out
+        int status;
+        std::string err;
+    } cases[] = {
+        {1, 0, ""},
+        {nullptr, 0, ""},
+        {2, 2, "rtsuite export: " + path.string() + ": schema_version 2 is not the version this rtsuite reads (1)\n"},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
+        if (c.version.is_null()) {
+            document.erase("schema_version");
+        } else {
+            document["schema_version"] = c.version;
+        }
+        std::ofstream(path) << document.dump();
+        std::ostringstream out, err;
+        EXPECT_EQ(export_gbench(path.string(), out, err), c.status) << c.version;
+        EXPECT_EQ(err.str(), c.err) << c.version;
+        EXPECT_EQ(out.str().empty(), c.status != 0) << c.version;
+    }
+    std::filesystem::remove(path);
+}
+
+// The run's date in ISO 8601's extended form, its offset from UTC as +hh:mm or -hh:mm.
+TEST(LocalTimeNow, CarriesTheOffsetWithAColon)
+{
+    const std::pair<const char*, const char*> cases[] = {{"UTC0", "+00:00"}, {"<+0530>-5:30", "+05:30"}, {"<-03>3", "-03:00"}};
+    for (const auto& [zone, offset] : cases) {
+        const ProgramRun run = run_in_child([zone = zone] {
+            setenv("TZ", zone, 1);
+            tzset();
+            std::printf("%s", local_time_now().c_str());
+        });
+        EXPECT_TRUE(std::regex_match(run.out, std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[-+][0-9]{2}:[0-9]{2})")))
+            << run.out;
+        EXPECT_TRUE(run.out.ends_with(offset)) << zone << ": " << run.out;
+    }
 }
 
 // With -H a run must answer every result line with one distribution of the operations its thread

@@ -163,7 +163,9 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     std::ifstream written(settings.json_path);
     const json document = json::parse(written);
     EXPECT_EQ(document["base"], settings.base_path);
+    EXPECT_EQ(document.value("new", ""), settings.new_path);
     EXPECT_EQ(document["alpha"], 0.05);
+    EXPECT_EQ(document.value("threshold_percent", 0.0), 5.0);
     const json& semlock = document["programs"][0];
     EXPECT_EQ(semlock["name"], "semlock");
     EXPECT_EQ(semlock["placement"], "spread");
@@ -239,6 +241,28 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
+}
+
+// A figure that one counted run lacks would compare other runs than the file holds: with one run
+// without a distribution, the two files compare on the averages, which every run records.
+TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
+{
+    json base = p50_runs({52, 53, 51, 54, 50});
+    base[2]["distribution"] = nullptr;
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
+    settings.new_path = directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
+    settings.json_path = directory.path("comparison.json");
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    std::ifstream written(settings.json_path);
+    const json document = json::parse(written);
+    ASSERT_EQ(document["programs"].size(), 1u) << document.dump();
+    const json& semlock = document["programs"][0];
+    EXPECT_EQ(semlock["figure"], "average cycles");
+    EXPECT_EQ(semlock["base_median"], 62.0);
+    EXPECT_EQ(semlock["new_median"], 88.0);
 }
 
 TEST(JudgeChange, NeedsSignificanceAndASizeableChange)

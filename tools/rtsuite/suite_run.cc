@@ -167,20 +167,6 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
     return aggregate.distribution ? "p50" : aggregate.cycles_per_op ? "average" : "evaluation time";
 }
 
-// A warning for every run that did not get the SCHED_FIFO priority asked for.
-void check_scheduling(const ProgramReport& program, int priority, std::vector<std::string>& warnings)
-{
-    const SchedulingState wanted{"SCHED_FIFO", priority};
-    for (size_t i = 0; i < program.runs.size(); ++i) {
-        const std::optional<SchedulingState>& got = program.runs[i].scheduling;
-        if (got && *got != wanted) {
-            warnings.push_back("warning: " + program.name + " run " + std::to_string(i + 1) + " ran under " + got->policy +
-                               " " + std::to_string(got->priority) + ", not " + wanted.policy + " " +
-                               std::to_string(wanted.priority) + ": its figures are not comparable with the others");
-        }
-    }
-}
-
 } // namespace
 
 SuiteReport run_suite(const SuiteSettings& settings)
@@ -195,6 +181,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
     std::vector<int> cpus_used;
     std::vector<std::string> placement_lines;
     std::vector<std::string> variation_lines;
+    std::vector<std::string> scheduling_lines;
     const Clock::time_point suite_start = Clock::now();
     for (const BenchmarkProgram* program : settings.programs) {
         // The list programs' threads are their workload: the scheduler places them.
@@ -225,14 +212,15 @@ SuiteReport run_suite(const SuiteSettings& settings)
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
-        if (settings.priority) {
-            if (const auto variation = program_report.aggregate.run_variation) {
+        if (const auto variation = program_report.aggregate.run_variation) {
             if (const auto line = run_variation_warning_line(program->name, run_figure_name(program_report.aggregate),
                                                              *variation)) {
                 variation_lines.push_back(*line);
             }
         }
-        check_scheduling(program_report, *settings.priority, report.warnings);
+        if (settings.priority) {
+            const auto lines = scheduling_warnings(program_report, *settings.priority);
+            scheduling_lines.insert(scheduling_lines.end(), lines.begin(), lines.end());
         }
         report.all_succeeded = report.all_succeeded && failed_runs(program_report) == 0;
         report.programs.push_back(std::move(program_report));
@@ -247,7 +235,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
     std::vector<std::string> warnings = machine_warnings(check);
     warnings.insert(warnings.end(), placement_lines.begin(), placement_lines.end());
     warnings.insert(warnings.end(), variation_lines.begin(), variation_lines.end());
-    warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+    warnings.insert(warnings.end(), scheduling_lines.begin(), scheduling_lines.end());
     report.warnings = std::move(warnings);
     report.machine.check = check;
     return report;

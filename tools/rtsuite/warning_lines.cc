@@ -140,3 +140,18 @@ std::optional<std::string> run_variation_warning_line(std::string_view program, 
     return line(std::string(program) + ": the per-run " + std::string(figure) + " varies by " + one_decimal(variation * 100) +
                 " % between runs (coefficient of variation): a single run's figure does not repeat on this machine");
 }
+
+std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority)
+{
+    const SchedulingState wanted{"SCHED_FIFO", priority};
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < program.runs.size(); ++i) {
+        const std::optional<SchedulingState>& got = program.runs[i].scheduling;
+        if (got && *got != wanted) {
+            lines.push_back(line(program.name + " run " + std::to_string(i + 1) + " ran under " + got->policy + " " +
+                                 std::to_string(got->priority) + ", not " + wanted.policy + " " +
+                                 std::to_string(wanted.priority) + ": its figures are not comparable with the others"));
+        }
+    }
+    return lines;
+}

@@ -9,6 +9,7 @@
 
 #include "cpu_placement.h"
 #include "machine_check.h"
+#include "suite_report.h"
 
 // Steal above this share of the used processors' time is worth a warning.
 constexpr double steal_warning_percent = 0.5;
@@ -28,3 +29,7 @@ std::vector<std::string> placement_warnings(std::string_view program, const CpuC
 // by more than run_variation_warning, or none.
 std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
                                                       double variation);
+
+// One line per run of the program that was read back under another policy or priority than
+// SCHED_FIFO at priority.
+std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority);
