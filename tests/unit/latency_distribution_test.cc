@@ -30,6 +30,32 @@ std::vector<CycleCount> descending(std::uint64_t count)
     return values;
 }
 
+TEST(NearestRank, IsTheCeilingOfTheShareAndAtLeastOne)
+{
+    struct Case {
+        std::uint64_t count;
+        std::uint64_t per_mille;
+        std::uint64_t rank;
+    };
+    const Case cases[] = {
+        {1, 1, 1},
+        {999, 1, 1},
+        {1000, 1, 1},
+        {1001, 1, 2},
+        {10, 0, 1},
+        {1000, 999, 999},
+        {1001, 999, 1000},
+        // Counts whose product with the share passes 64 bits.
+        {largest, 500, 9'223'372'036'854'775'808u},
+        {largest, 999, 18'428'297'329'635'842'064u},
+        {largest, 1000, largest},
+        {18'446'744'073'709'551'000u, 990, 18'262'276'632'972'455'490u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nearest_rank(c.count, c.per_mille), c.rank) << c.count << " at " << c.per_mille << " per mille";
+    }
+}
+
 TEST(DistributionOf, NearestRankPercentilesOfTheRecordedValues)
 {
     struct Case {
