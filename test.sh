@@ -30,8 +30,9 @@ configure build/tsan -DRTSUITE_SANITIZE=thread -DRTSUITE_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target trace_recorder_test
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^TraceRecorder\.'
 
-# A second compiler reads all the code, the tests' too; the tests already ran above.
-configure build/clang -DCMAKE_CXX_COMPILER=clang++
+# A second compiler reads all the code, the tests' too; the tests already ran above, so nothing is
+# optimised (clang's warnings do not depend on it), which takes 40% off the build's time.
+configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0
 cmake --build build/clang -j "$jobs"
 
 # The processor the programs were designed for; without the device, whose libfuse has no 32-bit
