@@ -159,15 +159,28 @@ long minor_page_faults()
     return usage.ru_minflt;
 }
 
+// Record the values 0 to count − 1. One copy of the code, not inlined, for the run measured and for
+// the one before it that faults in its code and constants.
+[[gnu::noinline]] void record_values(LatencySeries& series, CycleCount count)
+{
+    for (CycleCount value = 0; value < count; ++value) {
+        record_latency(series, value);
+    }
+}
+
 // Fill a series of 200000 values (about 400 pages) and count the page faults meanwhile.
 long page_faults_while_recording(LatencySeries& series)
 {
+    // A forked child faults in the program's read-only pages again at their first use, the
+    // recording loop's vector constants in an -O3 build among them: a run on a scratch series
+    // comes first.
+    CycleCount scratch_values[64];
+    LatencySeries scratch{scratch_values, scratch_values};
+    record_values(scratch, std::size(scratch_values));
     // A first reading, whose result lands on a stack page that a fork may have left to be copied.
     minor_page_faults();
     const long before = minor_page_faults();
-    for (CycleCount value = 0; value < 200'000; ++value) {
-        record_latency(series, value);
-    }
+    record_values(series, 200'000);
     return minor_page_faults() - before;
 }
 
