@@ -2,7 +2,9 @@
 # Install what is missing, build, and run every test twice: in the normal build (-O2 -g) and in
 # a build with AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first error).
 # The trace recorder's tests also run under ThreadSanitizer. The normal build's tests include the
-# Debian package's (label package), made in a Release build of its own in build/test.
+# Debian package's (label package), made in a Release build of its own in build/test. Then
+# clang++ builds everything once more, and the programs alone are built for 32-bit x86 and each
+# one that ends by itself is run. Warnings are errors in all of these builds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -12,7 +14,8 @@ jobs=$(nproc)
 configure() { # <build directory> [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" "$@"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+    -DRTSUITE_WERROR=ON "$@"
 }
 
 configure build/test
@@ -26,3 +29,14 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 configure build/tsan -DRTSUITE_SANITIZE=thread -DRTSUITE_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target trace_recorder_test
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^TraceRecorder\.'
+
+# A second compiler reads all the code, the tests' too; the tests already ran above, so nothing is
+# optimised (clang's warnings do not depend on it), which takes 40% off the build's time.
+configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0
+cmake --build build/clang -j "$jobs"
+
+# The processor the programs were designed for; without the device, whose libfuse has no 32-bit
+# build installed.
+configure build/x86-32 --toolchain cmake/x86-32.cmake -C cmake/programs-alone.cmake -DRTSUITE_DEVICE=OFF
+cmake --build build/x86-32 -j "$jobs"
+tests/x86_32/run_programs.sh build/x86-32/bin

@@ -8,6 +8,19 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measure the cost of an operating system's
 set(CPACK_PACKAGE_DESCRIPTION "Small programs that time semaphores, mutexes, sched_yield, signals,
 threads and a delayed-reply echo device over FUSE in processor cycles, and
 rtsuite, which runs them several times and tabulates what each operation costs.")
+# The copyright and the changelog that Debian asks of every package, beside the README: the
+# copyright in Debian's machine-readable form, for the holders the contact names; the changelog for
+# the version the build writes. Both follow the commits, so they are written at every build.
+set(package_documents ${PROJECT_BINARY_DIR}/package_documents)
+add_custom_target(rtsuite_package_documents ALL
+  COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D PACKAGE_VERSION_FILE=${RTSUITE_PACKAGE_VERSION_FILE}
+    -D MAINTAINER=${CPACK_PACKAGE_CONTACT} -D COPYRIGHT_TEMPLATE=${CMAKE_CURRENT_LIST_DIR}/copyright.in
+    -D OUTPUT_DIR=${package_documents} -P ${CMAKE_CURRENT_LIST_DIR}/write_package_documents.cmake
+  BYPRODUCTS ${package_documents}/copyright ${package_documents}/changelog ${package_documents}/changelog.gz
+  VERBATIM)
+add_dependencies(rtsuite_package_documents rtsuite_build_version)
+install(FILES ${package_documents}/copyright ${package_documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies from the libraries the programs link (libfuse3, libstdc++, libc), by dpkg-shlibdeps.

@@ -10,5 +10,8 @@
 template <std::unsigned_integral Word>
 inline Word atomic_add_value(Word* word, std::type_identity_t<Word> amount)
 {
+    // A lock would serialise the adders, and a 64-bit word without lock-free atomics (a 32-bit
+    // x86 before the i586's CMPXCHG8B) would need libatomic.
+    static_assert(std::atomic_ref<Word>::is_always_lock_free);
     return std::atomic_ref<Word>(*word).fetch_add(amount);
 }

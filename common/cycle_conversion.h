@@ -1,4 +1,5 @@
-// Conversion of cycle counts into nanoseconds.
+// Conversion of cycle counts into nanoseconds, in 64-bit arithmetic alone, so that 32-bit x86
+// (which has no 128-bit integers) converts as exactly as x86-64.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +7,45 @@
 
 #include "cycle_counter.h"
 
+// value × 10^9 ÷ divisor, truncated, exact for every pair of 64-bit operands (divisor not 0); a
+// result beyond 64 bits saturates instead of wrapping. Whole quotient and remainder are scaled
+// apart, the remainder by binary long division over the bits of 10^9, in which every
+// intermediate stays below the divisor.
+constexpr std::uint64_t times_billion_divided(std::uint64_t value, std::uint64_t divisor)
+{
+    constexpr std::uint64_t billion = 1'000'000'000;
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t whole = value / divisor;
+    const std::uint64_t remainder = value % divisor;
+    // fraction = remainder × (the bits of 10^9 taken so far) ÷ divisor, and rest what that leaves.
+    std::uint64_t fraction = 0;
+    std::uint64_t rest = 0;
+    for (int bit = 29; bit >= 0; --bit) {
+        fraction <<= 1;
+        if (rest >= divisor - rest) {
+            rest -= divisor - rest;
+            ++fraction;
+        } else {
+            rest += rest;
+        }
+        if ((billion >> bit) & 1) {
+            if (rest >= divisor - remainder) {
+                rest -= divisor - remainder;
+                ++fraction;
+            } else {
+                rest += remainder;
+            }
+        }
+    }
+    if (whole > largest / billion || whole * billion > largest - fraction) {
+        return largest;
+    }
+    return whole * billion + fraction;
+}
+
 // elapsed × 10^9 ÷ rate, truncated, exact for every 64-bit count; a result beyond 64 bits
 // (possible only with a rate below 1 GHz) saturates instead of wrapping.
 constexpr std::uint64_t cycles_to_nanoseconds(CycleCount elapsed, std::uint64_t rate)
 {
-    const unsigned __int128 nanoseconds = static_cast<unsigned __int128>(elapsed) * 1'000'000'000u / rate;
-    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    return nanoseconds > largest ? largest : static_cast<std::uint64_t>(nanoseconds);
+    return times_billion_divided(elapsed, rate);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
 
@@ -13,7 +13,7 @@ using CycleCount = std::uint64_t;
 // Read the cycle counter: one instruction, no fence, no system call, no processor binding.
 inline CycleCount read_cycle_counter()
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
 #elif defined(__aarch64__)
     CycleCount ticks;

@@ -2,12 +2,10 @@
 
 #include <time.h>
 
+#include "cycle_conversion.h"
 #include "cycle_counter.h"
 #include "delay.h"
-
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "processor_identification.h"
 
 namespace {
 
@@ -46,42 +44,29 @@ ClockSample take_clock_sample()
     return best;
 }
 
-#if defined(__x86_64__)
-// CPUID leaf 0x15 with a crystal frequency, else the hypervisor timing leaf 0x40000010 (kHz).
-std::uint64_t cpuid_published_rate()
-{
-    unsigned eax, ebx, ecx, edx;
-    if (__get_cpuid_max(0, nullptr) >= 0x15) {
-        __cpuid_count(0x15, 0, eax, ebx, ecx, edx);
-        if (eax != 0 && ebx != 0 && ecx != 0) {
-            return std::uint64_t{ecx} * ebx / eax;
-        }
-    }
-    __cpuid(1, eax, ebx, ecx, edx);
-    const bool under_hypervisor = (ecx >> 31) & 1;
-    if (under_hypervisor) {
-        __cpuid(0x40000000, eax, ebx, ecx, edx);
-        if (eax >= 0x40000010) {
-            __cpuid(0x40000010, eax, ebx, ecx, edx);
-            if (eax != 0) {
-                return std::uint64_t{eax} * 1000;
-            }
-        }
-    }
-    return 0;
-}
-#endif
-
 } // namespace
 
 std::uint64_t published_cycles_per_second()
 {
-#if defined(__x86_64__)
-    return cpuid_published_rate();
-#elif defined(__aarch64__)
+#if defined(__aarch64__)
     std::uint64_t frequency;
     asm volatile("mrs %0, cntfrq_el0" : "=r"(frequency));
     return frequency;
+#else
+    // CPUID leaf 0x15 with a crystal frequency, else the hypervisor timing leaf 0x40000010 (kHz).
+    if (highest_cpuid_leaf() >= 0x15) {
+        const CpuidRegisters crystal = read_cpuid(0x15);
+        if (crystal.eax != 0 && crystal.ebx != 0 && crystal.ecx != 0) {
+            return std::uint64_t{crystal.ecx} * crystal.ebx / crystal.eax;
+        }
+    }
+    if (read_cpuid_hypervisor().highest_leaf >= 0x40000010) {
+        const CpuidRegisters timing = read_cpuid(0x40000010);
+        if (timing.eax != 0) {
+            return std::uint64_t{timing.eax} * 1000;
+        }
+    }
+    return 0;
 #endif
 }
 
@@ -90,8 +75,8 @@ std::uint64_t calibrate_cycles_per_second(std::chrono::milliseconds span)
     const ClockSample start = take_clock_sample();
     delay(static_cast<unsigned>(span.count()));
     const ClockSample end = take_clock_sample();
-    const auto elapsed_nanoseconds = static_cast<unsigned __int128>(end.nanoseconds - start.nanoseconds);
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(end.cycles - start.cycles) * 1'000'000'000u / elapsed_nanoseconds);
+    const auto elapsed_nanoseconds = static_cast<std::uint64_t>(end.nanoseconds - start.nanoseconds);
+    return times_billion_divided(end.cycles - start.cycles, elapsed_nanoseconds);
 }
 
 std::uint64_t cycles_per_second()

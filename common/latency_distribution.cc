@@ -14,8 +14,10 @@ std::uint64_t histogram_bucket(CycleCount value)
 
 std::uint64_t nearest_rank(std::uint64_t count, std::uint64_t per_mille)
 {
-    const unsigned __int128 rank = (static_cast<unsigned __int128>(count) * per_mille + 999) / 1000;
-    return rank == 0 ? 1 : static_cast<std::uint64_t>(rank);
+    // ⌈count × per_mille ÷ 1000⌉ with count split at a multiple of 1000, so that no product passes
+    // 64 bits.
+    const std::uint64_t rank = count / 1000 * per_mille + (count % 1000 * per_mille + 999) / 1000;
+    return rank == 0 ? 1 : rank;
 }
 
 LatencyDistribution distribution_of(std::span<CycleCount> values)

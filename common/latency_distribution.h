@@ -63,8 +63,8 @@ struct LatencyDistribution {
 // The lower bound of the bucket that holds value: the largest power of two not above it, 0 for 0.
 std::uint64_t histogram_bucket(CycleCount value);
 
-// The 1-based rank of the nearest-rank percentile of count values: the smallest rank at or below
-// which at least per_mille thousandths of them lie (at least 1).
+// The 1-based rank of the nearest-rank percentile of count values, for per_mille up to 1000: the
+// smallest rank at or below which at least per_mille thousandths of them lie (at least 1).
 std::uint64_t nearest_rank(std::uint64_t count, std::uint64_t per_mille);
 
 // The summary and histogram of a series, exact; sorts the values in place.

@@ -34,6 +34,13 @@ void enable_processor_placement(std::vector<int> processors)
     placed_processors = std::move(processors);
 }
 
+void apply_placement_option(int asked)
+{
+    if (asked != 0) {
+        enable_processor_placement(allowed_processors());
+    }
+}
+
 bool processor_placement_enabled()
 {
     return !placed_processors.empty();

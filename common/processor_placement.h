@@ -10,8 +10,12 @@ std::vector<int> allowed_processors();
 
 // Place measuring threads from now on: the k-th thread that start_numbered_thread starts (k = 0,
 // 1, ...) binds itself to processors[k % size] before it runs its body. Called by main before any
-// thread exists, with allowed_processors() in the programs.
+// thread exists (in the programs through apply_placement_option).
 void enable_processor_placement(std::vector<int> processors);
+
+// The programs' -a: with asked not 0, enable placement on allowed_processors(); else nothing.
+// Called by main before any thread exists.
+void apply_placement_option(int asked);
 
 // Bind the calling thread to processor index % size of the placement's processors, wrapping
 // around. A binding that fails ends the run with "set affinity" and the system's description,

@@ -1,7 +1,9 @@
 #include "trace_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "atomic_add.h"
 #include "memory_fit.h"
@@ -32,7 +34,13 @@ void finish(TraceRecorder& trace)
         trace.position = trace.entries;
     }
     trace.buffer[trace.position] = '\0';
-    std::cout.write(trace.buffer, static_cast<std::streamsize>(trace.position));
+    // In pieces that a stream size can count, which is 2^31 − 1 characters on 32-bit x86.
+    for (std::uint64_t written = 0; written < trace.position;) {
+        const std::uint64_t piece =
+            std::min<std::uint64_t>(trace.position - written, std::numeric_limits<std::streamsize>::max());
+        std::cout.write(trace.buffer + written, static_cast<std::streamsize>(piece));
+        written += piece;
+    }
     std::cout << std::endl;
     delete[] trace.buffer;
     trace.buffer = nullptr;

@@ -1,6 +1,7 @@
 // The trace: one mark per event, showing which thread held the lock or the token, or took an item.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // A buffer of entries + 1 characters and the position of the next free slot. Sizes are 64-bit,
@@ -8,7 +9,9 @@
 struct TraceRecorder {
     char* buffer;
     std::uint64_t entries;
-    std::uint64_t position;
+    // Aligned for append_atomic's fetch-and-add also where a 64-bit word needs only 4 bytes
+    // otherwise (32-bit x86).
+    alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t position;
 };
 
 // A trace for exactly the given number of marks. A size that cannot be had ends the run with

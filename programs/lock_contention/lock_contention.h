@@ -87,9 +87,7 @@ int run_lock_contention(int argc, char* argv[])
     read_run_options(argc, argv,
                      {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on),
                       flag_option('H', &distribution_on), flag_option('a', &place_threads)});
-    if (place_threads) {
-        enable_processor_placement(allowed_processors());
-    }
+    apply_placement_option(place_threads);
     const auto cycles = static_cast<std::uint64_t>(lock_cycles_per_thread);
     if (trace_on) {
         trace = create_trace(pair_size * cycles);

@@ -116,9 +116,7 @@ int main(int argc, char* argv[])
     read_run_options(argc, argv,
                      {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on),
                       flag_option('H', &distribution_on), flag_option('a', &place_threads)});
-    if (place_threads) {
-        enable_processor_placement(allowed_processors());
-    }
+    apply_placement_option(place_threads);
     const auto threads = static_cast<std::uint64_t>(ring_size);
     const auto passes = static_cast<std::uint64_t>(passes_per_thread);
     if (trace_on) {

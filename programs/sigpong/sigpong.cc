@@ -84,9 +84,7 @@ int main(int argc, char* argv[])
     read_run_options(argc, argv,
                      {value_option('n', &signals_per_process), flag_option('q', &use_siginfo),
                       flag_option('H', &distribution_on), flag_option('a', &place_processes)});
-    if (place_processes) {
-        enable_processor_placement(allowed_processors());
-    }
+    apply_placement_option(place_processes);
     // Before the fork, so that a size that cannot be had is refused once; each process then
     // holds a copy of its own.
     LatencyRecords latencies;

@@ -68,9 +68,7 @@ int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &yields_per_thread), flag_option('H', &distribution_on), flag_option('a', &place_threads)});
-    if (place_threads) {
-        enable_processor_placement(allowed_processors());
-    }
+    apply_placement_option(place_threads);
     if (distribution_on) {
         latencies = create_latency_records(pair_size, static_cast<std::uint64_t>(yields_per_thread));
     }

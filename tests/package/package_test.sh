@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: built by tools/make-package.sh in BUILD_DIR, extracted into a temporary
-# directory (removed at the end), checked for its files, its version and its dependency on
-# libfuse3, and its rtsuite run from where it was extracted.
+# directory (removed at the end), checked for its files, its version, its dependency on libfuse3
+# and by lintian, and its rtsuite run from where it was extracted.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
@@ -24,7 +24,9 @@ expected_files=$(
     semring sigpong thrprint wmng-watchdog yieldtime; do
     echo "./usr/lib/rtsuite/bin/$program"
   done
-  echo ./usr/share/doc/rtsuite/README.md
+  for document in README.md changelog.gz copyright; do
+    echo "./usr/share/doc/rtsuite/$document"
+  done
 )
 files=$(cd "$root" && find . -type f | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
@@ -35,6 +37,16 @@ dpkg --validate-version "$version" || fail "\"$version\" is no valid Debian vers
 [ "$(basename "$package")" = "rtsuite_${version}_$(dpkg --print-architecture).deb" ] ||
   fail "the package's file name $(basename "$package") does not carry version $version"
 grep -Eq '^ Depends: (.*, )?libfuse3-3( |,|$)' <<<"$info" || fail "no dependency on libfuse3:"$'\n'"$info"
+changelog_entry=$(zcat "$root/usr/share/doc/rtsuite/changelog.gz" | head -n 1)
+[ "$changelog_entry" = "rtsuite ($version) unstable; urgency=medium" ] ||
+  fail "the changelog begins with \"$changelog_entry\", not with version $version"
+
+# Debian's own checks, where lintian is installed: no error (its status 2), warnings allowed.
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  report=$(lintian --fail-on error "$package" 2>&1) || lintian_status=$?
+  [ "$lintian_status" = 0 ] || fail "lintian finds errors (status $lintian_status):"$'\n'"$report"
+fi
 
 # From another directory, with its programs found relative to itself.
 cd /

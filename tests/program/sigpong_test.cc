@@ -160,7 +160,7 @@ TEST(Sigpong, RunsWhenItsStarterBlocksSigusr1)
 TEST(Sigpong, RecoversEachLostSignalWithin100Milliseconds)
 {
     constexpr int signals = 41;
-    const SyscallFilter lose_signals({{SCMP_SYS(kill), 0, {SCMP_A1(SCMP_CMP_EQ, SIGUSR1)}}});
+    const SyscallFilter lose_signals({{SCMP_SYS(kill), 0, {SCMP_A1(SCMP_CMP_EQ, SIGUSR1, 0)}}});
     ProgramSetup setup;
     setup.before_exec = [&] { lose_signals.install(); };
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-q"}}) {

@@ -13,7 +13,9 @@
 struct SyscallRule {
     int syscall;                         // SCMP_SYS(name)
     int error;                           // errno value, or 0
-    std::vector<scmp_arg_cmp> arguments; // SCMP_A1(SCMP_CMP_EQ, value) and so on; none: every call
+    // SCMP_A1(SCMP_CMP_EQ, value, 0) and so on, with the second datum too, which an equality
+    // ignores, so that no field is left uninitialised; none: every call
+    std::vector<scmp_arg_cmp> arguments;
 };
 
 // Every other call is let through.

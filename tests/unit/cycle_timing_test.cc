@@ -39,6 +39,15 @@ TEST(CyclesToNanoseconds, ExactForEveryCount)
         {max_count, 1'000'000'000, max_count},
         // A slow counter can make the result itself too large: it saturates.
         {max_count, 24'000'000, max_count},
+        {max_count, 3, max_count},
+        // Rates past 2^64 / 10^9, where a remainder times 10^9 no longer fits 64 bits.
+        {1'000'000'000'007, 19'000'000'000, 52'631'578'947},
+        {max_count, 18'446'744'074, 999'999'999'984'254'761u},
+        {max_count, 9'223'372'036'854'775'808u, 1'999'999'999},
+        {9'223'372'036'854'775'808u, max_count, 500'000'000},
+        {max_count - 1, max_count, 999'999'999},
+        {max_count, max_count, 1'000'000'000},
+        {18'446'744'073'709'551'557u, 18'446'744'073'709'551'533u, 1'000'000'000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cycles_to_nanoseconds(c.elapsed, c.rate), c.nanoseconds) << c.elapsed << " at " << c.rate;

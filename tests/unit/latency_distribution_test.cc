@@ -30,6 +30,32 @@ std::vector<CycleCount> descending(std::uint64_t count)
     return values;
 }
 
+TEST(NearestRank, IsTheCeilingOfTheShareAndAtLeastOne)
+{
+    struct Case {
+        std::uint64_t count;
+        std::uint64_t per_mille;
+        std::uint64_t rank;
+    };
+    const Case cases[] = {
+        {1, 1, 1},
+        {999, 1, 1},
+        {1000, 1, 1},
+        {1001, 1, 2},
+        {10, 0, 1},
+        {1000, 999, 999},
+        {1001, 999, 1000},
+        // Counts whose product with the share passes 64 bits.
+        {largest, 500, 9'223'372'036'854'775'808u},
+        {largest, 999, 18'428'297'329'635'842'064u},
+        {largest, 1000, largest},
+        {18'446'744'073'709'551'000u, 990, 18'262'276'632'972'455'490u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nearest_rank(c.count, c.per_mille), c.rank) << c.count << " at " << c.per_mille << " per mille";
+    }
+}
+
 TEST(DistributionOf, NearestRankPercentilesOfTheRecordedValues)
 {
     struct Case {
@@ -135,15 +161,28 @@ long minor_page_faults()
     return usage.ru_minflt;
 }
 
+// Record the values 0 to count − 1. One copy of the code, not inlined, for the run measured and for
+// the one before it that faults in its code and constants.
+[[gnu::noinline]] void record_values(LatencySeries& series, CycleCount count)
+{
+    for (CycleCount value = 0; value < count; ++value) {
+        record_latency(series, value);
+    }
+}
+
 // Fill a series of 200000 values (about 400 pages) and count the page faults meanwhile.
 long page_faults_while_recording(LatencySeries& series)
 {
+    // A forked child faults in the program's read-only pages again at their first use, the
+    // recording loop's vector constants in an -O3 build among them: a run on a scratch series
+    // comes first.
+    CycleCount scratch_values[64];
+    LatencySeries scratch{scratch_values, scratch_values};
+    record_values(scratch, std::size(scratch_values));
     // A first reading, whose result lands on a stack page that a fork may have left to be copied.
     minor_page_faults();
     const long before = minor_page_faults();
-    for (CycleCount value = 0; value < 200'000; ++value) {
-        record_latency(series, value);
-    }
+    record_values(series, 200'000);
     return minor_page_faults() - before;
 }
 
@@ -168,7 +207,10 @@ TEST(LatencyRecords, SizesThatCannotBeHadAreRefused)
     for (const auto& [threads, operations] : {std::pair<std::uint64_t, std::uint64_t>{2, std::uint64_t{1} << 62},
                                              {2147483647, 2147483647},
                                              {3, largest}}) {
-        const ProgramRun run = run_in_child([threads, operations] { create_latency_records(threads, operations); });
+        // Copies of their own: a structured binding cannot be captured before clang 16.
+        const ProgramRun run = run_in_child([threads = threads, operations = operations] {
+            create_latency_records(threads, operations);
+        });
         EXPECT_EQ(run.out, "distribution allocation\n") << threads << " × " << operations;
         EXPECT_EQ(run.exit_status, 1);
     }

@@ -51,7 +51,10 @@ TEST(Catalogue, ListsTheBenchmarkProgramsTheBuildKnows)
 {
     std::string names;
     for (const BenchmarkProgram& program : benchmark_programs()) {
-        names += (names.empty() ? "" : " ") + std::string(program.name);
+        if (!names.empty()) {
+            names += ' ';
+        }
+        names += program.name;
     }
     EXPECT_EQ(names, RTSUITE_BENCHMARK_PROGRAMS);
 }

@@ -65,7 +65,8 @@ LatencyDistribution merge_distributions(std::span<const LatencyDistribution> ser
         merged.histogram.push_back({lower_bound, count});
     }
     for (const auto& [per_mille, field] : distribution_percentiles) {
-        const auto by_field = [field](const LatencyDistribution* a, const LatencyDistribution* b) {
+        // Captured by a copy of its own: a structured binding cannot be captured before clang 16.
+        const auto by_field = [field = field](const LatencyDistribution* a, const LatencyDistribution* b) {
             return a->summary.*field < b->summary.*field;
         };
         const auto [lowest, highest] = std::minmax_element(counted.begin(), counted.end(), by_field);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cpu_topology.h"
-#include "hypervisor_cpuid.h"
+#include "processor_identification.h"
 #include "proc_stat.h"
 
 // What /proc and /sys show at one moment.

@@ -176,37 +176,44 @@ std::optional<double> parse_evaluation_time(std::string_view line)
 
 ParsedOutput parse_output(std::string_view out, bool trace_expected)
 {
-    ParsedOutput parsed;
-    std::vector<std::string_view> lines;
+    // Each line with what it says as a distribution line and as a histogram line, each read once.
+    struct Line {
+        std::string_view text;
+        std::optional<DistributionLine> distribution;
+        std::optional<HistogramLine> histogram;
+    };
+    std::vector<Line> lines;
     while (!out.empty()) {
         const size_t end = out.find('\n');
-        lines.push_back(out.substr(0, end));
+        const std::string_view text = out.substr(0, end);
+        lines.push_back({text, parse_distribution_line(text), parse_histogram_line(text)});
         out = end == std::string_view::npos ? std::string_view() : out.substr(end + 1);
     }
     // The distribution lines come last, after the trace.
     size_t trace_line = lines.size();
-    while (trace_line > 0 &&
-           (parse_distribution_line(lines[trace_line - 1]) || parse_histogram_line(lines[trace_line - 1]))) {
+    while (trace_line > 0 && (lines[trace_line - 1].distribution || lines[trace_line - 1].histogram)) {
         --trace_line;
     }
     trace_line = trace_expected && trace_line > 0 ? trace_line - 1 : lines.size();
+    ParsedOutput parsed;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const auto distribution = parse_distribution_line(lines[i]);
-        const auto histogram =
-            distribution && i + 1 < lines.size() ? parse_histogram_line(lines[i + 1]) : std::nullopt;
-        if (histogram && histogram->identity == distribution->identity &&
+        const std::optional<DistributionLine>& distribution = lines[i].distribution;
+        HistogramLine* const histogram =
+            distribution && i + 1 < lines.size() && lines[i + 1].histogram ? &*lines[i + 1].histogram : nullptr;
+        const std::string_view text = lines[i].text;
+        if (histogram != nullptr && histogram->identity == distribution->identity &&
             histogram_matches(histogram->histogram, distribution->summary)) {
             parsed.distributions.push_back(
                 {distribution->identity, {distribution->summary, std::move(histogram->histogram)}});
             ++i;
-        } else if (auto result = parse_result_line(lines[i])) {
+        } else if (auto result = parse_result_line(text)) {
             parsed.results.push_back(std::move(*result));
-        } else if (auto seconds = parse_evaluation_time(lines[i])) {
+        } else if (auto seconds = parse_evaluation_time(text)) {
             parsed.evaluation_seconds = seconds;
-        } else if (i == trace_line && is_trace_marks(lines[i])) {
-            parsed.trace = std::string(lines[i]);
+        } else if (i == trace_line && is_trace_marks(text)) {
+            parsed.trace = std::string(text);
         } else {
-            parsed.unrecognised.emplace_back(lines[i]);
+            parsed.unrecognised.emplace_back(text);
         }
     }
     return parsed;
