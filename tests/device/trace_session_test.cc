@@ -15,12 +15,15 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cycle_counter.h"
 #include "processor_placement.h"
 #include "program_run.h"
+#include "operation_causes.h"
+#include "trace_activity.h"
 #include "trace_session.h"
 #include "trace_text.h"
 #include "tracefs.h"
@@ -130,6 +133,17 @@ TEST_F(TraceSessionTest, RecordsASmallProgramOnOneProcessor)
     }
     // Each sleep switches it out, and so does its end.
     EXPECT_GE(switched_out, child_sleeps);
+
+    // The recording covers the marker's write on its processor: an operation from the reading
+    // before it to the marker, when this thread ran there, is explained, its thread found.
+    const TraceCoverage coverage = coverage_of(recording);
+    EXPECT_EQ(coverage.cpus, (std::set<int>{cpu}));
+    EXPECT_TRUE(coverage.overrun_cpus.empty());
+    const Operation around_marker{std::nullopt, {getpid()}, before, *between + 1, cpu, {}};
+    const std::vector<OperationExplanation> explanations =
+        explain_operations(trace, trace_activity(trace), coverage, {around_marker});
+    EXPECT_FALSE(explanations[0].unexplained.has_value()) << *explanations[0].unexplained;
+    EXPECT_EQ(explanations[0].thread, static_cast<int>(gettid()));
 }
 
 TEST_F(TraceSessionTest, RefusesBeforeAnyRunWithTheReason)

@@ -119,9 +119,9 @@ std::vector<EventCase> event_cases()
     for (const auto& [name, kind] : vectors) {
         TraceEvent e = head(2085470212910, 2, idle, -1, kind);
         e.number = 251;
-        cases.push_back({std::string("          <idle>-0       (-------) [002] d.h1. 2085470212910: ") + name +
-                             ": vector=251",
-                         e});
+        std::string line = "          <idle>-0       (-------) [002] d.h1. 2085470212910: ";
+        line.append(name).append(": vector=251");
+        cases.push_back({line, e});
     }
     {
         TraceEvent e = head(2085473722756, 2, semring, 6804, EventKind::hrtimer_entry);
@@ -165,8 +165,8 @@ std::vector<EventCase> event_cases()
     {
         // Without the tgid column and without the flags; a comm with a dash and brackets.
         TraceEvent e = head(55, 1, {"a-[b] c", 8, -1}, -1, EventKind::marker);
-        e.name = "x";
-        cases.push_back({"         a-[b] c-8     [001] 55: tracing_mark_write: x", e});
+        e.name = "the end";
+        cases.push_back({"         a-[b] c-8     [001] 55: tracing_mark_write: the end", e});
     }
     return cases;
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view tick_functions[] = {"tick_nohz_handler", "tick_sched_timer", "tick_nohz_highres_handler",
                                                "tick_nohz_lowres_handler"};
 
+// The cause an interrupt is named as.
 Cause interrupt_cause(const InterruptSpan& span)
 {
     switch (span.source) {
@@ -40,6 +41,7 @@ struct Verdict {
     std::optional<std::uint64_t> delay;
 };
 
+// A verdict of what alone.
 Verdict verdict_of(Verdict::What what)
 {
     Verdict verdict;
@@ -47,14 +49,23 @@ Verdict verdict_of(Verdict::What what)
     return verdict;
 }
 
+// The program's own work.
 Verdict own()
 {
     return verdict_of(Verdict::What::own);
 }
 
+// Nothing the trace shows.
 Verdict unseen()
 {
     return verdict_of(Verdict::What::unseen);
+}
+
+// The first of the trace's events at or after time.
+std::vector<TraceEvent>::const_iterator events_from(const TraceText& trace, std::uint64_t time)
+{
+    return std::lower_bound(trace.events.begin(), trace.events.end(), time,
+                            [](const TraceEvent& event, std::uint64_t t) { return event.timestamp < t; });
 }
 
 // One operation's matching: the thread, the program's other tasks and the processors involved.
@@ -84,6 +95,7 @@ public:
     }
 
 private:
+    // Whether pid is a task of the program's processes.
     bool is_own(int pid) const
     {
         if (pid <= 0) {
@@ -119,6 +131,8 @@ private:
         return step != nullptr ? *step : TaskStep{0, TaskState::running, operation_.cpu, QueuedBy::none, 0};
     }
 
+    // The processors the operation involves: its own, the handover ones and every one its thread
+    // was on during it.
     void involved_cpus()
     {
         cpus_.insert(operation_.cpu);
@@ -223,6 +237,7 @@ private:
         return preemption_verdict(piece->task, time);
     }
 
+    // The stretch is the interrupt's.
     Verdict interrupt_verdict(int interrupt) const
     {
         Verdict verdict = verdict_of(Verdict::What::cause);
@@ -231,6 +246,7 @@ private:
         return verdict;
     }
 
+    // The stretch is a preemption by task.
     Verdict preemption_verdict(int task, std::uint64_t time) const
     {
         Verdict verdict = verdict_of(Verdict::What::cause);
@@ -264,6 +280,7 @@ private:
         return unseen();
     }
 
+    // What the stretch beginning at time is given to, by what the thread was doing then.
     Verdict verdict_at(std::uint64_t time) const
     {
         const TaskStep step = thread_step(time);
@@ -317,6 +334,8 @@ private:
         return times;
     }
 
+    // Give each stretch between breakpoints to its verdict, and name the thread's migrations and
+    // faults inside the interval.
     void sweep(OperationExplanation& explanation)
     {
         struct Sum {
@@ -342,9 +361,8 @@ private:
             }
         }
         // Migrations and faults of the thread inside the interval, whatever time they were given.
-        const auto first = std::lower_bound(trace_.events.begin(), trace_.events.end(), operation_.start,
-                                            [](const TraceEvent& event, std::uint64_t t) { return event.timestamp < t; });
-        for (auto event = first; event != trace_.events.end() && event->timestamp < operation_.end; ++event) {
+        for (auto event = events_from(trace_, operation_.start);
+             event != trace_.events.end() && event->timestamp < operation_.end; ++event) {
             const bool migrated = event->kind == EventKind::task_migration && event->task.pid == thread_;
             const bool faulted = event->kind == EventKind::page_fault && event->current.pid == thread_;
             if (!migrated && !faulted) {
@@ -369,11 +387,11 @@ private:
                          [](const CauseShare& a, const CauseShare& b) { return a.cycles > b.cycles; });
     }
 
+    // The events inside the interval on the processors involved.
     void note_events(OperationExplanation& explanation) const
     {
-        const auto first = std::lower_bound(trace_.events.begin(), trace_.events.end(), operation_.start,
-                                            [](const TraceEvent& event, std::uint64_t t) { return event.timestamp < t; });
-        for (auto event = first; event != trace_.events.end() && event->timestamp < operation_.end; ++event) {
+        for (auto event = events_from(trace_, operation_.start);
+             event != trace_.events.end() && event->timestamp < operation_.end; ++event) {
             if (cpus_.contains(event->cpu)) {
                 explanation.events.push_back(static_cast<size_t>(event - trace_.events.begin()));
             }

@@ -12,6 +12,7 @@ struct InterruptEdge {
     bool entry;
 };
 
+// The interrupt edge an event is, or none.
 std::optional<InterruptEdge> interrupt_edge(EventKind kind)
 {
     switch (kind) {
@@ -39,6 +40,7 @@ struct InterruptKey {
     bool operator==(const InterruptKey&) const = default;
 };
 
+// The key of an interrupt event from source.
 InterruptKey key_of(const TraceEvent& event, InterruptSource source)
 {
     const bool numbered = source == InterruptSource::irq || source == InterruptSource::softirq;
@@ -96,6 +98,7 @@ class ActivityReader {
 public:
     explicit ActivityReader(const TraceText& trace) : trace_(trace) {}
 
+    // Read every event in order.
     TraceActivity read()
     {
         const auto open_at_start = interrupts_open_at_start(trace_);
@@ -177,6 +180,7 @@ private:
         }
     }
 
+    // An interrupt opens, or closes with every one opened inside it.
     void interrupt(const TraceEvent& event, const InterruptEdge& edge, CpuNow& now)
     {
         const InterruptKey key = key_of(event, edge.source);
@@ -242,6 +246,7 @@ private:
         }
     }
 
+    // Remember how an event names a task.
     void note_name(const TraceTask& task)
     {
         if (task.pid > 0) {
@@ -249,6 +254,7 @@ private:
         }
     }
 
+    // The previous task leaves the processor, still runnable or asleep; the next one runs.
     void task_switch(const TraceEvent& event, CpuNow& now)
     {
         const int previous = event.previous.pid;
@@ -269,6 +275,7 @@ private:
         piece(event.cpu, event.timestamp, now);
     }
 
+    // A sleeping task becomes runnable on the target processor.
     void wakeup(const TraceEvent& event, size_t index)
     {
         const int pid = event.task.pid;
@@ -285,6 +292,7 @@ private:
         }
     }
 
+    // A task moves to another processor.
     void migration(const TraceEvent& event, size_t index)
     {
         const int pid = event.task.pid;

@@ -386,6 +386,7 @@ TraceRecording TraceSession::stop()
 {
     TraceRecording recording;
     recording.ended = read_cycle_counter();
+    recording.cpus = cpus_;
     recording.began = began_;
     write_trace_file(file("tracing_on"), "0");
     recording.text = read_trace_file(file("trace"));
@@ -393,6 +394,20 @@ TraceRecording TraceSession::stop()
         recording.overruns[cpu] = overrun_of(read_trace_file(file("per_cpu/cpu" + std::to_string(cpu) + "/stats")));
     }
     return recording;
+}
+
+TraceCoverage coverage_of(const TraceRecording& recording)
+{
+    TraceCoverage coverage;
+    coverage.begin = recording.began;
+    coverage.end = recording.ended;
+    coverage.cpus.insert(recording.cpus.begin(), recording.cpus.end());
+    for (const auto& [cpu, overrun] : recording.overruns) {
+        if (overrun > 0) {
+            coverage.overrun_cpus.insert(cpu);
+        }
+    }
+    return coverage;
 }
 
 void remove_trace_instance_now()

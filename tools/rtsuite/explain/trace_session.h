@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "operation_causes.h"
 #include "tracefs.h"
 
 // Every event that names a cause, "group:name". A hand-off costs five to seven of them.
@@ -26,11 +27,16 @@ const std::vector<std::string>& default_trace_events();
 
 // What a recording holds.
 struct TraceRecording {
+    std::vector<int> cpus;                 // the processors recorded
     std::string text;                      // the instance's trace file
     std::map<int, std::uint64_t> overruns; // per processor recorded: events overwritten (per_cpu/cpuN/stats)
     std::uint64_t began = 0;               // a counter reading after tracing was on
     std::uint64_t ended = 0;               // one before it was off
 };
+
+// What a recording covers, for explain_operations: from after tracing was on until before it was
+// off, its processors, and those whose buffer overwrote its oldest events.
+TraceCoverage coverage_of(const TraceRecording& recording);
 
 class TraceSession {
 public:

@@ -21,6 +21,7 @@ std::optional<Number> parse_number(std::string_view text, int base = 10)
     return value;
 }
 
+// text without the blanks around it.
 std::string_view trim_blanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ') {
@@ -151,6 +152,7 @@ std::optional<TraceTask> task_of(std::string_view comm, std::string_view pid, st
 
 using Values = std::vector<std::string_view>;
 
+// Each fill_ function stores an event's values in it; false when one cannot be read.
 bool fill_switch(TraceEvent& event, const Values& values)
 {
     const auto previous = task_of(values[0], values[1], values[2]);
@@ -190,28 +192,25 @@ bool fill_migration(TraceEvent& event, const Values& values)
     return true;
 }
 
+// The number of the first value alone (irq, softirq, vector or signal number).
+bool fill_number(TraceEvent& event, const Values& values)
+{
+    const auto number = parse_number<int>(values[0]);
+    if (number) {
+        event.number = *number;
+    }
+    return number.has_value();
+}
+
 // The number of the first value, and the second as the name (irq name, softirq action).
 bool fill_numbered(TraceEvent& event, const Values& values)
 {
-    const auto number = parse_number<int>(values[0]);
-    if (!number) {
-        return false;
+    std::string_view name = values[1];
+    if (name.ends_with(']')) {
+        name.remove_suffix(1); // softirq: "vec=9 [action=RCU]"
     }
-    event.number = *number;
-    if (values.size() > 1) {
-        std::string_view name = values[1];
-        if (name.ends_with(']')) {
-            name.remove_suffix(1); // softirq: "vec=9 [action=RCU]"
-        }
-        event.name = std::string(name);
-    }
-    return true;
-}
-
-// The number of the first value alone.
-bool fill_number(TraceEvent& event, const Values& values)
-{
-    return fill_numbered(event, {values[0]});
+    event.name = std::string(name);
+    return fill_number(event, values);
 }
 
 bool fill_hrtimer_entry(TraceEvent& event, const Values& values)
@@ -261,6 +260,7 @@ struct EventFormat {
     bool (*fill)(TraceEvent&, const Values&);
 };
 
+// The fields of the irq_vectors events.
 const std::vector<std::string_view> vector_keys = {"vector="};
 
 // The events read, by the name the trace writes.
@@ -277,14 +277,14 @@ const std::map<std::string_view, EventFormat, std::less<>> event_formats = {
     {"irq_handler_exit", {EventKind::irq_exit, {"irq=", " ret="}, fill_number}},
     {"softirq_entry", {EventKind::softirq_entry, {"vec=", " [action="}, fill_numbered}},
     {"softirq_exit", {EventKind::softirq_exit, {"vec=", " [action="}, fill_numbered}},
-    {"local_timer_entry", {EventKind::local_timer_entry, vector_keys, fill_numbered}},
-    {"local_timer_exit", {EventKind::local_timer_exit, vector_keys, fill_numbered}},
-    {"reschedule_entry", {EventKind::reschedule_entry, vector_keys, fill_numbered}},
-    {"reschedule_exit", {EventKind::reschedule_exit, vector_keys, fill_numbered}},
-    {"call_function_entry", {EventKind::call_function_entry, vector_keys, fill_numbered}},
-    {"call_function_exit", {EventKind::call_function_exit, vector_keys, fill_numbered}},
-    {"call_function_single_entry", {EventKind::call_function_single_entry, vector_keys, fill_numbered}},
-    {"call_function_single_exit", {EventKind::call_function_single_exit, vector_keys, fill_numbered}},
+    {"local_timer_entry", {EventKind::local_timer_entry, vector_keys, fill_number}},
+    {"local_timer_exit", {EventKind::local_timer_exit, vector_keys, fill_number}},
+    {"reschedule_entry", {EventKind::reschedule_entry, vector_keys, fill_number}},
+    {"reschedule_exit", {EventKind::reschedule_exit, vector_keys, fill_number}},
+    {"call_function_entry", {EventKind::call_function_entry, vector_keys, fill_number}},
+    {"call_function_exit", {EventKind::call_function_exit, vector_keys, fill_number}},
+    {"call_function_single_entry", {EventKind::call_function_single_entry, vector_keys, fill_number}},
+    {"call_function_single_exit", {EventKind::call_function_single_exit, vector_keys, fill_number}},
     {"hrtimer_expire_entry", {EventKind::hrtimer_entry, {"hrtimer=", " function="}, fill_hrtimer_entry}},
     {"hrtimer_expire_exit", {EventKind::hrtimer_exit, {"hrtimer="}, fill_nothing}},
     {"signal_generate",
