@@ -51,7 +51,7 @@ LatencyRecords latencies;     // with -H: thread i's hand-off latencies
 
 // n passes that record each hand-off received: one counter reading per pass, taken when the wait
 // returns, ends the hand-off received and starts the one passed on. The record's stores (and with -W
-// the processor's load) follow the post, so they lie in the hand-off passed on, some ten cycles
+// the processor's load) follow the post, so they lie in the hand-off passed on, a few tens of cycles
 // against its thousands, as the receiver wakes.
 void pass_recording_handoffs(int passes, sem_t* own, sem_t* next, HandoffStamp& received_stamp,
                              HandoffStamp& passed_stamp, char mark, bool tracing, LatencySeries& series)

@@ -32,7 +32,7 @@ LatencyRecords latencies;
 
 // n yields, each timed from the reading after the previous one: one counter reading per yield.
 // Every instruction of the loop lies in some yield's interval: the stores after a reading (and with
-// -W the processor's load) fall into the next yield's, some ten cycles against a yield's thousands.
+// -W the processor's load) fall into the next yield's, a few tens of cycles against a yield's thousands.
 void record_yields(unsigned yields, CycleCount start, LatencySeries& series)
 {
     CycleCount previous = start;
