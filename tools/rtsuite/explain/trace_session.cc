@@ -27,7 +27,7 @@ constexpr std::string_view instance_prefix = "rtsuite-";
 // Holds, while tracefs is mounted by a session, the pid of the process that mounted it; flocked
 // around mounting, making and removing instances and unmounting, so that no session unmounts
 // tracefs under another's instance.
-constexpr const char* mount_record_path = "/run/lock/rtsuite-tracefs.lock";
+constexpr const char* mount_record_path = "/run/rtsuite-tracefs.lock";
 
 // The per-processor buffer of the processors a recording leaves out, in KiB: the least the kernel gives.
 constexpr std::uint64_t unused_buffer_kb = 4;
