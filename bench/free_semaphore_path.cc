@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
         sem_wait(&semaphore);
         sem_post(&semaphore);
         const CycleCount t1 = read_cycle_counter();
-        record_latency(series, t1 - t0);
+        record_latency(series, t1 - t0, t0);
         sched_yield();
     }
     if (companion) {
@@ -61,6 +61,6 @@ int main(int argc, char* argv[])
         pthread_join(companion_thread, nullptr);
     }
     sem_destroy(&semaphore);
-    print_distribution_lines("free", series.values());
+    print_series_lines(records, 0, "free");
     return 0;
 }

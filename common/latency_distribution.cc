@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <iostream>
 #include <sstream>
 
+#include "field_list.h"
 #include "result_line.h"
 
 std::uint64_t histogram_bucket(CycleCount value)
@@ -49,11 +49,7 @@ std::string distribution_lines(std::string_view identity, const LatencyDistribut
 {
     std::ostringstream lines;
     lines << identity << distribution_separator;
-    const char* field_separator = "";
-    for (const auto& [name, field] : distribution_fields) {
-        lines << field_separator << name << ' ' << distribution.summary.*field;
-        field_separator = "; ";
-    }
+    write_fields(lines, distribution.summary, distribution_fields);
     lines << '\n' << identity << (distribution.histogram.empty() ? empty_histogram_separator : histogram_separator);
     const char* bucket_separator = "";
     for (const HistogramBucket& bucket : distribution.histogram) {
@@ -62,9 +58,4 @@ std::string distribution_lines(std::string_view identity, const LatencyDistribut
     }
     lines << '\n';
     return lines.str();
-}
-
-void print_distribution_lines(std::string_view identity, std::span<CycleCount> values)
-{
-    std::cout << distribution_lines(identity, distribution_of(values)) << std::flush;
 }

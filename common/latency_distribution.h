@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cycle_counter.h"
+#include "field_list.h"
 
 // count, min, p50, p90, p99, p99.9 and max of a series, in cycles. A series of no values is all 0.
 struct DistributionSummary {
@@ -26,7 +27,7 @@ struct DistributionSummary {
 
 // The fields of a distribution line in the order written, each with the name it is written under;
 // the one list for the writer and the readers.
-inline constexpr std::pair<std::string_view, std::uint64_t DistributionSummary::*> distribution_fields[] = {
+inline constexpr FieldName<DistributionSummary> distribution_fields[] = {
     {"count", &DistributionSummary::count}, {"min", &DistributionSummary::min},
     {"p50", &DistributionSummary::p50},     {"p90", &DistributionSummary::p90},
     {"p99", &DistributionSummary::p99},     {"p99.9", &DistributionSummary::p99_9},
@@ -75,7 +76,3 @@ LatencyDistribution distribution_of(std::span<CycleCount> values);
 //   identity "\t: histogram - L1:C1 L2:C2 ..."
 // Without buckets the histogram line ends in "-", with no blank after it.
 std::string distribution_lines(std::string_view identity, const LatencyDistribution& distribution);
-
-// Write the two lines of a series to standard output as one piece, so that the lines of two
-// processes finishing together never mix; sorts the values in place.
-void print_distribution_lines(std::string_view identity, std::span<CycleCount> values);

@@ -1,5 +1,8 @@
-// Binding each measuring thread (or process) to a processor of its own: the programs' -a.
+// Where the measuring threads run: binding each to a processor of its own (the programs' -a), and
+// the processor a thread is on now.
 #pragma once
+
+#include <sched.h>
 
 #include <cstdint>
 #include <vector>
@@ -24,3 +27,10 @@ void bind_to_placed_processor(std::uint64_t index);
 
 // Whether enable_processor_placement has been called.
 bool processor_placement_enabled();
+
+// The processor the calling thread runs on now. With the C library's restartable sequences (glibc
+// 2.35 and later) a load from the thread's own area that the kernel keeps up to date, else the vDSO.
+inline std::uint32_t current_processor()
+{
+    return static_cast<std::uint32_t>(sched_getcpu());
+}

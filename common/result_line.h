@@ -15,6 +15,9 @@ inline constexpr std::string_view histogram_separator = "\t: histogram - ";
 inline constexpr std::string_view empty_histogram_separator =
     histogram_separator.substr(0, histogram_separator.size() - 1);
 
+// What stands between the identity and the figures of one of its worst operations (-W).
+inline constexpr std::string_view worst_separator = "\t: worst - ";
+
 // Write identity, "\t: cycles - ", total, label, average and end of line to standard output,
 // as one piece, so that result lines of threads finishing together never mix.
 void print_result_line(std::string_view identity, std::string_view label, CycleCount total, CycleCount average);

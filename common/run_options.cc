@@ -30,7 +30,9 @@ void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> o
             exit_with_message("parse command line failed");
         }
         if (matched->kind == RunOption::Kind::value) {
-            parse_int_option(optarg, *matched->setting);
+            if (parse_int_option(optarg, *matched->setting) && matched->implied != nullptr) {
+                *matched->implied = 1;
+            }
         } else {
             *matched->setting = 1;
         }
@@ -51,15 +53,17 @@ bool convert_int(const char* text, int& value)
     return true;
 }
 
-void parse_int_option(const char* text, int& setting)
+bool parse_int_option(const char* text, int& setting)
 {
     int value;
     if (!convert_int(text, value)) {
         exit_with_message("parse command line error");
     }
-    if (value >= 1) {
-        setting = value;
+    if (value < 1) {
+        return false;
     }
+    setting = value;
+    return true;
 }
 
 void exit_with_message(const char* text, LineEnd end)

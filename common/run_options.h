@@ -12,12 +12,20 @@ struct RunOption {
     char letter;
     int* setting;
     Kind kind;
+    int* implied = nullptr; // turned on as well once the option has stored a value
 };
 
 // An option that takes a number: -x value.
 constexpr RunOption value_option(char letter, int* setting)
 {
     return {letter, setting, RunOption::Kind::value};
+}
+
+// An option that takes a number and, once it has stored one, turns another setting on as well:
+// -x value.
+constexpr RunOption value_option_implying(char letter, int* setting, int* implied)
+{
+    return {letter, setting, RunOption::Kind::value, implied};
 }
 
 // An option that takes nothing and turns a setting on: -x.
@@ -34,9 +42,9 @@ void read_run_options(int argc, char* argv[], std::initializer_list<RunOption> o
 // false when it holds no number, or one outside the signed 32-bit range.
 bool convert_int(const char* text, int& value);
 
-// Read text as convert_int does and store it in setting when it is 1 or more. No number, or one outside the signed 32-bit range,
-// ends the run with "parse command line error".
-void parse_int_option(const char* text, int& setting);
+// Read text as convert_int does and store it in setting when it is 1 or more; whether it stored it.
+// No number, or one outside the signed 32-bit range, ends the run with "parse command line error".
+bool parse_int_option(const char* text, int& setting);
 
 // How a message ends.
 enum class LineEnd {

@@ -22,6 +22,7 @@
 extern int lock_cycles_per_thread; // -n
 extern int trace_on;               // -v
 extern int distribution_on;        // -H: every take-and-release recorded
+extern int worst_operations;       // -W K: the K longest take-and-releases of each thread named; implies -H
 extern int place_threads;          // -a: each contending thread on a processor of its own
 
 // Which thread held the lock, in order; created with -v, appended to only by the lock's holder.
@@ -69,7 +70,7 @@ void* contention_thread(void* argument)
         const CycleCount t1 = read_cycle_counter();
         total += t1 - t0;
         if (recording) {
-            record_latency(*series, t1 - t0);
+            record_latency(*series, t1 - t0, t0);
         }
         sched_yield();
     }
@@ -77,23 +78,24 @@ void* contention_thread(void* argument)
     return nullptr;
 }
 
-// A whole run: options "n:vHa", the trace with -v, the series with -H, barrier, lock, the two
+// A whole run: options "n:vHW:a", the trace with -v, the series with -H, barrier, lock, the two
 // contending threads (each on a processor of its own with -a), the joins, the lock's tear-down, the
-// trace line and, with -H, the distribution lines in the order of the result lines. Returns the
-// exit status 0.
+// trace line and, with -H, the distribution lines (and the -W worst lines) in the order of the
+// result lines. Returns the exit status 0.
 template <ContendedLock Lock>
 int run_lock_contention(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on),
-                      flag_option('H', &distribution_on), flag_option('a', &place_threads)});
+                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
+                      flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     const auto cycles = static_cast<std::uint64_t>(lock_cycles_per_thread);
     if (trace_on) {
         trace = create_trace(pair_size * cycles);
     }
     if (distribution_on) {
-        latencies = create_latency_records(pair_size, cycles);
+        latencies = create_latency_records(pair_size, cycles, static_cast<std::uint64_t>(worst_operations));
     }
     if (const int error = init_start_barrier(); error != 0) {
         exit_with_error("barrier init", error);

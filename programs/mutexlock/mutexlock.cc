@@ -2,8 +2,9 @@
 //
 // As semlock, with a default statically initialised mutex in place of the semaphore.
 //
-//   mutexlock [-n lock_cycles] [-v] [-H] [-a]     -H adds each thread's distribution of lock-and-unlock cycles,
-//                                         -a puts each thread on a processor of its own
+//   mutexlock [-n lock_cycles] [-v] [-H] [-W worst] [-a]
+//       -H adds each thread's distribution of lock-and-unlock cycles, -W K names each
+//       thread's K longest, -a puts each thread on a processor of its own
 #include <pthread.h>
 
 #include "lock_contention.h"

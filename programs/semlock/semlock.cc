@@ -4,8 +4,9 @@
 // semaphore n times, timing every take-and-release and yielding after each, and each prints its
 // total and its average. With -v the program then prints which thread held the semaphore, in order.
 //
-//   semlock [-n lock_cycles] [-v] [-H] [-a]     -H adds each thread's distribution of take-and-release cycles,
-//                                       -a puts each thread on a processor of its own
+//   semlock [-n lock_cycles] [-v] [-H] [-W worst] [-a]
+//       -H adds each thread's distribution of take-and-release cycles, -W K names each
+//       thread's K longest, -a puts each thread on a processor of its own
 #include <semaphore.h>
 
 #include "lock_contention.h"

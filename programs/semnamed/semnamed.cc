@@ -3,8 +3,9 @@
 // As semlock, with the system-wide semaphore "/duble" opened by name. The semaphore is created
 // afresh for every run, readable and writable by its owner only, and its name is removed at the end.
 //
-//   semnamed [-n lock_cycles] [-v] [-H] [-a]     -H adds each thread's distribution of take-and-release cycles,
-//                                        -a puts each thread on a processor of its own
+//   semnamed [-n lock_cycles] [-v] [-H] [-W worst] [-a]
+//       -H adds each thread's distribution of take-and-release cycles, -W K names each
+//       thread's K longest, -a puts each thread on a processor of its own
 #include <fcntl.h>
 #include <semaphore.h>
 

@@ -4,9 +4,11 @@
 // token travels the ring, n times through every thread. Each thread's total runs from one common
 // start to its own end; the average divides it by all T × n passes. With -v the program then
 // prints which thread held the token, pass by pass. With -H every thread also records the latency
-// of each hand-off it receives, and the program prints each thread's distribution at the end.
+// of each hand-off it receives, and the program prints each thread's distribution at the end; -W K
+// also names each thread's K longest hand-offs, each with its sender's stamp as its start.
 //
-//   semring [-n passes_per_thread] [-t threads] [-v] [-H] [-a]     -a puts each thread on a processor of its own
+//   semring [-n passes_per_thread] [-t threads] [-v] [-H] [-W worst] [-a]
+//                                                -a puts each thread on a processor of its own
 #include <semaphore.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ int passes_per_thread = 1000; // -n
 int ring_size = 2;            // -t
 int trace_on = 0;             // -v
 int distribution_on = 0;      // -H
+int worst_operations = 0;     // -W K: the K longest hand-offs of each thread named; implies -H
 int place_threads = 0;        // -a: each ring thread on a processor of its own
 
 // The counter reading that the token's sender took just before its post, for the receiver. Each
@@ -47,7 +50,9 @@ HandoffStamp* handoff_stamps; // with -H
 LatencyRecords latencies;     // with -H: thread i's hand-off latencies
 
 // n passes that record each hand-off received: one counter reading per pass, taken when the wait
-// returns, ends the hand-off received and starts the one passed on.
+// returns, ends the hand-off received and starts the one passed on. The record's stores (and with -W
+// the processor's load) follow the post, so they lie in the hand-off passed on, a few tens of cycles
+// against its thousands, as the receiver wakes.
 void pass_recording_handoffs(int passes, sem_t* own, sem_t* next, HandoffStamp& received_stamp,
                              HandoffStamp& passed_stamp, char mark, bool tracing, LatencySeries& series)
 {
@@ -61,7 +66,7 @@ void pass_recording_handoffs(int passes, sem_t* own, sem_t* next, HandoffStamp& 
             append(trace, mark);
         }
         sem_post(next);
-        record_latency(series, now - sent_at);
+        record_latency(series, now - sent_at, sent_at);
     }
 }
 
@@ -115,7 +120,8 @@ int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on),
-                      flag_option('H', &distribution_on), flag_option('a', &place_threads)});
+                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
+                      flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     const auto threads = static_cast<std::uint64_t>(ring_size);
     const auto passes = static_cast<std::uint64_t>(passes_per_thread);
@@ -123,7 +129,7 @@ int main(int argc, char* argv[])
         trace = create_trace(threads * passes);
     }
     if (distribution_on) {
-        latencies = create_latency_records(threads, passes);
+        latencies = create_latency_records(threads, passes, static_cast<std::uint64_t>(worst_operations));
         handoff_stamps = allocate_run_array<HandoffStamp>(threads, distribution_allocation_text);
         // Written now, so that no page fault falls inside a hand-off later.
         std::fill_n(handoff_stamps, threads, HandoffStamp{0});
@@ -161,7 +167,7 @@ int main(int argc, char* argv[])
     }
     if (distribution_on) {
         for (std::uint64_t index = 0; index < threads; ++index) {
-            print_distribution_lines(identity(index), latencies.series[index].values());
+            print_series_lines(latencies, index, identity(index));
         }
         delete[] handoff_stamps;
     }

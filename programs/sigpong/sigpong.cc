@@ -4,9 +4,9 @@
 // peer's signal between its own sends, and each prints its total over the whole exchange and the
 // average per signal over both directions.
 //
-//   sigpong [-n signals] [-q] [-H] [-a]     -q installs the handler with SA_SIGINFO, -H adds each
-//                                           process's distribution of signal cycles, -a puts each
-//                                           process on a processor of its own
+//   sigpong [-n signals] [-q] [-H] [-W worst] [-a]
+//       -q installs the handler with SA_SIGINFO, -H adds each process's distribution of signal
+//       cycles, -W K names each process's K longest, -a puts each process on a processor of its own
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ namespace {
 int signals_per_process = 1000; // -n
 int use_siginfo = 0;            // -q
 int distribution_on = 0;        // -H: each wait's cycles recorded
+int worst_operations = 0;       // -W K: the K longest signals of each process named; implies -H
 int place_processes = 0;        // -a: parent and child each on a processor of its own
 
 // Two signals of the peer that are pending together merge into one, so a wait can lack the signal
@@ -83,13 +84,15 @@ int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &signals_per_process), flag_option('q', &use_siginfo),
-                      flag_option('H', &distribution_on), flag_option('a', &place_processes)});
+                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
+                      flag_option('a', &place_processes)});
     apply_placement_option(place_processes);
     // Before the fork, so that a size that cannot be had is refused once; each process then
     // holds a copy of its own.
     LatencyRecords latencies;
     if (distribution_on) {
-        latencies = create_latency_records(1, static_cast<std::uint64_t>(signals_per_process), 2);
+        latencies = create_latency_records(1, static_cast<std::uint64_t>(signals_per_process),
+                                           static_cast<std::uint64_t>(worst_operations), 2);
     }
 
     // SIGUSR1 and SIGALRM stay blocked except inside the wait, so a signal that comes before the
@@ -128,7 +131,8 @@ int main(int argc, char* argv[])
     int sent = 0;
     const CycleCount start = read_cycle_counter();
     for (;;) {
-        // With -H: one signal is half the time from this send to the end of the wait it answers.
+        // With -H: one signal is half the time from this send to the end of the wait it answers;
+        // with -W this reading is its start. The record follows the wait's second reading.
         const CycleCount sent_at = recording ? read_cycle_counter() : 0;
         kill(pair.peer, SIGUSR1);
         ++sent;
@@ -137,7 +141,7 @@ int main(int argc, char* argv[])
         }
         wait_for_peer(sent, wait_mask);
         if (recording) {
-            record_latency(latencies.series[0], (read_cycle_counter() - sent_at) >> 1);
+            record_latency(latencies.series[0], (read_cycle_counter() - sent_at) >> 1, sent_at);
         }
     }
     const CycleCount total = read_cycle_counter() - start;

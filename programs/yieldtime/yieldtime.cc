@@ -3,9 +3,10 @@
 // Two threads, released together by a barrier, each time one span around n yields, pause for
 // 100 ms and print the span and the average per yield over both threads (total ÷ n ÷ 2). With -H
 // each thread also records every yield, from the counter reading after the previous one (or the
-// span's start) to the reading after it, and main prints each thread's distribution at the end.
+// span's start) to the reading after it, and main prints each thread's distribution at the end;
+// -W K also names each thread's K longest yields.
 //
-//   yieldtime [-n yields] [-H] [-a]     -a puts each thread on a processor of its own
+//   yieldtime [-n yields] [-H] [-W worst] [-a]     -a puts each thread on a processor of its own
 #include <sched.h>
 
 #include <string>
@@ -23,19 +24,22 @@ namespace {
 
 int yields_per_thread = 1000; // -n
 int distribution_on = 0;      // -H
+int worst_operations = 0;     // -W K: the K longest yields of each thread named; implies -H
 int place_threads = 0;        // -a: each thread on a processor of its own
 
 // Each thread's yield cycles, with -H; element i is recorded by thread i of the pair.
 LatencyRecords latencies;
 
 // n yields, each timed from the reading after the previous one: one counter reading per yield.
+// Every instruction of the loop lies in some yield's interval: the stores after a reading (and with
+// -W the processor's load) fall into the next yield's, a few tens of cycles against a yield's thousands.
 void record_yields(unsigned yields, CycleCount start, LatencySeries& series)
 {
     CycleCount previous = start;
     for (unsigned yield = 0; yield < yields; ++yield) {
         sched_yield();
         const CycleCount now = read_cycle_counter();
-        record_latency(series, now - previous);
+        record_latency(series, now - previous, previous);
         previous = now;
     }
 }
@@ -67,10 +71,12 @@ void* yield_thread(void* argument)
 int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
-                     {value_option('n', &yields_per_thread), flag_option('H', &distribution_on), flag_option('a', &place_threads)});
+                     {value_option('n', &yields_per_thread), flag_option('H', &distribution_on),
+                      value_option_implying('W', &worst_operations, &distribution_on), flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     if (distribution_on) {
-        latencies = create_latency_records(pair_size, static_cast<std::uint64_t>(yields_per_thread));
+        latencies = create_latency_records(pair_size, static_cast<std::uint64_t>(yields_per_thread),
+                                           static_cast<std::uint64_t>(worst_operations));
     }
     // These two failures are reported on standard output, without the error's description.
     if (init_start_barrier() != 0) {

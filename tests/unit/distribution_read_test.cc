@@ -1,4 +1,4 @@
-// Reading the distribution and histogram lines back, and pooling the distributions of several series.
+// Reading the distribution, histogram and worst lines back, and pooling the distributions of several series.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "distribution_merge.h"
 #include "latency_distribution.h"
 #include "output_parse.h"
+#include "worst_operations.h"
 
 namespace {
 
@@ -106,6 +107,50 @@ TEST(ParseOutput, ADistributionWithoutItsOwnMatchingHistogramIsUnrecognised)
         EXPECT_TRUE(parsed.distributions.empty()) << out;
         EXPECT_FALSE(parsed.unrecognised.empty()) << out;
     }
+}
+
+TEST(ParseWorstLines, ReadWhatTheWriterWritesAndRefuseOtherForms)
+{
+    for (const WorstOperation& written :
+         {WorstOperation{0, 0, 0}, WorstOperation{(std::uint64_t{1} << 40) + 3, UINT64_MAX, 4095}}) {
+        const std::string line = worst_operation_line("12 -> 13", written);
+        EXPECT_EQ(parse_worst_line(line.substr(0, line.size() - 1)), (WorstLine{"12 -> 13", written})) << line;
+    }
+    const char* lines[] = {
+        "2\t: worst - cycles 5; start 7",
+        "2\t: worst - cycles 5; start 7; cpu 1; cpu 1",
+        "2\t: worst - start 7; cycles 5; cpu 1",
+        "2\t: worst - cycles 5; start 7; cpu 1 ",
+        "2\t: worst - cycles 5; start -7; cpu 1",
+        "2\t: worst - cycles 5;start 7; cpu 1",
+        "2\t: worst - cycles 5; start 18446744073709551616; cpu 1",
+        "\t: worst - cycles 5; start 7; cpu 1",
+        "2\t: worst -",
+    };
+    for (const char* line : lines) {
+        EXPECT_FALSE(parse_worst_line(line).has_value()) << line;
+    }
+}
+
+// Each identity's worst lines follow its histogram line; the trace still is the line before them all.
+TEST(ParseOutput, SortsTheWorstLinesAfterTheDistributions)
+{
+    const std::string out = "3\t: cycles - 10; on semaphore - 5\n"
+                            "2\t: cycles - 8; on semaphore - 4\n"
+                            "2323\n"
+                            "3\t: distribution - count 2; min 4; p50 4; p90 6; p99 6; p99.9 6; max 6\n"
+                            "3\t: histogram - 4:2\n"
+                            "3\t: worst - cycles 6; start 100; cpu 2\n"
+                            "2\t: distribution - count 2; min 3; p50 3; p90 5; p99 5; p99.9 5; max 5\n"
+                            "2\t: histogram - 2:1 4:1\n"
+                            "2\t: worst - cycles 5; start 90; cpu 3\n"
+                            "2\t: worst - cycles 3; start 80; cpu 3\n";
+    const ParsedOutput parsed = parse_output(out, true);
+    EXPECT_TRUE(parsed.unrecognised.empty()) << parsed.unrecognised.front();
+    EXPECT_EQ(parsed.trace, "2323");
+    EXPECT_EQ(parsed.distributions.size(), 2u);
+    EXPECT_EQ(parsed.worst_operations,
+              (std::vector<WorstLine>{{"3", {6, 100, 2}}, {"2", {5, 90, 3}}, {"2", {3, 80, 3}}}));
 }
 
 TEST(MergeDistributions, OneSeriesIsExactAndEmptySeriesAddNothing)

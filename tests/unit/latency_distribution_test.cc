@@ -1,8 +1,10 @@
-// The summary, histogram and lines of a recorded series, and the recording arrays themselves.
+// The summary, histogram, worst operations and lines of a recorded series, and the recording
+// arrays themselves.
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -13,7 +15,10 @@
 
 #include "latency_distribution.h"
 #include "latency_record.h"
+#include "memory_fit.h"
+#include "processor_placement.h"
 #include "program_run.h"
+#include "worst_operations.h"
 
 namespace {
 
@@ -128,28 +133,50 @@ TEST(DistributionLines, NoValuesGiveZerosAndAHistogramWithoutBuckets)
               "41 -> 42\t: histogram -\n");
 }
 
+// Each array of a series (cycles, and with -W starts and processors) in slots that share no cache
+// line with the next series' array.
 TEST(LatencyRecords, SeriesLieInSlotsOfTheirOwn)
 {
-    LatencyRecords records = create_latency_records(3, 5);
-    ASSERT_EQ(records.threads, 3u);
-    for (std::uint64_t thread = 0; thread < 3; ++thread) {
-        LatencySeries& series = records.series[thread];
-        EXPECT_TRUE(series.values().empty());
-        for (CycleCount value = 0; value < 5; ++value) {
-            record_latency(series, thread * 100 + value);
+    const std::vector<int> allowed = allowed_processors();
+    for (const std::uint64_t worst_count : {std::uint64_t{0}, std::uint64_t{2}}) {
+        LatencyRecords records = create_latency_records(3, 5, worst_count);
+        ASSERT_EQ(records.threads, 3u);
+        for (std::uint64_t thread = 0; thread < 3; ++thread) {
+            LatencySeries& series = records.series[thread];
+            EXPECT_TRUE(series.values().empty());
+            EXPECT_EQ(series.starts != nullptr, worst_count > 0);
+            EXPECT_EQ(series.processors != nullptr, worst_count > 0);
+            for (CycleCount value = 0; value < 5; ++value) {
+                record_latency(series, thread * 100 + value, thread * 1000 + value);
+            }
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&series) % cache_line_bytes, 0u);
         }
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&series) % cache_line_bytes, 0u);
-    }
-    for (std::uint64_t thread = 0; thread < 3; ++thread) {
-        const std::span<CycleCount> values = records.series[thread].values();
-        EXPECT_EQ(std::vector<CycleCount>(values.begin(), values.end()),
-                  (std::vector<CycleCount>{thread * 100, thread * 100 + 1, thread * 100 + 2, thread * 100 + 3,
-                                           thread * 100 + 4}));
-        if (thread > 0) {
-            // The last byte of one series and the first of the next never share a cache line.
-            const auto previous_end = reinterpret_cast<std::uintptr_t>(records.series[thread - 1].end) - 1;
-            const auto begin = reinterpret_cast<std::uintptr_t>(records.series[thread].begin);
-            EXPECT_NE(previous_end / cache_line_bytes, begin / cache_line_bytes);
+        for (std::uint64_t thread = 0; thread < 3; ++thread) {
+            const LatencySeries& series = records.series[thread];
+            const std::span<CycleCount> values = series.values();
+            EXPECT_EQ(std::vector<CycleCount>(values.begin(), values.end()),
+                      (std::vector<CycleCount>{thread * 100, thread * 100 + 1, thread * 100 + 2, thread * 100 + 3,
+                                               thread * 100 + 4}));
+            for (std::uint64_t slot = 0; worst_count > 0 && slot < 5; ++slot) {
+                EXPECT_EQ(series.starts[slot], thread * 1000 + slot);
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), static_cast<int>(series.processors[slot])),
+                          allowed.end())
+                    << series.processors[slot];
+            }
+            if (thread == 0) {
+                continue;
+            }
+            // The last byte of one series' array and the first of the next never share a cache line.
+            const auto apart = [](const void* previous_end, const void* begin) {
+                return (reinterpret_cast<std::uintptr_t>(previous_end) - 1) / cache_line_bytes !=
+                       reinterpret_cast<std::uintptr_t>(begin) / cache_line_bytes;
+            };
+            const LatencySeries& previous = records.series[thread - 1];
+            EXPECT_TRUE(apart(previous.end, series.begin));
+            if (worst_count > 0) {
+                EXPECT_TRUE(apart(previous.starts + 5, series.starts));
+                EXPECT_TRUE(apart(previous.processors + 5, series.processors));
+            }
         }
     }
 }
@@ -166,7 +193,7 @@ long minor_page_faults()
 [[gnu::noinline]] void record_values(LatencySeries& series, CycleCount count)
 {
     for (CycleCount value = 0; value < count; ++value) {
-        record_latency(series, value);
+        record_latency(series, value, value);
     }
 }
 
@@ -187,19 +214,22 @@ long page_faults_while_recording(LatencySeries& series)
 }
 
 // No page fault may fall inside a measured run: not after creation, nor after a fork (where the
-// pages of both processes are copied at their first store) once each has touched the records again.
+// pages of both processes are copied at their first store) once each has touched the records
+// again; with -W neither in the starts and processors.
 TEST(LatencyRecords, RecordingTakesNoPageFault)
 {
-    LatencyRecords records = create_latency_records(1, 200'000);
-    LatencySeries& series = records.series[0];
-    EXPECT_EQ(page_faults_while_recording(series), 0);
-    const ProgramRun child = run_in_child([&records, &series] {
+    for (const std::uint64_t worst_count : {std::uint64_t{0}, std::uint64_t{1}}) {
+        LatencyRecords records = create_latency_records(1, 200'000, worst_count);
+        LatencySeries& series = records.series[0];
+        EXPECT_EQ(page_faults_while_recording(series), 0) << worst_count;
+        const ProgramRun child = run_in_child([&records, &series] {
+            touch_latency_records(records);
+            std::exit(page_faults_while_recording(series) == 0 ? 0 : 3);
+        });
+        EXPECT_EQ(child.exit_status, 0) << worst_count;
         touch_latency_records(records);
-        std::exit(page_faults_while_recording(series) == 0 ? 0 : 3);
-    });
-    EXPECT_EQ(child.exit_status, 0);
-    touch_latency_records(records);
-    EXPECT_EQ(page_faults_while_recording(series), 0);
+        EXPECT_EQ(page_faults_while_recording(series), 0) << worst_count;
+    }
 }
 
 TEST(LatencyRecords, SizesThatCannotBeHadAreRefused)
@@ -214,6 +244,13 @@ TEST(LatencyRecords, SizesThatCannotBeHadAreRefused)
         EXPECT_EQ(run.out, "distribution allocation\n") << threads << " × " << operations;
         EXPECT_EQ(run.exit_status, 1);
     }
+    // With -W an operation takes 20 bytes where it took 8: memory ÷ 10 operations would fit
+    // without, not with.
+    const std::uint64_t operations = physical_memory_bytes() / 10;
+    ASSERT_GT(operations, 0u) << "the machine's memory cannot be told";
+    const ProgramRun run = run_in_child([operations] { create_latency_records(1, operations, 1); });
+    EXPECT_EQ(run.out, "distribution allocation\n") << operations;
+    EXPECT_EQ(run.exit_status, 1);
 }
 
 // Threads finishing together: the distribution lines follow in the order the result lines were written.
@@ -225,7 +262,7 @@ TEST(LatencyRecords, DistributionLinesFollowTheOrderOfTheResultLines)
         std::vector<std::thread> writers;
         for (std::uint64_t thread = 0; thread < threads; ++thread) {
             writers.emplace_back([&records, thread] {
-                record_latency(records.series[thread], thread);
+                record_latency(records.series[thread], thread, 0);
                 print_noted_result_line(records, thread, std::to_string(thread + 2), "; on test - ", thread, thread);
             });
         }
@@ -247,6 +284,64 @@ TEST(LatencyRecords, DistributionLinesFollowTheOrderOfTheResultLines)
         EXPECT_TRUE(lines[threads + 2 * line + 1].starts_with(identity + "\t: histogram - ")) << run.out;
     }
     EXPECT_EQ(identities.size(), threads);
+}
+
+// The worst lines follow their identity's histogram line, chosen from the values in the order
+// recorded, each with its own start and processor.
+TEST(LatencyRecords, WorstLinesFollowTheirDistributionLines)
+{
+    const ProgramRun run = run_in_child([] {
+        LatencyRecords records = create_latency_records(2, 4, 2);
+        const CycleCount values[][4] = {{30, 70, 10, 70}, {5, 0, 0, 0}};
+        for (std::uint64_t thread = 0; thread < 2; ++thread) {
+            for (std::uint64_t slot = 0; slot < 4; ++slot) {
+                record_latency(records.series[thread], values[thread][slot], 1000 * thread + slot);
+                records.series[thread].processors[slot] = static_cast<std::uint32_t>(slot + 3);
+            }
+        }
+        print_series_lines(records, 1, "3");
+        print_series_lines(records, 0, "2");
+    });
+    EXPECT_EQ(run.out, "3\t: distribution - count 4; min 0; p50 0; p90 5; p99 5; p99.9 5; max 5\n"
+                       "3\t: histogram - 0:3 4:1\n"
+                       "3\t: worst - cycles 5; start 1000; cpu 3\n"
+                       "3\t: worst - cycles 0; start 1001; cpu 4\n"
+                       "2\t: distribution - count 4; min 10; p50 30; p90 70; p99 70; p99.9 70; max 70\n"
+                       "2\t: histogram - 8:1 16:1 64:2\n"
+                       "2\t: worst - cycles 70; start 1; cpu 4\n"
+                       "2\t: worst - cycles 70; start 3; cpu 6\n");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(WorstOperations, LongestFirstTheEarlierOfEqualOnesFirst)
+{
+    struct Case {
+        std::vector<CycleCount> values;
+        std::uint64_t count;
+        std::vector<std::uint64_t> positions;
+    };
+    const Case cases[] = {
+        {{}, 3, {}},
+        {{4, 9, 1}, 0, {}},
+        {{4, 9, 1}, 1, {1}},
+        {{4, 9, 1}, 2, {1, 0}},
+        {{4, 9, 1}, 3, {1, 0, 2}},
+        {{4, 9, 1}, 2147483647, {1, 0, 2}},
+        {{7, 7, 7, 7}, 2, {0, 1}},
+        {{1, 5, 3, 5, 5, 2}, 4, {1, 3, 4, 2}},
+        {{0, largest, 0, largest}, 3, {1, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(longest_positions(c.values, c.count), c.positions)
+            << testing::PrintToString(c.values) << " count " << c.count;
+    }
+}
+
+TEST(WorstOperations, LineToTheCharacter)
+{
+    EXPECT_EQ(worst_operation_line("2", {past_32_bits, largest, 14}),
+              "2\t: worst - cycles 4294967301; start 18446744073709551615; cpu 14\n");
+    EXPECT_EQ(worst_operation_line("12 -> 13", {0, 0, 0}), "12 -> 13\t: worst - cycles 0; start 0; cpu 0\n");
 }
 
 TEST(LatencyRecords, WithoutSeriesAResultLineIsOnlyPrinted)

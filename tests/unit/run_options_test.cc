@@ -145,6 +145,34 @@ TEST(ReadRunOptions, AppliesOptionsInOrder)
     }
 }
 
+// -W K turns -H on once it has stored a number, and only then.
+TEST(ReadRunOptions, AValueOptionTurnsItsImpliedSettingOnWhenItStoresAValue)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int worst;
+        int distribution;
+    };
+    const Case cases[] = {
+        {{"prog"}, 0, 0},
+        {{"prog", "-W", "3"}, 3, 1},
+        {{"prog", "-W", "0"}, 0, 0},
+        {{"prog", "-W", "-2", "-H"}, 0, 1},
+        {{"prog", "-W", "4", "-W", "0"}, 4, 1},
+        {{"prog", "-HW", "2"}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        Arguments arguments(c.words);
+        int worst = 0;
+        int distribution = 0;
+        optind = 0;
+        read_run_options(arguments.count(), arguments.vector(),
+                         {flag_option('H', &distribution), value_option_implying('W', &worst, &distribution)});
+        EXPECT_EQ(worst, c.worst) << testing::PrintToString(c.words);
+        EXPECT_EQ(distribution, c.distribution) << testing::PrintToString(c.words);
+    }
+}
+
 TEST(ReadRunOptions, RefusesUnknownLetterAndMissingValue)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "field_list.h"
 #include "result_line.h"
 
 namespace {
@@ -43,6 +44,35 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
     }
     pieces.push_back(text);
     return pieces;
+}
+
+// The fields of a record after separator in a line of identity separator "name value; ...": the
+// identity, and the record with every field in the table's order, or none.
+template <typename Record, std::size_t count>
+std::optional<std::pair<std::string, Record>> parse_fields(std::string_view line, std::string_view separator,
+                                                          const FieldName<Record> (&fields)[count])
+{
+    const size_t at = line.find(separator);
+    if (at == std::string_view::npos || at == 0) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> figures = split(line.substr(at + separator.size()), field_separator);
+    if (figures.size() != count) {
+        return std::nullopt;
+    }
+    Record record{};
+    for (size_t i = 0; i < count; ++i) {
+        const auto& [name, field] = fields[i];
+        if (!figures[i].starts_with(name) || figures[i].substr(name.size(), 1) != " ") {
+            return std::nullopt;
+        }
+        const auto value = parse_count(figures[i].substr(name.size() + 1));
+        if (!value) {
+            return std::nullopt;
+        }
+        record.*field = *value;
+    }
+    return std::pair{std::string(line.substr(0, at)), record};
 }
 
 // The figures of a summary in the order of a distribution line, each at least the one before.
@@ -109,30 +139,20 @@ std::optional<ResultLine> parse_result_line(std::string_view line)
 
 std::optional<DistributionLine> parse_distribution_line(std::string_view line)
 {
-    const size_t separator = line.find(distribution_separator);
-    if (separator == std::string_view::npos || separator == 0) {
+    auto parsed = parse_fields(line, distribution_separator, distribution_fields);
+    if (!parsed || !figures_in_order(parsed->second)) {
         return std::nullopt;
     }
-    const std::vector<std::string_view> figures = split(line.substr(separator + distribution_separator.size()), "; ");
-    if (figures.size() != std::size(distribution_fields)) {
+    return DistributionLine{std::move(parsed->first), parsed->second};
+}
+
+std::optional<WorstLine> parse_worst_line(std::string_view line)
+{
+    auto parsed = parse_fields(line, worst_separator, worst_operation_fields);
+    if (!parsed) {
         return std::nullopt;
     }
-    DistributionLine parsed{std::string(line.substr(0, separator)), {}};
-    for (size_t i = 0; i < figures.size(); ++i) {
-        const auto& [name, field] = distribution_fields[i];
-        if (!figures[i].starts_with(name) || figures[i].substr(name.size(), 1) != " ") {
-            return std::nullopt;
-        }
-        const auto value = parse_count(figures[i].substr(name.size() + 1));
-        if (!value) {
-            return std::nullopt;
-        }
-        parsed.summary.*field = *value;
-    }
-    if (!figures_in_order(parsed.summary)) {
-        return std::nullopt;
-    }
-    return parsed;
+    return WorstLine{std::move(parsed->first), parsed->second};
 }
 
 std::optional<HistogramLine> parse_histogram_line(std::string_view line)
@@ -176,22 +196,24 @@ std::optional<double> parse_evaluation_time(std::string_view line)
 
 ParsedOutput parse_output(std::string_view out, bool trace_expected)
 {
-    // Each line with what it says as a distribution line and as a histogram line, each read once.
+    // Each line with what it says as a distribution, a histogram and a worst line, each read once.
     struct Line {
         std::string_view text;
         std::optional<DistributionLine> distribution;
         std::optional<HistogramLine> histogram;
+        std::optional<WorstLine> worst;
     };
     std::vector<Line> lines;
     while (!out.empty()) {
         const size_t end = out.find('\n');
         const std::string_view text = out.substr(0, end);
-        lines.push_back({text, parse_distribution_line(text), parse_histogram_line(text)});
+        lines.push_back({text, parse_distribution_line(text), parse_histogram_line(text), parse_worst_line(text)});
         out = end == std::string_view::npos ? std::string_view() : out.substr(end + 1);
     }
-    // The distribution lines come last, after the trace.
+    // The distribution and worst lines come last, after the trace.
     size_t trace_line = lines.size();
-    while (trace_line > 0 && (lines[trace_line - 1].distribution || lines[trace_line - 1].histogram)) {
+    while (trace_line > 0 &&
+           (lines[trace_line - 1].distribution || lines[trace_line - 1].histogram || lines[trace_line - 1].worst)) {
         --trace_line;
     }
     trace_line = trace_expected && trace_line > 0 ? trace_line - 1 : lines.size();
@@ -206,6 +228,8 @@ ParsedOutput parse_output(std::string_view out, bool trace_expected)
             parsed.distributions.push_back(
                 {distribution->identity, {distribution->summary, std::move(histogram->histogram)}});
             ++i;
+        } else if (lines[i].worst) {
+            parsed.worst_operations.push_back(std::move(*lines[i].worst));
         } else if (auto result = parse_result_line(text)) {
             parsed.results.push_back(std::move(*result));
         } else if (auto seconds = parse_evaluation_time(text)) {

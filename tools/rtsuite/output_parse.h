@@ -1,5 +1,5 @@
-// Reading the programs' output: result lines, the evaluation time, the trace line and the
-// distribution and histogram lines.
+// Reading the programs' output: result lines, the evaluation time, the trace line, the
+// distribution and histogram lines and the worst lines.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "latency_distribution.h"
+#include "worst_operations.h"
 
 // identity, "\t: cycles - ", total, label, average
 struct ResultLine {
@@ -43,6 +44,17 @@ std::optional<DistributionLine> parse_distribution_line(std::string_view line);
 // A histogram line whose buckets are powers of two (or 0), ascending, none empty; or none.
 std::optional<HistogramLine> parse_histogram_line(std::string_view line);
 
+// The identity and figures of a worst line (-W).
+struct WorstLine {
+    std::string identity;
+    WorstOperation operation;
+
+    bool operator==(const WorstLine&) const = default;
+};
+
+// A worst line, or none when the line has another form.
+std::optional<WorstLine> parse_worst_line(std::string_view line);
+
 // One identity's distribution: its distribution line and the histogram line right after it.
 struct ParsedDistribution {
     std::string identity;
@@ -57,10 +69,11 @@ struct ParsedOutput {
     std::optional<double> evaluation_seconds;
     std::optional<std::string> trace;
     std::vector<ParsedDistribution> distributions; // in the order written
+    std::vector<WorstLine> worst_operations;       // in the order written
     std::vector<std::string> unrecognised;
 };
 
 // Sort a run's standard output into its forms. With a trace expected, the last line of marks
-// before the distribution lines is it. A distribution line counts only with the histogram line of
+// before the distribution (and worst) lines is it. A distribution line counts only with the histogram line of
 // its identity right after it, whose counts add up to its count; else both are unrecognised.
 ParsedOutput parse_output(std::string_view out, bool trace_expected);

@@ -1,0 +1,320 @@
+// Matching operations to small traces: the cases that break a naive matcher (an event exactly at an
+// operation's edge, an operation across a migration, nested interrupts, a trace or a processor's
+// buffer that begins after the operation, lost events), the hand-off's wake-up, and the summary.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "cause_summary.h"
+#include "operation_causes.h"
+#include "trace_activity.h"
+#include "trace_text.h"
+
+namespace {
+
+// The program under test: process 100 with threads 101 and 102; a foreign task 500.
+constexpr int program = 100;
+constexpr std::uint64_t base = 1'000'000;
+
+// A line as the kernel writes it, task comm-pid (tgid) on cpu at base + offset.
+std::string line(const char* comm, int pid, int tgid, int cpu, std::uint64_t offset, const std::string& event)
+{
+    char head[96];
+    std::snprintf(head, sizeof head, "%16s-%-7d (%7d) [%03d] d.... %llu: ", comm, pid, tgid, cpu,
+                  static_cast<unsigned long long>(base + offset));
+    return head + event + "\n";
+}
+
+std::string idle_line(int cpu, std::uint64_t offset, const std::string& event)
+{
+    char head[96];
+    std::snprintf(head, sizeof head, "          <idle>-0       (-------) [%03d] d.... %llu: ", cpu,
+                  static_cast<unsigned long long>(base + offset));
+    return head + event + "\n";
+}
+
+std::string switch_event(const char* previous, int previous_pid, char state, const char* next, int next_pid,
+                         int next_priority = 120)
+{
+    return std::string("sched_switch: prev_comm=") + previous + " prev_pid=" + std::to_string(previous_pid) +
+           " prev_prio=120 prev_state=" + state + " ==> next_comm=" + next + " next_pid=" + std::to_string(next_pid) +
+           " next_prio=" + std::to_string(next_priority);
+}
+
+} // namespace
+
+void PrintTo(const CauseShare& share, std::ostream* out)
+{
+    *out << "{kind " << static_cast<int>(share.cause.kind) << " \"" << share.cause.name << "\" " << share.cause.number
+         << " prio " << share.cause.priority << ": " << share.cycles << " cycles, " << share.occurrences
+         << " times, cpu " << share.from_cpu << " -> " << share.to_cpu << " after "
+         << (share.delay ? std::to_string(*share.delay) : "-") << "}";
+}
+
+namespace {
+
+// Explanations of operations from the trace text.
+struct Matched {
+    TraceText trace;
+    std::vector<OperationExplanation> explanations;
+};
+
+Matched match(const std::string& text, const std::vector<Operation>& operations, const TraceCoverage& coverage = {})
+{
+    Matched matched{parse_trace_text(text), {}};
+    EXPECT_TRUE(matched.trace.unreadable.empty()) << matched.trace.unreadable.front();
+    const TraceActivity activity = trace_activity(matched.trace);
+    matched.explanations = explain_operations(matched.trace, activity, coverage, operations);
+    // Every cycle of an interval goes to one thing at most.
+    for (size_t i = 0; i < operations.size(); ++i) {
+        const OperationExplanation& explanation = matched.explanations[i];
+        if (!explanation.unexplained) {
+            std::uint64_t given = explanation.own_cycles + explanation.unseen_cycles;
+            for (const CauseShare& share : explanation.causes) {
+                given += share.cycles;
+            }
+            EXPECT_EQ(given, operations[i].end - operations[i].start) << "operation " << i;
+        }
+    }
+    return matched;
+}
+
+// An operation of thread 101 from base + start to base + end, ended on cpu.
+Operation operation(std::uint64_t start, std::uint64_t end, int cpu, std::vector<int> handover_cpus = {})
+{
+    return {101, {program}, base + start, base + end, cpu, std::move(handover_cpus)};
+}
+
+CauseShare share(Cause cause, std::uint64_t cycles, std::uint64_t occurrences = 1)
+{
+    CauseShare share;
+    share.cause = std::move(cause);
+    share.cycles = cycles;
+    share.occurrences = occurrences;
+    return share;
+}
+
+const Cause virtio_irq{CauseKind::interrupt, "virtio1-req.0", 36};
+
+std::string irq(int cpu, std::uint64_t entry, std::uint64_t exit)
+{
+    return line("prog", 101, program, cpu, entry, "irq_handler_entry: irq=36 name=virtio1-req.0") +
+           line("prog", 101, program, cpu, exit, "irq_handler_exit: irq=36 ret=handled");
+}
+
+// Interrupts ending exactly at the start, beginning exactly at the end, or inside: only the cycles
+// inside the half-open interval count.
+TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
+{
+    const std::string text = line("prog", 101, program, 2, 0, "tracing_mark_write: start") + irq(2, 900, 1000) +
+                             irq(2, 1010, 1030) + irq(2, 2000, 2100);
+    const Matched matched = match(text, {operation(1000, 2000, 2)});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    EXPECT_EQ(explanation.thread, 101);
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share(virtio_irq, 20)}));
+    EXPECT_EQ(explanation.own_cycles, 980u);
+    EXPECT_EQ(explanation.unseen_cycles, 0u);
+    // The events inside [start, end): the first interrupt's exit at the start and the second interrupt.
+    EXPECT_EQ(explanation.events, (std::vector<std::size_t>{2, 3, 4}));
+}
+
+// Preempted on cpu 2 by a hog, moved to cpu 3, run there: an interrupt on cpu 3 before it came
+// and one on cpu 2 after it left are not its; the wait on cpu 3 is the migration's.
+TEST(OperationCauses, AnOperationAcrossAMigrationCountsEachProcessorWhileTheThreadIsThere)
+{
+    const std::string text =
+        line("prog", 101, program, 2, 0, "tracing_mark_write: start") + idle_line(3, 10, "reschedule_entry: vector=253") +
+        idle_line(3, 20, "reschedule_exit: vector=253") +
+        line("prog", 101, program, 2, 1100, switch_event("prog", 101, 'R', "hog", 500, 49)) +
+        idle_line(3, 1200, "irq_handler_entry: irq=36 name=virtio1-req.0") +
+        idle_line(3, 1250, "irq_handler_exit: irq=36 ret=handled") +
+        line("migration/2", 28, 28, 2, 1300, "sched_migrate_task: comm=prog pid=101 prio=120 orig_cpu=2 dest_cpu=3") +
+        idle_line(3, 1400, switch_event("swapper/3", 0, 'R', "prog", 101)) +
+        line("hog", 500, 500, 2, 1500, "irq_handler_entry: irq=36 name=virtio1-req.0") +
+        line("hog", 500, 500, 2, 1600, "irq_handler_exit: irq=36 ret=handled") +
+        line("prog", 101, program, 3, 2100, "tracing_mark_write: end");
+    const Matched matched = match(text, {operation(1000, 2000, 3)});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    ASSERT_EQ(explanation.causes.size(), 2u);
+    EXPECT_EQ(explanation.causes[0], share({CauseKind::preemption, "hog", 500, 49}, 200));
+    CauseShare migration = share({CauseKind::migration, "", -1}, 100);
+    migration.from_cpu = 2;
+    migration.to_cpu = 3;
+    EXPECT_EQ(explanation.causes[1], migration);
+    EXPECT_EQ(explanation.own_cycles, 700u);
+}
+
+// A local timer interrupt that runs the tick, then a softirq interrupted by a device's interrupt:
+// each cycle is counted once, for the innermost interrupt open.
+TEST(OperationCauses, NestedInterruptsAreCountedOnce)
+{
+    const std::string text = line("prog", 101, program, 2, 0, "tracing_mark_write: start") +
+                             line("prog", 101, program, 2, 1100, "local_timer_entry: vector=236") +
+                             line("prog", 101, program, 2, 1110,
+                                  "hrtimer_expire_entry: hrtimer=00000000151e9e32 function=tick_nohz_handler now=1") +
+                             line("prog", 101, program, 2, 1150, "hrtimer_expire_exit: hrtimer=00000000151e9e32") +
+                             line("prog", 101, program, 2, 1200, "local_timer_exit: vector=236") +
+                             line("prog", 101, program, 2, 1200, "softirq_entry: vec=1 [action=TIMER]") +
+                             irq(2, 1220, 1240) + line("prog", 101, program, 2, 1300, "softirq_exit: vec=1 [action=TIMER]");
+    const Matched matched = match(text, {operation(1000, 2000, 2)});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share({CauseKind::timer_tick, "tick_nohz_handler", 236}, 100),
+                                                           share({CauseKind::softirq, "TIMER", 1}, 80),
+                                                           share(virtio_irq, 20)}));
+    EXPECT_EQ(explanation.own_cycles, 800u);
+}
+
+// An interrupt that was open when the trace began, and a timer interrupt that runs no tick.
+TEST(OperationCauses, AnInterruptOpenBeforeTheTraceBeganIsStillOne)
+{
+    const std::string text = line("prog", 101, program, 2, 1150, "irq_handler_exit: irq=36 ret=handled") +
+                             line("prog", 101, program, 2, 1500, "local_timer_entry: vector=236") +
+                             line("prog", 101, program, 2, 1510,
+                                  "hrtimer_expire_entry: hrtimer=0000000000000001 function=hrtimer_wakeup now=1") +
+                             line("prog", 101, program, 2, 1600, "local_timer_exit: vector=236") + irq(2, 2500, 2600);
+    const Matched matched = match(text, {operation(1000, 2000, 2)}, {base, UINT64_MAX, {}, {}});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share(virtio_irq, 150),
+                                                           share({CauseKind::interrupt, "local timer: hrtimer_wakeup", 236}, 100)}));
+}
+
+// What the trace cannot hold is left unexplained, never explained wrongly; operations it holds are
+// explained beside them.
+TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
+{
+    const std::string text = line("prog", 101, program, 2, 900, "tracing_mark_write: start") + "CPU:2 [LOST 5 EVENTS]\n" +
+                             line("prog", 101, program, 2, 1500, "tracing_mark_write: again") +
+                             line("other", 600, 600, 3, 1700, "tracing_mark_write: first of cpu 3") +
+                             line("prog", 101, program, 2, 4000, "tracing_mark_write: end");
+    struct Case {
+        Operation operation;
+        TraceCoverage coverage;
+        std::optional<std::string> reason;
+    };
+    const TraceCoverage whole{base, base + 5000, {2, 3}, {}};
+    const Case cases[] = {
+        {operation(800, 950, 2), {base + 850, base + 5000, {}, {}}, "the trace begins after its start"},
+        {operation(1000, 1400, 2), whole, "events of processor 2 were lost during it"},
+        {operation(1600, 2000, 2), whole, std::nullopt},
+        {operation(1600, 2000, 2), {base, base + 1900, {}, {}}, "the trace ends before its end"},
+        {operation(1600, 2000, 2, {4}), whole, "processor 4 was not traced"},
+        // Processor 3 overwrote its oldest events: its first event left is after the start.
+        {operation(1600, 2000, 2, {3}), {base, base + 5000, {2, 3}, {3}},
+         "processor 3's buffer begins after its start: its oldest events were overwritten"},
+        {operation(1800, 2000, 2, {3}), {base, base + 5000, {2, 3}, {3}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Matched matched = match(text, {c.operation}, c.coverage);
+        EXPECT_EQ(matched.explanations[0].unexplained, c.reason) << c.operation.start - base;
+        if (c.reason) {
+            EXPECT_TRUE(matched.explanations[0].causes.empty());
+        }
+    }
+    const std::string annotated = "##### CPU 3 buffer started ####\n" + text;
+    const Matched matched = match(annotated, {operation(1600, 2000, 2, {3})}, whole);
+    EXPECT_EQ(matched.explanations[0].unexplained,
+              "processor 3's buffer begins after its start: its oldest events were overwritten");
+}
+
+// A hand-off: thread 102 sleeps on cpu 3 while its sender 101 runs on cpu 2 (delayed there by an
+// interrupt), wakes it, and cpu 3 leaves its idle loop to run it. The thread is found from the
+// trace: the program's task on its processor at its end.
+TEST(OperationCauses, AHandOffCountsTheSendersProcessorWhileTheThreadSleeps)
+{
+    const std::string text = line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
+                             line("prog", 101, program, 2, 600, "tracing_mark_write: start") + irq(2, 1050, 1150) +
+                             line("prog", 101, program, 2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
+                             idle_line(3, 1800, switch_event("swapper/3", 0, 'R', "prog", 102)) +
+                             line("prog", 102, program, 3, 2100, "tracing_mark_write: end");
+    Operation handoff{std::nullopt, {program}, base + 1000, base + 2000, 3, {2}};
+    const Matched matched = match(text, {handoff});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    EXPECT_EQ(explanation.thread, 102);
+    CauseShare wakeup = share({CauseKind::wakeup, "", -1}, 500);
+    wakeup.from_cpu = 2;
+    wakeup.to_cpu = 3;
+    wakeup.delay = 500;
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{wakeup, share(virtio_irq, 100)}));
+    EXPECT_EQ(explanation.own_cycles, 400u);
+    EXPECT_EQ(explanation.unseen_cycles, 0u);
+
+    // Without the sender's processor nothing says what the sleep waited for.
+    handoff.handover_cpus = {};
+    const Matched unhanded = match(text, {handoff});
+    EXPECT_EQ(unhanded.explanations[0].unseen_cycles, 300u);
+}
+
+// Sigpong's peer is another process of the program: its preemption on its own processor is the
+// sleeping operation's cause; the same task on a processor where no partner waits is not.
+TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
+{
+    const std::string text = line("pong", 200, 200, 3, 500, switch_event("pong", 200, 'R', "hog", 500, 120)) +
+                             line("ping", 101, program, 2, 600, switch_event("ping", 101, 'S', "swapper/2", 0)) +
+                             line("hog", 500, 500, 3, 1700, switch_event("hog", 500, 'R', "pong", 200)) +
+                             line("pong", 200, 200, 3, 1800, "sched_waking: comm=ping pid=101 prio=120 target_cpu=002") +
+                             idle_line(2, 1900, switch_event("swapper/2", 0, 'R', "ping", 101));
+    const Operation ping{101, {program, 200}, base + 1000, base + 2000, 2, {3}};
+    const Matched matched = match(text, {ping});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    CauseShare wakeup = share({CauseKind::wakeup, "", -1}, 100);
+    wakeup.from_cpu = 3;
+    wakeup.to_cpu = 2;
+    wakeup.delay = 100;
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share({CauseKind::preemption, "hog", 500, 120}, 700), wakeup}));
+    EXPECT_EQ(explanation.own_cycles, 200u);
+
+    const Operation unrelated{101, {program}, base + 1000, base + 2000, 2, {3}};
+    EXPECT_EQ(match(text, {unrelated}).explanations[0].unseen_cycles, 800u);
+}
+
+// A page fault of the thread is named, without a share: only its entry is traced.
+TEST(OperationCauses, APageFaultIsNamedWithoutAShare)
+{
+    const std::string text = line("prog", 101, program, 2, 1200, "page_fault_user: address=0x7f0000001000 ip=0x401000 "
+                                                                 "error_code=0x6") +
+                             line("other", 600, 600, 3, 1300, "page_fault_user: address=0x10 ip=0x20 error_code=0x4");
+    const Matched matched = match(text, {operation(1000, 2000, 2)});
+    EXPECT_EQ(matched.explanations[0].causes, (std::vector<CauseShare>{share({CauseKind::page_fault, "", -1}, 0)}));
+}
+
+// Over two operations with a p50 of 500: the first's 200 cycles of interrupt and 300 of
+// preemption lie within its excess of 500; the second's 600 cycles of interrupt are scaled down to
+// its excess of 300; a third left unexplained counts in the operations only.
+TEST(CauseSummary, SharesOfTheExcessOverTheP50)
+{
+    const Cause hog{CauseKind::preemption, "hog", 500, 120};
+    std::vector<Operation> operations = {operation(0, 1000, 2), operation(2000, 2800, 2), operation(5000, 9000, 2)};
+    std::vector<OperationExplanation> explanations(3);
+    explanations[0].causes = {share(hog, 300), share(virtio_irq, 200)};
+    explanations[1].causes = {share(virtio_irq, 600)};
+    explanations[2].unexplained = "events of processor 2 were lost during it";
+    const CauseSummary summary = summarise_causes(operations, explanations, 500);
+    EXPECT_EQ(summary.operations, 3u);
+    EXPECT_EQ(summary.explained, 2u);
+    EXPECT_EQ(summary.excess_cycles, 800u);
+    EXPECT_EQ(summary.causes, (std::vector<CauseTotal>{{virtio_irq, 2, 500, 500.0 / 800}, {hog, 1, 300, 300.0 / 800}}));
+    EXPECT_EQ(summary.not_seen_cycles, 0u);
+
+    // With a larger p50 the first operation has only 100 cycles of excess, the second none.
+    const CauseSummary tight = summarise_causes(operations, explanations, 900);
+    EXPECT_EQ(tight.excess_cycles, 100u);
+    EXPECT_EQ(tight.causes, (std::vector<CauseTotal>{{hog, 1, 60, 0.6}, {virtio_irq, 2, 40, 0.4}}));
+    EXPECT_EQ(tight.not_seen_cycles, 0u);
+
+    // Causes that cover only part of the excess leave the rest not seen.
+    explanations[1].causes = {};
+    const CauseSummary partial = summarise_causes(operations, explanations, 500);
+    EXPECT_EQ(partial.not_seen_cycles, 300u);
+    EXPECT_DOUBLE_EQ(partial.not_seen_share, 300.0 / 800);
+}
+
+} // namespace
