@@ -104,6 +104,13 @@ void answer_page_cache_read(fuse_req_t request, size_t size)
     fuse_reply_buf(request, zeros.get(), size);
 }
 
+// A requester that a fatal signal ends can die only once its request is answered: answer it at
+// once, storing and consuming nothing.
+void answer_dying_requester(fuse_req_t request)
+{
+    fuse_reply_err(request, EINTR);
+}
+
 // After the delay: the text and its NUL (or as much as was asked), which then leave the buffer
 // if the answer reached the client; nothing when the buffer is empty.
 void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t, fuse_file_info* file)
@@ -114,7 +121,7 @@ void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t, fuse_file_
     }
     const SharedOcb ocb = open_share(file);
     if (!wait_out_request_delay(request)) {
-        fuse_reply_err(request, EINTR);
+        answer_dying_requester(request);
         return;
     }
     const std::lock_guard<std::mutex> guard(ocb->request_lock);
@@ -131,7 +138,7 @@ void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size
 {
     const SharedOcb ocb = open_share(file);
     if (!wait_out_request_delay(request)) {
-        fuse_reply_err(request, EINTR);
+        answer_dying_requester(request);
         return;
     }
     int refusal;

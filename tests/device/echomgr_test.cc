@@ -1,11 +1,11 @@
 // The echo manager as its clients see it: the device protocol, requests served side by side,
 // the pool's limits, the single-instance rule, interrupts, and the path's life.
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "echo_device.h"
 #include "program_run.h"
 
@@ -405,44 +406,61 @@ TEST_F(EchoManager, ClientKilledDuringItsWaitLeavesTheManagerHealthy)
     EXPECT_EQ(waitpid(manager, nullptr, WNOHANG), 0) << "the manager ended";
 }
 
-void ignore_signal(int) {}
+volatile sig_atomic_t signals_caught = 0;
 
-// A signal during the delay ends the client's call at once with EINTR, and the open's buffer
-// keeps what it held.
-TEST_F(EchoManager, InterruptedRequestsEndAtOnceAndChangeNothing)
+void count_signal(int)
+{
+    signals_caught = signals_caught + 1;
+}
+
+// A client with a 10-ms interval timer, with and without SA_RESTART: runtimes such as Python's
+// and Go's make an interrupted call again by themselves, so a call that a signal ended early
+// would never be answered. Its write and its read are each answered once, after five seconds,
+// with its text; the timer's signals, held back meanwhile, reach its handler after each answer.
+TEST_F(EchoManager, ClientWithAnIntervalTimerIsAnsweredAfterFiveSeconds)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
-    struct sigaction action{};
-    action.sa_handler = ignore_signal; // no SA_RESTART
-    sigaction(SIGUSR1, &action, nullptr);
-
-    const int descriptor = open_device();
-    ASSERT_EQ(timed_write(descriptor, "keep\0"s).result, 5);
-    std::atomic<pthread_t> client_thread{pthread_self()};
-    Answer interrupted_write;
-    Answer interrupted_read;
-    std::atomic<int> started{0};
-    std::thread client([&] {
-        client_thread = pthread_self();
-        started = 1;
-        interrupted_write = timed_write(descriptor, "lost\0"s);
-        started = 2;
-        interrupted_read = timed_read(descriptor);
-    });
-    for (int call = 1; call <= 2; ++call) {
-        ASSERT_TRUE(wait_until([&] { return started == call; }, milliseconds(2000)));
-        std::this_thread::sleep_for(milliseconds(1000));
-        pthread_kill(client_thread, SIGUSR1);
+    const struct {
+        const char* name;
+        int flags;
+    } cases[] = {{"without SA_RESTART", 0}, {"with SA_RESTART", SA_RESTART}};
+    std::vector<StartedChild> clients;
+    for (const auto& c : cases) {
+        const int flags = c.flags;
+        clients.push_back(start_child(
+            [flags] {
+                struct sigaction action{};
+                action.sa_handler = count_signal;
+                action.sa_flags = flags;
+                sigaction(SIGALRM, &action, nullptr);
+                const itimerval every_10_ms{{0, 10'000}, {0, 10'000}};
+                setitimer(ITIMER_REAL, &every_10_ms, nullptr);
+                const int descriptor = open(device_path, O_RDWR);
+                const Answer written = timed_write(descriptor, "ticking\0"s);
+                const Answer read_back = timed_read(descriptor);
+                const int caught = signals_caught;
+                std::printf("wrote %zd (%s), read %zd %s\n%.3f %.3f %d\n", written.result,
+                            std::strerror(written.error), read_back.result, read_back.data.c_str(), written.seconds,
+                            read_back.seconds, caught);
+            },
+            ""));
     }
-    client.join();
-    for (const Answer& answer : {interrupted_write, interrupted_read}) {
-        EXPECT_EQ(answer.result, -1);
-        EXPECT_EQ(answer.error, EINTR) << std::strerror(answer.error);
-        EXPECT_LT(answer.seconds, 3.0);
+    for (size_t index = 0; index < clients.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        const ProgramRun run = collect_child(clients[index], std::chrono::steady_clock::now() + seconds(30));
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_EQ(lines.size(), 2u) << run.out << run.err;
+        EXPECT_EQ(lines[0], "wrote 8 (Success), read 8 ticking");
+        double write_seconds = 0;
+        double read_seconds = 0;
+        int caught = 0;
+        ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %d", &write_seconds, &read_seconds, &caught), 3) << lines[1];
+        for (double taken : {write_seconds, read_seconds}) {
+            EXPECT_GE(taken, answer_early);
+            EXPECT_LE(taken, answer_late);
+        }
+        EXPECT_GE(caught, 2) << "the timer's signals did not come";
     }
-    const Answer kept = timed_read(descriptor);
-    EXPECT_EQ(kept.data, "keep\0"s);
-    close(descriptor);
 }
 
 // A private mapping is filled from the kernel's page cache, which every open shares. User nobody
