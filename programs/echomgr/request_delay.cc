@@ -36,9 +36,9 @@ void note_interrupt(fuse_req_t, void* data)
 
 } // namespace
 
-bool wait_out_request_delay(fuse_req_t request)
+bool wait_out_request_delay(fuse_req_t request, steady_clock::time_point arrival)
 {
-    const auto deadline = steady_clock::now() + request_delay;
+    const auto deadline = arrival + request_delay;
     const pid_t requester = fuse_req_ctx(request)->pid;
     RequestWait wait;
     // Calls note_interrupt at once if the interrupt came before the request was handled.

@@ -48,13 +48,29 @@ constexpr std::uint64_t not_fatal_by_default = signal_bit(SIGCHLD) | signal_bit(
                                                signal_bit(SIGCONT) | signal_bit(SIGSTOP) | signal_bit(SIGTSTP) |
                                                signal_bit(SIGTTIN) | signal_bit(SIGTTOU);
 
-// The number of the named line, in the given base; 0 when the line is missing.
-std::uint64_t line_number(std::string_view status, std::string_view name, int base)
+// The number of the named line, in the given base; nothing when the line is missing.
+std::optional<std::uint64_t> line_number(std::string_view text, std::string_view name, int base)
 {
-    const std::string_view value = line_value(status, name);
+    const std::string_view value = line_value(text, name);
     std::uint64_t number = 0;
-    std::from_chars(value.data(), value.data() + value.size(), number, base);
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number, base);
+    if (error != std::errc() || end == value.data()) {
+        return std::nullopt;
+    }
     return number;
+}
+
+// A signal set of a status text; empty when the line is missing.
+std::uint64_t signal_set(std::string_view status, std::string_view name)
+{
+    return line_number(status, name, 16).value_or(0);
+}
+
+// The path of a file of /proc about one thread.
+std::string thread_file(pid_t thread, const char* name)
+{
+    const std::string id = std::to_string(thread);
+    return "/proc/" + id + "/task/" + id + "/" + name;
 }
 
 } // namespace
@@ -65,15 +81,15 @@ std::uint64_t line_number(std::string_view status, std::string_view name, int ba
 // as soon as its call returns.
 bool fatal_signal_pending(std::string_view status)
 {
-    const std::uint64_t pending = line_number(status, "SigPnd", 16) | line_number(status, "ShdPnd", 16);
+    const std::uint64_t pending = signal_set(status, "SigPnd") | signal_set(status, "ShdPnd");
     if ((pending & signal_bit(SIGKILL)) != 0) {
         return true;
     }
-    if (line_number(status, "TracerPid", 10) != 0) {
+    if (line_number(status, "TracerPid", 10).value_or(0) != 0) {
         return false; // the debugger decides what becomes of the signal
     }
-    const std::uint64_t taken_care_of = line_number(status, "SigBlk", 16) | line_number(status, "SigIgn", 16) |
-                                        line_number(status, "SigCgt", 16) | not_fatal_by_default;
+    const std::uint64_t taken_care_of = signal_set(status, "SigBlk") | signal_set(status, "SigIgn") |
+                                        signal_set(status, "SigCgt") | not_fatal_by_default;
     return (pending & ~taken_care_of) != 0;
 }
 
@@ -82,6 +98,18 @@ bool requester_dying(pid_t thread)
     if (thread <= 0) {
         return false;
     }
-    const std::string id = std::to_string(thread);
-    return fatal_signal_pending(proc_file("/proc/" + id + "/task/" + id + "/status"));
+    return fatal_signal_pending(proc_file(thread_file(thread, "status")));
+}
+
+std::optional<std::uint64_t> finished_calls(std::string_view io, CallKind kind)
+{
+    return line_number(io, kind == CallKind::read ? "syscr" : "syscw", 10);
+}
+
+std::optional<std::uint64_t> requester_finished_calls(pid_t thread, CallKind kind)
+{
+    if (thread <= 0) {
+        return std::nullopt;
+    }
+    return finished_calls(proc_file(thread_file(thread, "io")), kind);
 }

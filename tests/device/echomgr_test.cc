@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ struct Step {
     ssize_t result;      // what the call must return
     int error = 0;       // its errno when it must fail
     size_t asked = 2048; // what a read asks for
+    std::vector<size_t> pieces = {}; // a writev's or readv's pieces, each on a page of its own
+
+    // The same call as a writev or readv of pieces of these sizes.
+    Step in_pieces(std::vector<size_t> sizes) &&
+    {
+        pieces = std::move(sizes);
+        return std::move(*this);
+    }
 };
 
 Step write_step(std::string bytes, ssize_t result, int error = 0)
@@ -61,6 +70,59 @@ struct ProtocolCase {
     std::vector<Step> steps;
 };
 
+// n pieces of the same size, followed by more.
+std::vector<size_t> pieces(size_t n, size_t size, std::vector<size_t> more = {})
+{
+    std::vector<size_t> sizes(n, size);
+    sizes.insert(sizes.end(), more.begin(), more.end());
+    return sizes;
+}
+
+// A writev of the step's bytes, or a readv, in its pieces, each at the start of a page of its
+// own, timed: a call on more pages than one request carries (256) reaches the device in parts.
+Answer timed_paged_call(int descriptor, const Step& step)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = step.pieces.size() * page;
+    void* const mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+    char* const pages = static_cast<char*>(mapped);
+    std::vector<iovec> vector;
+    size_t offset = 0;
+    for (size_t index = 0; index < step.pieces.size(); ++index) {
+        char* const start = pages + index * page;
+        if (step.kind == Step::Write) {
+            step.bytes.copy(start, step.pieces[index], offset);
+        }
+        vector.push_back({start, step.pieces[index]});
+        offset += step.pieces[index];
+    }
+    Answer answer;
+    const double start = seconds_now();
+    const int count = static_cast<int>(vector.size());
+    answer.result = step.kind == Step::Write ? writev(descriptor, vector.data(), count)
+                                             : readv(descriptor, vector.data(), count);
+    answer.error = answer.result < 0 ? errno : 0;
+    answer.seconds = seconds_now() - start;
+    for (const iovec& piece : vector) {
+        if (step.kind == Step::Read && answer.data.size() < static_cast<size_t>(std::max<ssize_t>(answer.result, 0))) {
+            const size_t left = static_cast<size_t>(answer.result) - answer.data.size();
+            answer.data.append(static_cast<const char*>(piece.iov_base), std::min(left, piece.iov_len));
+        }
+    }
+    munmap(mapped, length);
+    return answer;
+}
+
+// The step's call, timed.
+Answer timed_step(int descriptor, const Step& step)
+{
+    if (!step.pieces.empty()) {
+        return timed_paged_call(descriptor, step);
+    }
+    return step.kind == Step::Write ? timed_write(descriptor, step.bytes) : timed_read(descriptor, step.asked);
+}
+
 // Run the steps one after the other on one open and check every answer.
 void run_exchange(const ProtocolCase& c)
 {
@@ -73,8 +135,7 @@ void run_exchange(const ProtocolCase& c)
             descriptor = open_device();
             continue;
         }
-        const Answer answer = step.kind == Step::Write ? timed_write(descriptor, step.bytes)
-                                                       : timed_read(descriptor, step.asked);
+        const Answer answer = timed_step(descriptor, step);
         EXPECT_EQ(answer.result, step.result) << where << ": " << std::strerror(answer.error);
         EXPECT_EQ(answer.error, step.error) << where;
         if (step.kind == Step::Read) {
@@ -135,6 +196,11 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const std::string text_1023(1023, 't');
+    std::string text_in_pieces; // "000001002...299" with a NUL for its last character
+    for (int piece = 0; piece < 300; ++piece) {
+        text_in_pieces += std::to_string(1000 + piece).substr(1);
+    }
+    text_in_pieces.back() = '\0';
     const std::vector<ProtocolCase> cases = {
         {"fresh open reads nothing", {read_step("")}},
         {"text with its NUL comes back once", {write_step("hello\0"s, 6), read_step("hello\0"s), read_step("")}},
@@ -150,6 +216,16 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
         {"a short read leaves the rest for the next",
          {write_step("hello\0"s, 6), read_step("he", 2), read_step("llo\0"s), read_step("")}},
         {"a new open starts empty", {write_step("gone\0"s, 5), {Step::Reopen, "", 0}, read_step("")}},
+        // The kernel sends a call on more than 256 pages in parts; the call has one delay.
+        {"a writev and a readv in parts store and return it all",
+         {write_step(text_in_pieces, 900).in_pieces(pieces(300, 3)),
+          read_step(text_in_pieces).in_pieces(pieces(300, 3)), read_step("")}},
+        {"a writev in parts too large as a whole reports what it stored",
+         {write_step(std::string(1119, 'a') + '\0', 768).in_pieces(pieces(256, 3, pieces(44, 8))),
+          read_step(std::string(768, 'a') + '\0')}},
+        {"a readv in parts smaller than the text leaves the rest",
+         {write_step(text_in_pieces, 900), read_step(text_in_pieces.substr(0, 300)).in_pieces(pieces(300, 1)),
+          read_step(text_in_pieces.substr(300))}},
     };
     std::vector<std::thread> clients;
     for (const ProtocolCase& c : cases) {

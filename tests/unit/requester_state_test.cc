@@ -1,4 +1,5 @@
 // What the device reads about a requester: whether a thread's status shows it dying.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +52,8 @@ TEST(RequesterState, AThreadIsDyingWhenAPendingSignalWillEndItsProcess)
         {"SIGINT ignored", status_text(0, bit(SIGINT), 0, bit(SIGINT), 0), false},
         {"SIGINT while traced", status_text(0, bit(SIGINT), 0, 0, 0, 77), false},
         {"a stop", status_text(0, bit(SIGSTOP) | bit(SIGTSTP) | bit(SIGTTIN) | bit(SIGTTOU), 0, 0, 0), false},
-        {"signals ignored by default", status_text(0, bit(SIGCHLD) | bit(SIGCONT) | bit(SIGURG) | bit(SIGWINCH), 0, 0, 0),
-         false},
+        {"signals ignored by default",
+         status_text(0, bit(SIGCHLD) | bit(SIGCONT) | bit(SIGURG) | bit(SIGWINCH), 0, 0, 0), false},
         {"a caught signal beside a fatal one", status_text(0, bit(SIGALRM) | bit(SIGINT), 0, 0, bit(SIGALRM)), true},
         {"an empty text (no such thread)", "", false},
     };
@@ -95,6 +96,28 @@ TEST(RequesterState, ReadsWhetherARealProcessIsDying)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_FALSE(requester_dying(child)) << "a process that has gone";
+}
+
+// The count of a thread's calls, as the kernel keeps it.
+TEST(RequesterState, CountsTheCallsAThreadHasMade)
+{
+    EXPECT_EQ(finished_calls("rchar: 12\nwchar: 5\nsyscr: 3\nsyscw: 7\nread_bytes: 0\n", CallKind::read), 3u);
+    EXPECT_EQ(finished_calls("rchar: 12\nwchar: 5\nsyscr: 3\nsyscw: 7\nread_bytes: 0\n", CallKind::write), 7u);
+    EXPECT_EQ(finished_calls("", CallKind::write), std::nullopt);
+    EXPECT_EQ(requester_finished_calls(0, CallKind::write), std::nullopt);
+
+    const pid_t self = gettid();
+    const auto writes = requester_finished_calls(self, CallKind::write);
+    ASSERT_TRUE(writes) << "no I/O counters in /proc";
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(sink, 0);
+    ASSERT_EQ(write(sink, "x", 1), 1);
+    ASSERT_EQ(write(sink, "y", 1), 1);
+    close(sink);
+    const auto after = requester_finished_calls(self, CallKind::write);
+    ASSERT_TRUE(after);
+    EXPECT_GE(*after, *writes + 2);
+    EXPECT_EQ(requester_finished_calls(self, CallKind::write), after) << "moved with no write call";
 }
 
 } // namespace
