@@ -2,21 +2,26 @@
 //
 // Every open of /dev/wmng gets a private echo buffer of 1024 characters; a write stores a text,
 // the next read returns it once with its NUL, and every read and write is answered after five
-// seconds. Refuses to start while another copy serves /dev/wmng. Runs until it is ended from
-// outside; its watchdog (wmng-watchdog, beside it) then removes /dev/wmng. Should the watchdog end
-// first, the manager removes the path itself and ends with status 1. Needs root and /dev/fuse.
+// seconds. Refuses to start while another copy serves /dev/wmng. Detaches any mount stacked on
+// the device's. Runs until it is ended from outside or its mount goes; its watchdog (wmng-watchdog,
+// beside it) then removes /dev/wmng. Should the watchdog end first, the manager removes the path
+// itself and ends with status 1. Needs root and /dev/fuse.
 //
 //   echomgr
 #include <malloc.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 
 #include "device_path.h"
 #include "echo_handlers.h"
+#include "mount_watch.h"
 #include "single_instance.h"
 #include "thread_pool.h"
 #include "watchdog.h"
@@ -33,7 +38,37 @@ fuse_session* echo_session;
     std::exit(1);
 }
 
-// Create the device path and mount the device over it, then serve until the session ends
+// What ended the manager's service.
+enum class ServiceEnd {
+    unmounted,      // the session ended, or the device's mount went from the path
+    watchdog_ended, // nothing would remove the path after the manager's end any more
+};
+
+// Serve until the device is unmounted or the watchdog ends, detaching any mount stacked on the
+// device's meanwhile.
+ServiceEnd serve()
+{
+    pollfd waits[] = {
+        {pool_end_descriptor(), POLLIN, 0},
+        {watchdog_descriptor(), POLLIN, 0},
+        {mount_watch_descriptor(), POLLPRI, 0},
+    };
+    for (;;) {
+        while (poll(waits, std::size(waits), -1) < 0 && errno == EINTR) {
+        }
+        if (waits[0].revents != 0) {
+            return ServiceEnd::unmounted;
+        }
+        if (waits[1].revents != 0) {
+            return ServiceEnd::watchdog_ended;
+        }
+        if (waits[2].revents != 0 && !device_mount_kept()) {
+            return ServiceEnd::unmounted;
+        }
+    }
+}
+
+// Create the device path and mount the device over it, then serve until the device is unmounted
 // (status 0) or the watchdog ends (status 1).
 int start_echo_manager()
 {
@@ -58,18 +93,25 @@ int start_echo_manager()
     case WatchdogStart::started:
         break;
     }
+    if (!open_mount_watch()) {
+        fail("mount watch");
+    }
     if (fuse_session_mount(echo_session, device_path) != 0) {
         fail("name attach");
+    }
+    if (!note_device_mount(device_path)) {
+        fail("mount watch");
     }
 
     if (!start_thread_pool(echo_session)) {
         fail("pool create");
     }
-    if (wait_for_pool_end(watchdog_descriptor())) {
-        return 0;
+    // The pool threads may still serve (clients of a mount that was detached hold it), so the
+    // process ends without running destructors under them; the watchdog then removes the path.
+    if (serve() == ServiceEnd::unmounted) {
+        _exit(0);
     }
     // Nothing would remove the path after this process's end any more: leave none behind now.
-    // The pool threads still serve, so the process ends without running destructors under them.
     umount2(device_path, MNT_DETACH);
     unlink(device_path);
     std::fputs("watchdog ended: device detached\n", stderr);

@@ -1,6 +1,5 @@
 #include "thread_pool.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -114,10 +113,7 @@ bool start_thread_pool(fuse_session* session)
     return true;
 }
 
-bool wait_for_pool_end(int watched_descriptor)
+int pool_end_descriptor()
 {
-    pollfd waits[] = {{pool_end_event, POLLIN, 0}, {watched_descriptor, POLLIN, 0}};
-    while (poll(waits, 2, -1) < 0 && errno == EINTR) {
-    }
-    return waits[0].revents != 0;
+    return pool_end_event;
 }

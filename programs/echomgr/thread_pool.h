@@ -7,7 +7,6 @@
 // refuses the first threads.
 bool start_thread_pool(fuse_session* session);
 
-// Wait until the pool's last thread has ended, which happens only when the session ends (the
-// device was unmounted), or until watched_descriptor turns readable or hangs up. True when the
-// pool has ended.
-bool wait_for_pool_end(int watched_descriptor);
+// A descriptor that turns readable once the pool's last thread has ended, which happens only
+// when the session ends (the device was unmounted).
+int pool_end_descriptor();

@@ -21,19 +21,21 @@
 
 namespace {
 
-// Detach the ended manager's mount and remove the file made for it. A live mount there belongs to
-// a manager started since (this watchdog was held up), and a file other than the one made here
-// belongs to someone else: both are left alone.
+// Detach the ended manager's mount, and whatever was stacked on it, and remove the file made for
+// it. A live mount there belongs to a manager started since (this watchdog was held up), and a
+// file other than the one made here belongs to someone else: both are left alone.
 void remove_path(const char* path, const struct stat& created)
 {
-    if (device_path_state(path) == PathState::live_mount) {
-        return;
-    }
-    // A lazy detach succeeds while clients still hold the device open; their calls then fail.
-    umount2(path, MNT_DETACH);
-    struct stat now;
-    if (lstat(path, &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
-        unlink(path);
+    for (;;) {
+        struct stat now;
+        if (lstat(path, &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
+            unlink(path);
+            return;
+        }
+        // A lazy detach succeeds while clients still hold the device open; their calls then fail.
+        if (device_path_state(path) == PathState::live_mount || umount2(path, MNT_DETACH) != 0) {
+            return;
+        }
     }
 }
 

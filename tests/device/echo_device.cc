@@ -163,7 +163,8 @@ void EchoDeviceTest::TearDown()
     }
     if (!wait_until([] { return !device_path_exists(); }, end_limit)) {
         ADD_FAILURE() << device_path << " outlived its manager; cleared by hand";
-        umount2(device_path, MNT_DETACH);
+        while (mounts_on_device_path() > 0 && umount2(device_path, MNT_DETACH) == 0) {
+        }
         unlink(device_path);
     }
     const bool watchdogs_ended = wait_until(
@@ -250,6 +251,11 @@ ManagerEnd EchoDeviceTest::reap_manager()
     end.out = read_whole_file(out_file);
     end.err = read_whole_file(err_file);
     return end;
+}
+
+std::string EchoDeviceTest::manager_stderr()
+{
+    return read_whole_file(err_file);
 }
 
 pid_t EchoDeviceTest::manager_watchdog()

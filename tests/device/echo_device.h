@@ -61,6 +61,9 @@ protected:
     // Wait for the manager to end and reap it, whatever becomes of the path.
     ManagerEnd reap_manager();
 
+    // What the running manager has written on standard error so far.
+    std::string manager_stderr();
+
     // The running manager's watchdog (its only child), or -1.
     pid_t manager_watchdog();
 

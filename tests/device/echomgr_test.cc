@@ -25,6 +25,7 @@
 
 #include "child_process.h"
 #include "echo_device.h"
+#include "foreign_mount.h"
 #include "program_run.h"
 
 namespace {
@@ -722,6 +723,67 @@ TEST_F(EchoManager, AttributesChangeOnlyInSizeAndThenNot)
         EXPECT_EQ(after.st_size, before.st_size) << c.what;
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
     }
+}
+
+// The lines of the manager's standard error that tell of a detached mount.
+std::vector<std::string> detach_lines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : split_lines(err)) {
+        if (line.rfind("stacked mount detached: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Root may stack bind mounts on the device, and any user who may use FUSE may mount a file system
+// of its own over it (fusermount3 takes a regular file that its caller may write): every open
+// would then reach that file system. The manager detaches each such mount at once and says so on
+// standard error, and opens reach the device again. The test's mounts, and the manager's, are made
+// in a mount namespace of the test's own.
+TEST_F(EchoManager, MountsStackedOnTheDeviceAreDetachedAtOnce)
+{
+    if (!enter_private_mount_namespace()) {
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+    }
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    struct stat served;
+    ASSERT_EQ(stat(device_path, &served), 0);
+    const auto device_serves_the_path = [&served] {
+        struct stat now;
+        return mounts_on_device_path() == 1 && stat(device_path, &now) == 0 && now.st_dev == served.st_dev;
+    };
+
+    // Two of root's, the second perhaps after the first has gone.
+    ASSERT_EQ(mount("/dev/null", device_path, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(mount("/dev/null", device_path, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_until([this] { return detach_lines(manager_stderr()).size() == 2; }, milliseconds(2000)))
+        << manager_stderr();
+    EXPECT_TRUE(wait_until(device_serves_the_path, milliseconds(2000)));
+
+    if (!open_fuse_device_to_everyone()) {
+        GTEST_SKIP() << "/dev/fuse cannot be opened to user nobody here: " << std::strerror(errno);
+    }
+    StartedChild foreign = start_foreign_fuse_mount(device_path);
+    const ProgramRun run = collect_child(foreign, std::chrono::steady_clock::now() + seconds(10));
+    if (run.out.rfind("mounted\n", 0) != 0) {
+        GTEST_SKIP() << "user nobody cannot mount a FUSE file system here: " << run.out << run.err;
+    }
+    EXPECT_EQ(run.out, "mounted\nunmounted\n") << run.err;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(wait_until([this] { return detach_lines(manager_stderr()).size() == 3; }, milliseconds(2000)))
+        << manager_stderr();
+    const std::vector<std::string> lines = detach_lines(manager_stderr());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("user_id=65534"), std::string::npos) << lines.back();
+    EXPECT_TRUE(wait_until(device_serves_the_path, milliseconds(2000)));
+
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_write(descriptor, "mine\0"s).result, 5);
+    EXPECT_EQ(timed_read(descriptor).data, "mine\0"s);
+    close(descriptor);
+    EXPECT_EQ(split_lines(manager_stderr()), lines) << "the manager wrote more than the detaches";
 }
 
 // Unmounting the device from outside ends the session; the manager then ends with status 0 and
