@@ -2,10 +2,11 @@
 #pragma once
 
 enum class PathState {
-    absent,     // nothing there
-    live_mount, // a mount whose server answers
-    dead_mount, // a mount that no server answers any more (its manager has ended)
-    other,      // an entry that is no mount, or that cannot be examined
+    absent,      // nothing there
+    live_mount,  // a mount whose server answers
+    dead_mount,  // a mount that no server answers any more (its manager has ended)
+    placeholder, // a mount point as a watchdog of this user's makes it, a file of mode 0000, unmounted
+    other,       // anything else, or an entry that cannot be examined
 };
 
 // Examine path, asking the server of a mount there for fresh attributes, so that a dead mount shows

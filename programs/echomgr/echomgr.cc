@@ -84,7 +84,7 @@ int start_echo_manager()
     fuse_opt_free_args(&session_arguments);
     init_echo_attr();
 
-    // The mount point: an empty regular file that the watchdog makes and removes.
+    // The mount point: an empty regular file of mode 0000 that the watchdog makes and removes.
     switch (start_path_watchdog(device_path)) {
     case WatchdogStart::not_started:
         fail("watchdog start");

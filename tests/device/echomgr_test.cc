@@ -410,6 +410,25 @@ TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
     }
 }
 
+// A mount point that an ended manager's watchdog left (a file of mode 0000 of the manager's
+// user, with no mount) holds a new copy back no longer: it goes, and the new copy starts. The
+// same file of another user's still counts as a copy.
+TEST_F(EchoManager, AMountPointLeftWithoutAMountIsClearedForANewCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(create_dev_entry("wmng", false));
+    ASSERT_EQ(chmod(device_path, 0), 0);
+    ASSERT_EQ(chown(device_path, 65534, 65534), 0);
+    const ProgramRun refused = run_program({program_path("echomgr")});
+    EXPECT_EQ(refused.out, "second copy of manager\n");
+    EXPECT_EQ(refused.exit_status, 1);
+
+    ASSERT_EQ(chown(device_path, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_read(descriptor).result, 0);
+    close(descriptor);
+}
+
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
 TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
 {
@@ -784,6 +803,52 @@ TEST_F(EchoManager, MountsStackedOnTheDeviceAreDetachedAtOnce)
     EXPECT_EQ(timed_read(descriptor).data, "mine\0"s);
     close(descriptor);
     EXPECT_EQ(split_lines(manager_stderr()), lines) << "the manager wrote more than the detaches";
+}
+
+// umount -l while a client holds the device detaches it and leaves the mount point, the file the
+// watchdog made: of mode 0000, it gives nobody anything (seen here beneath the mount, in a mount
+// namespace of its own where the device is detached). The manager sees its mount gone and ends
+// with status 0; its client's call then fails, and the watchdog removes the file.
+TEST_F(EchoManager, DetachedWhileAClientHoldsItTheManagerEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const ProgramRun beneath = run_in_child([] {
+        if (!enter_private_mount_namespace() || umount2(device_path, MNT_DETACH) != 0) {
+            std::printf("cannot look beneath the mount: %s\n", std::strerror(errno));
+            return;
+        }
+        struct stat placeholder;
+        lstat(device_path, &placeholder);
+        std::printf("mode %04o, %lld bytes\n", placeholder.st_mode & 07777,
+                    static_cast<long long>(placeholder.st_size));
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            return;
+        }
+        for (int flags : {O_RDONLY, O_WRONLY}) {
+            const int descriptor = open(device_path, flags);
+            std::printf("user nobody's open: %s\n", descriptor < 0 ? std::strerror(errno) : "opened");
+        }
+    });
+    EXPECT_EQ(beneath.out, "mode 0000, 0 bytes\nuser nobody's open: Permission denied\n"
+                           "user nobody's open: Permission denied\n")
+        << beneath.err;
+
+    const int descriptor = open_device();
+    Answer answer;
+    std::thread client([&] { answer = timed_read(descriptor); });
+    std::this_thread::sleep_for(milliseconds(500));
+    ASSERT_EQ(umount2(device_path, MNT_DETACH), 0) << std::strerror(errno);
+    const double detached = seconds_now();
+    const ManagerEnd end = wait_for_manager_end();
+    const double ended = seconds_now();
+    client.join();
+    close(descriptor);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "");
+    EXPECT_LT(ended - detached, 2.0);
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_LT(answer.seconds, 3.0);
 }
 
 // Unmounting the device from outside ends the session; the manager then ends with status 0 and
