@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -226,8 +225,9 @@ void init_echo_attr()
     echo_attr.st_ino = FUSE_ROOT_ID;
     echo_attr.st_mode = S_IFREG | 0666;
     echo_attr.st_nlink = 1;
-    // No write reaches past this size, so the kernel never makes a write wait for the others.
-    echo_attr.st_size = std::numeric_limits<off_t>::max();
+    // No write reaches past this size, so the kernel never makes a write wait for the others;
+    // and it leaves room behind it, where the kernel puts the bytes of an appending write.
+    echo_attr.st_size = off_t{1} << 62;
     echo_attr.st_uid = getuid();
     echo_attr.st_gid = getgid();
     echo_attr.st_atime = echo_attr.st_mtime = echo_attr.st_ctime = std::time(nullptr);

@@ -69,6 +69,7 @@ Step read_step(std::string bytes, size_t asked = 2048)
 struct ProtocolCase {
     const char* name;
     std::vector<Step> steps;
+    int open_flags = 0; // besides O_RDWR
 };
 
 // n pieces of the same size, followed by more.
@@ -127,7 +128,7 @@ Answer timed_step(int descriptor, const Step& step)
 // Run the steps one after the other on one open and check every answer.
 void run_exchange(const ProtocolCase& c)
 {
-    int descriptor = open_device();
+    int descriptor = open_device(c.open_flags);
     for (size_t index = 0; index < c.steps.size(); ++index) {
         const Step& step = c.steps[index];
         const std::string where = std::string(c.name) + ", step " + std::to_string(index + 1);
@@ -191,17 +192,24 @@ std::string process_file(pid_t process, const char* name)
     return text;
 }
 
+// "000001002...299", a text of 300 pieces of 3 bytes, with a NUL for its last character.
+std::string text_of_300_pieces()
+{
+    std::string text;
+    for (int piece = 0; piece < 300; ++piece) {
+        text += std::to_string(1000 + piece).substr(1);
+    }
+    text.back() = '\0';
+    return text;
+}
+
 // Every case runs on its own open at the same time, so the whole table takes as long as its
 // longest case.
 TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const std::string text_1023(1023, 't');
-    std::string text_in_pieces; // "000001002...299" with a NUL for its last character
-    for (int piece = 0; piece < 300; ++piece) {
-        text_in_pieces += std::to_string(1000 + piece).substr(1);
-    }
-    text_in_pieces.back() = '\0';
+    const std::string text_in_pieces = text_of_300_pieces();
     const std::vector<ProtocolCase> cases = {
         {"fresh open reads nothing", {read_step("")}},
         {"text with its NUL comes back once", {write_step("hello\0"s, 6), read_step("hello\0"s), read_step("")}},
@@ -256,6 +264,20 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
     for (std::thread& client : clients) {
         client.join();
     }
+}
+
+// An appending write comes where the one before it ended, as the next part of a call does, yet
+// it is a call of its own: it waits its own five seconds and its text replaces the one before,
+// also when it reaches the device in parts. (Appending writes take the file's lock alone, so they
+// wait for every other write: this runs apart from the other cases.)
+TEST_F(EchoManager, AppendingWritesAreCallsOfTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const std::string text_in_pieces = text_of_300_pieces();
+    run_exchange({"appending writes",
+                  {write_step("first\0"s, 6), write_step(text_in_pieces, 900).in_pieces(pieces(300, 3)),
+                   read_step(text_in_pieces)},
+                  O_APPEND});
 }
 
 // Three client processes, started together, each write their own text and read it back: every
