@@ -91,19 +91,14 @@ void echo_ocb_free(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
 }
 
 // The kernel sends a lock owner with every read call made through a descriptor, and none with a
-// read that fills its page cache (for a private mapping of the device). That cache is shared by
-// every open, so such a read gets zeros at once, all it asked for, and consumes nothing: no
-// open's text reaches another open's mapping, no short answer cuts down the size the kernel knows
-// (past which every write would wait for the one before), and no page stays locked for five
-// seconds (which every write would wait for, as a write drops the cached pages it covers).
-void answer_page_cache_read(fuse_req_t request, size_t size)
+// read that fills its page cache: for a splice or sendfile from the device, and for a private
+// mapping of it. That cache is shared by every open and cannot tell them apart, so such a read is
+// refused at once: no open's text reaches another open's pipe or mapping, nothing that looks like
+// data is handed out, the size the kernel knows stays (past it every write would wait for the one
+// before), and no page stays locked for five seconds (which every write would wait for).
+void refuse_page_cache_read(fuse_req_t request)
 {
-    const std::unique_ptr<char[]> zeros(new (std::nothrow) char[size]());
-    if (!zeros) {
-        fuse_reply_err(request, ENOMEM);
-        return;
-    }
-    fuse_reply_buf(request, zeros.get(), size);
+    fuse_reply_err(request, EIO);
 }
 
 // A requester that a fatal signal ends can die only once its request is answered: answer it at
@@ -130,7 +125,7 @@ bool continues_call(const CallPart& part, pid_t requester, off_t offset,
 void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* file)
 {
     if (file->lock_owner == 0) {
-        answer_page_cache_read(request, size);
+        refuse_page_cache_read(request);
         return;
     }
     const auto arrival = std::chrono::steady_clock::now();

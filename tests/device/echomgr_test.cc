@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -581,46 +582,51 @@ TEST_F(EchoManager, ClientWithAnIntervalTimerIsAnsweredAfterFiveSeconds)
     }
 }
 
-// A private mapping is filled from the kernel's page cache, which every open shares. User nobody
-// writes "forged" through its own open and touches its own mapping; then the mapping that root
-// made before through an open that never wrote must not show it. The mapping consumes nothing
-// (the writer reads its text back), and it leaves writes running side by side: a mapping once cut
-// down the size the kernel knew, past which every write waited for the one before. A shared
-// mapping stays refused.
-TEST_F(EchoManager, PrivateMappingShowsNoOtherOpensText)
+// A splice or sendfile from the device, and a private mapping of it, read through the kernel's
+// page cache, which every open shares: such reads are refused at once, and the open keeps its
+// text. Writes still run side by side afterwards (an answer to such a read that came short once
+// cut down the size the kernel knew, past which every write waited for the one before). A shared
+// mapping is refused as well.
+TEST_F(EchoManager, ReadsThroughThePageCacheAreRefused)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
-    const long page = sysconf(_SC_PAGESIZE);
     const int descriptor = open_device();
-    void* const mapped = mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, descriptor, 0);
-    ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
-    EXPECT_EQ(mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, descriptor, 0), MAP_FAILED);
+    ASSERT_EQ(timed_write(descriptor, "kept\0"s).result, 5);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const double start = seconds_now();
+    EXPECT_EQ(splice(descriptor, nullptr, pipe_ends[1], nullptr, 100, 0), -1);
+    EXPECT_EQ(errno, EIO) << std::strerror(errno);
+    EXPECT_EQ(sendfile(sink, descriptor, nullptr, 100), -1);
+    EXPECT_EQ(errno, EINVAL) << std::strerror(errno);
+    EXPECT_LT(seconds_now() - start, 2.0);
+    close(sink);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(mmap(nullptr, page, PROT_READ, MAP_SHARED, descriptor, 0), MAP_FAILED);
     EXPECT_EQ(errno, ENODEV);
+    const ProgramRun mapping = run_in_child([descriptor, page] {
+        const void* const mapped = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (mapped == MAP_FAILED) {
+            std::printf("mmap: %s\n", std::strerror(errno));
+            return;
+        }
+        signal(SIGBUS, SIG_DFL); // no sanitizer's report: the signal is the outcome
+        std::printf("mapped\n");
+        std::fflush(stdout);
+        std::printf("read %d\n", *static_cast<const volatile char*>(mapped));
+    });
+    EXPECT_EQ(mapping.out, "mapped\n");
+    EXPECT_EQ(mapping.end_signal, SIGBUS);
 
-    const ProgramRun forger = run_in_child(
-        [page] {
-            const int own = open(device_path, O_RDWR);
-            const Answer written = timed_write(own, "forged\0"s);
-            const char* const own_mapped = static_cast<const char*>(
-                mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, own, 0));
-            if (own_mapped == MAP_FAILED) {
-                std::printf("mmap: %s\n", std::strerror(errno));
-                return;
-            }
-            const std::string seen(own_mapped, 7);
-            const Answer read_back = timed_read(own);
-            std::printf("wrote %zd, mapping %s, read back %s\n", written.result,
-                        seen == "forged\0"s ? "shows the text" : "shows no text", read_back.data.c_str());
-        },
-        as_nobody());
-    EXPECT_EQ(forger.out, "wrote 7, mapping shows no text, read back forged\n") << forger.err;
-
-    const std::string seen(static_cast<const char*>(mapped), 7);
-    EXPECT_EQ(seen, std::string(7, '\0')) << "an open that never wrote shows another open's text";
-    munmap(mapped, static_cast<size_t>(page));
+    EXPECT_EQ(timed_read(descriptor).data, "kept\0"s);
     close(descriptor);
     for (double seconds : two_writes_at_once()) {
-        EXPECT_LE(seconds, answer_late) << "writes wait for one another after a mapping was touched";
+        EXPECT_LE(seconds, answer_late) << "writes wait for one another after a refused page read";
     }
 }
 
