@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,10 +119,38 @@ int start_echo_manager()
     _exit(1);
 }
 
+// Descriptors the manager may hold at once: ten of its own (the standard streams, the watchdog's
+// link, /dev/fuse, the mount table, the pool's end event, and three while the mount watch looks),
+// one for each pool thread while it reads /proc about its request's requester, and a few to spare.
+constexpr rlim_t descriptors_needed = 10 + pool_maximum + 4;
+
+// Make sure that the manager may hold the descriptors it needs, raising its soft limit when it
+// must; short of them, requests would fail in ways no client could tell. False, with errno set,
+// when the hard limit is lower.
+bool enough_descriptors()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    if (limit.rlim_cur >= descriptors_needed) {
+        return true;
+    }
+    if (limit.rlim_max < descriptors_needed) {
+        errno = EMFILE;
+        return false;
+    }
+    limit.rlim_cur = descriptors_needed;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 } // namespace
 
 int main()
 {
+    if (!enough_descriptors()) {
+        fail("descriptor limit");
+    }
     // Pool threads start while a burst of requests waits for them. With a single malloc arena, a
     // new thread need not map an arena of its own before it can take its first request.
     mallopt(M_ARENA_MAX, 1);

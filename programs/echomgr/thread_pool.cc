@@ -17,8 +17,6 @@ constexpr int pool_lo_water = 2;
 constexpr int pool_increment = 1;
 // A thread that would wait while this many already wait ends instead.
 constexpr int pool_hi_water = 6;
-// Never more threads than this, so never more requests in progress.
-constexpr int pool_maximum = 50;
 
 fuse_session* pool_session;
 

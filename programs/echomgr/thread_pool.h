@@ -3,6 +3,9 @@
 
 #include <fuse_lowlevel.h>
 
+// Never more threads than this, so never more requests in progress.
+inline constexpr int pool_maximum = 50;
+
 // Start the pool on the session with its first threads. False, with errno set, when the system
 // refuses the first threads.
 bool start_thread_pool(fuse_session* session);

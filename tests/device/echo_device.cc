@@ -186,7 +186,7 @@ void EchoDeviceTest::TearDown()
     }
 }
 
-void EchoDeviceTest::start_manager()
+void EchoDeviceTest::start_manager(const std::function<void()>& before_exec)
 {
     ASSERT_EQ(manager, -1) << "one manager at a time";
     if (out_file < 0) {
@@ -209,6 +209,9 @@ void EchoDeviceTest::start_manager()
         dup2(out_file, STDOUT_FILENO);
         dup2(err_file, STDERR_FILENO);
         close_range(3, ~0U, 0);
+        if (before_exec) {
+            before_exec();
+        }
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Start a manager in its own process group and wait until it serves the device.
-    void start_manager();
+    // Start a manager in its own process group and wait until it serves the device; before_exec
+    // runs in its process first.
+    void start_manager(const std::function<void()>& before_exec = {});
 
     // Signal the manager's process group, wait for the manager's end and for the path to go.
     ManagerEnd end_manager(int signal_number);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -450,6 +451,38 @@ TEST_F(EchoManager, AMountPointLeftWithoutAMountIsClearedForANewCopy)
     const int descriptor = open_device();
     EXPECT_EQ(timed_read(descriptor).result, 0);
     close(descriptor);
+}
+
+// The descriptor limit that the manager runs with, soft and hard, started as from a shell.
+std::function<void()> descriptor_limit(rlim_t soft, rlim_t hard)
+{
+    return [soft, hard] {
+        close_range(3, ~0U, 0);
+        const rlimit limit{soft, hard};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+}
+
+// Short of the descriptors its pool may need at once (ulimit -n below 64), the manager refuses
+// before it makes anything; with a soft limit it may raise, it raises it and serves. (Below 4
+// the dynamic loader cannot open the manager's libraries.)
+TEST_F(EchoManager, RefusesADescriptorLimitItCannotRaise)
+{
+    for (const rlim_t limit : {4, 5, 7, 63}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        ProgramSetup setup;
+        setup.before_exec = descriptor_limit(limit, limit);
+        const ProgramRun run = run_program({program_path("echomgr")}, setup);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "descriptor limit: Too many open files\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_FALSE(device_path_exists());
+    }
+    for (const rlim_t hard : {64, 1024}) {
+        SCOPED_TRACE("ulimit -Sn 5, ulimit -Hn " + std::to_string(hard));
+        ASSERT_NO_FATAL_FAILURE(start_manager(descriptor_limit(5, hard)));
+        EXPECT_EQ(end_manager(SIGTERM).err, "");
+    }
 }
 
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
