@@ -485,6 +485,25 @@ TEST_F(EchoManager, RefusesADescriptorLimitItCannotRaise)
     }
 }
 
+// A stopped manager answers nothing; a second copy still refuses at once rather than wait for
+// its answer, and the first serves on once continued.
+TEST_F(EchoManager, ASecondCopyRefusesAtOnceWhileTheFirstIsStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    kill(manager, SIGSTOP);
+    const double start = seconds_now();
+    const ProgramRun second = run_program({program_path("echomgr")});
+    const double taken = seconds_now() - start;
+    kill(manager, SIGCONT);
+    EXPECT_EQ(second.out, "second copy of manager\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.exit_status, 1);
+    EXPECT_LT(taken, 3.0);
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_read(descriptor).result, 0);
+    close(descriptor);
+}
+
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
 TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
 {
