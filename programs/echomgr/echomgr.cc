@@ -146,8 +146,13 @@ bool enough_descriptors()
 
 } // namespace
 
-int main()
+int main(int argc, char*[])
 {
+    // Any argument is refused before anything is made, so that --help never starts the device.
+    if (argc > 1) {
+        std::fputs("usage: echomgr (no arguments)\n", stderr);
+        return 1;
+    }
     if (!enough_descriptors()) {
         fail("descriptor limit");
     }

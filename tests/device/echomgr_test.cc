@@ -453,6 +453,18 @@ TEST_F(EchoManager, AMountPointLeftWithoutAMountIsClearedForANewCopy)
     close(descriptor);
 }
 
+// Any argument is refused before anything is made.
+TEST_F(EchoManager, RefusesAnyArgument)
+{
+    for (const char* argument : {"--help", "-h", "start", ""}) {
+        const ProgramRun run = run_program({program_path("echomgr"), argument});
+        EXPECT_EQ(run.out, "") << argument;
+        EXPECT_EQ(run.err, "usage: echomgr (no arguments)\n") << argument;
+        EXPECT_EQ(run.exit_status, 1) << argument;
+        EXPECT_FALSE(device_path_exists()) << argument;
+    }
+}
+
 // The descriptor limit that the manager runs with, soft and hard, started as from a shell.
 std::function<void()> descriptor_limit(rlim_t soft, rlim_t hard)
 {
