@@ -130,14 +130,6 @@ Answer timed_write(int descriptor, const std::string& bytes)
     return answer;
 }
 
-ProgramRun run_echocli(const std::string& input)
-{
-    ProgramSetup setup;
-    setup.input = input;
-    setup.before_exec = [] { close_range(3, ~0U, 0); };
-    return run_program({program_path("echocli")}, setup);
-}
-
 void EchoDeviceTest::SetUp()
 {
     if (geteuid() != 0) {

@@ -31,10 +31,6 @@ Answer timed_read(int descriptor, size_t asked = 2048);
 // A write of the given bytes, timed.
 Answer timed_write(int descriptor, const std::string& bytes);
 
-// Run echocli on the device with the given input, started as from a shell: with no descriptor
-// open beyond the standard three.
-ProgramRun run_echocli(const std::string& input);
-
 // How the manager ended and what it wrote.
 struct ManagerEnd {
     int exit_status = -1; // -1 when a signal ended it

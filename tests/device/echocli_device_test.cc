@@ -87,7 +87,7 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     // Through a pipe: two words on one line, then the end of the input.
     ProgramRun piped;
     std::thread piped_client([&] {
-        piped = run_echocli("abc def\n");
+        piped = run_echocli({}, "abc def\n");
     });
 
     // On a terminal: a word typed comes back; Ctrl-C during the next write ends the client at once.

@@ -534,7 +534,7 @@ TEST_F(EchoManager, KilledManagerTakesThePathAlongAndANewCopyStarts)
     ProgramRun client;
     double client_ended = 0;
     std::thread client_thread([&] {
-        client = run_echocli("");
+        client = run_echocli({}, "");
         client_ended = seconds_now();
     });
     std::this_thread::sleep_for(milliseconds(1000));
