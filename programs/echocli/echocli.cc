@@ -3,8 +3,7 @@
 // Opens the device, then pass after pass reads what the device holds for this open, shows it on
 // a line that begins with "#", prompts with ">" for a word and writes the word with its
 // terminating NUL back to the device. Ends, always with status 1, at the end of its input or at
-// the first failing read or write. A read or write that a stop and continue (Ctrl-Z and fg, a
-// debugger) interrupts is made again.
+// the first failing read or write.
 //
 //   echocli [path]        the device, /dev/wmng unless given
 #include <fcntl.h>
@@ -29,17 +28,6 @@ constexpr std::size_t word_capacity = 2048;  // a word's characters and its NUL;
 char reply_buffer[reply_capacity];
 char word_buffer[word_capacity];
 
-// The call, made again for as long as it is interrupted. The client catches no signal, so only a
-// stop and continue interrupts it, and the device then stored and consumed nothing for the call.
-template <typename Call>
-ssize_t uninterrupted(Call call)
-{
-    ssize_t result;
-    while ((result = call()) < 0 && errno == EINTR) {
-    }
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -61,7 +49,7 @@ int main(int argc, char* argv[])
     ssize_t last_write = 0;
     bool wrote = false;
     for (;;) {
-        last_read = uninterrupted([&] { return read(descriptor, reply_buffer, sizeof reply_buffer); });
+        last_read = read(descriptor, reply_buffer, sizeof reply_buffer);
         if (last_read < 0) {
             break;
         }
@@ -72,7 +60,7 @@ int main(int argc, char* argv[])
         if (!(std::cin >> std::setw(word_capacity) >> word_buffer)) {
             break; // end of input: nothing more to send
         }
-        last_write = uninterrupted([&] { return write(descriptor, word_buffer, std::strlen(word_buffer) + 1); });
+        last_write = write(descriptor, word_buffer, std::strlen(word_buffer) + 1);
         wrote = true;
         if (last_write < 1) {
             break;

@@ -5,15 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "echo_buffer.h"
 #include "echo_ocb.h"
 #include "request_delay.h"
+#include "requester_state.h"
 
 namespace {
 
@@ -89,55 +91,104 @@ void echo_ocb_free(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
 }
 
 // The kernel sends a lock owner with every read call made through a descriptor, and none with a
-// read that fills its page cache (for a private mapping of the device). That cache is shared by
-// every open, so such a read gets zeros at once, all it asked for, and consumes nothing: no
-// open's text reaches another open's mapping, no short answer cuts down the size the kernel knows
-// (past which every write would wait for the one before), and no page stays locked for five
-// seconds (which every write would wait for, as a write drops the cached pages it covers).
-void answer_page_cache_read(fuse_req_t request, size_t size)
+// read that fills its page cache: for a splice or sendfile from the device, and for a private
+// mapping of it. That cache is shared by every open and cannot tell them apart, so such a read is
+// refused at once: no open's text reaches another open's pipe or mapping, nothing that looks like
+// data is handed out, the size the kernel knows stays (past it every write would wait for the one
+// before), and no page stays locked for five seconds (which every write would wait for).
+void refuse_page_cache_read(fuse_req_t request)
 {
-    const std::unique_ptr<char[]> zeros(new (std::nothrow) char[size]());
-    if (!zeros) {
-        fuse_reply_err(request, ENOMEM);
-        return;
-    }
-    fuse_reply_buf(request, zeros.get(), size);
+    fuse_reply_err(request, EIO);
+}
+
+// A requester that a fatal signal ends can die only once its request is answered: answer it at
+// once, storing and consuming nothing.
+void answer_dying_requester(fuse_req_t request)
+{
+    fuse_reply_err(request, EINTR);
+}
+
+// True when a request of the thread at the offset continues the call of the answered part: the
+// thread's count of such calls has not moved since, so it still waits in that call. (Appending
+// writes come with an offset too, the end of the file as the kernel knows it, which is where an
+// earlier append through the same open ended.)
+bool continues_call(const CallPart& part, pid_t requester, off_t offset,
+                    const std::optional<std::uint64_t>& calls_made)
+{
+    return part.requester != 0 && part.requester == requester && part.next_offset == offset && part.calls_made &&
+           part.calls_made == calls_made;
 }
 
 // After the delay: the text and its NUL (or as much as was asked), which then leave the buffer
-// if the answer reached the client; nothing when the buffer is empty.
-void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t, fuse_file_info* file)
+// if the answer reached the client; nothing when the buffer is empty. The next part of a read
+// call has had the call's delay already and is answered at once.
+void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* file)
 {
     if (file->lock_owner == 0) {
-        answer_page_cache_read(request, size);
+        refuse_page_cache_read(request);
         return;
     }
+    const auto arrival = std::chrono::steady_clock::now();
     const SharedOcb ocb = open_share(file);
-    if (!wait_out_request_delay(request)) {
-        fuse_reply_err(request, EINTR);
+    const pid_t requester = fuse_req_ctx(request)->pid;
+    const auto calls_made = requester_finished_calls(requester, CallKind::read);
+    bool next_part;
+    {
+        const std::lock_guard<std::mutex> guard(ocb->request_lock);
+        next_part = continues_call(ocb->last_read, requester, offset, calls_made);
+    }
+    if (!next_part && !wait_out_request_delay(request, arrival)) {
+        answer_dying_requester(request);
         return;
     }
     const std::lock_guard<std::mutex> guard(ocb->request_lock);
     char* const buffer = ocb->buffer.get();
     const size_t reply_size = echo_reply_size(buffer, size);
+    // Only a part answered in full lets the kernel send another.
+    const off_t next_offset = offset + static_cast<off_t>(size);
+    ocb->last_read = reply_size == size ? CallPart{requester, next_offset, calls_made, 0} : CallPart{};
     if (fuse_reply_buf(request, buffer, reply_size) == 0) {
         consume_echo_reply(buffer, reply_size);
     }
 }
 
 // After the delay: the write's text replaces the buffer's, and all its bytes count as written;
-// a write too large for the buffer is refused and changes nothing.
-void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size, off_t, fuse_file_info* file)
+// a write too large for the buffer is refused and changes nothing. The next part of a write call
+// joins the parts before it at once. Should the call's bytes together not fit, that part is
+// refused, and the call reports only the bytes before it, which is what the buffer holds.
+void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size, off_t offset, fuse_file_info* file)
 {
+    const auto arrival = std::chrono::steady_clock::now();
     const SharedOcb ocb = open_share(file);
-    if (!wait_out_request_delay(request)) {
-        fuse_reply_err(request, EINTR);
+    const pid_t requester = fuse_req_ctx(request)->pid;
+    const auto calls_made = requester_finished_calls(requester, CallKind::write);
+    {
+        const std::lock_guard<std::mutex> guard(ocb->request_lock);
+        CallPart& part = ocb->last_write;
+        if (continues_call(part, requester, offset, calls_made)) {
+            const int refusal = continue_echo_text(ocb->buffer.get(), part.bytes, data, size);
+            if (refusal != 0) {
+                part = {};
+                fuse_reply_err(request, refusal);
+                return;
+            }
+            part.next_offset += static_cast<off_t>(size);
+            part.bytes += size;
+            fuse_reply_write(request, size);
+            return;
+        }
+    }
+    if (!wait_out_request_delay(request, arrival)) {
+        answer_dying_requester(request);
         return;
     }
     int refusal;
     {
         const std::lock_guard<std::mutex> guard(ocb->request_lock);
         refusal = store_echo_text(ocb->buffer.get(), data, size);
+        // Set before the answer, which the call's next part follows at once.
+        const off_t next_offset = offset + static_cast<off_t>(size);
+        ocb->last_write = refusal == 0 ? CallPart{requester, next_offset, calls_made, size} : CallPart{};
     }
     if (refusal != 0) {
         fuse_reply_err(request, refusal);
@@ -169,8 +220,9 @@ void init_echo_attr()
     echo_attr.st_ino = FUSE_ROOT_ID;
     echo_attr.st_mode = S_IFREG | 0666;
     echo_attr.st_nlink = 1;
-    // No write reaches past this size, so the kernel never makes a write wait for the others.
-    echo_attr.st_size = std::numeric_limits<off_t>::max();
+    // No write reaches past this size, so the kernel never makes a write wait for the others;
+    // and it leaves room behind it, where the kernel puts the bytes of an appending write.
+    echo_attr.st_size = off_t{1} << 62;
     echo_attr.st_uid = getuid();
     echo_attr.st_gid = getgid();
     echo_attr.st_atime = echo_attr.st_mtime = echo_attr.st_ctime = std::time(nullptr);

@@ -1,12 +1,22 @@
 #include "request_delay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "requester_state.h"
+
 namespace {
 
+using std::chrono::steady_clock;
+
 constexpr std::chrono::seconds request_delay{5};
+
+// The kernel sends one interrupt per request, at its first signal: a caught signal or a stop
+// may use it up before a fatal signal comes. So the wait also looks this often whether the
+// requester is dying, short enough for Ctrl-C to seem to act at once.
+constexpr std::chrono::milliseconds dying_check_interval{100};
 
 // What one waiting request shares with the thread that receives its interrupt.
 struct RequestWait {
@@ -16,7 +26,7 @@ struct RequestWait {
 };
 
 // Called by libfuse in the thread that received the interrupt for the request.
-void end_wait_early(fuse_req_t, void* data)
+void note_interrupt(fuse_req_t, void* data)
 {
     RequestWait& wait = *static_cast<RequestWait*>(data);
     const std::lock_guard<std::mutex> guard(wait.lock);
@@ -26,19 +36,28 @@ void end_wait_early(fuse_req_t, void* data)
 
 } // namespace
 
-bool wait_out_request_delay(fuse_req_t request)
+bool wait_out_request_delay(fuse_req_t request, steady_clock::time_point arrival)
 {
-    const auto deadline = std::chrono::steady_clock::now() + request_delay;
+    const auto deadline = arrival + request_delay;
+    const pid_t requester = fuse_req_ctx(request)->pid;
     RequestWait wait;
-    // Calls end_wait_early at once if the interrupt came before the request was handled.
-    fuse_req_interrupt_func(request, end_wait_early, &wait);
-    bool interrupted;
+    // Calls note_interrupt at once if the interrupt came before the request was handled.
+    fuse_req_interrupt_func(request, note_interrupt, &wait);
+    bool dying = false;
     {
         std::unique_lock<std::mutex> guard(wait.lock);
-        interrupted = wait.woken.wait_until(guard, deadline, [&] { return wait.interrupted; });
+        while (!dying) {
+            const auto next_look = std::min(deadline, steady_clock::now() + dying_check_interval);
+            wait.woken.wait_until(guard, next_look, [&] { return wait.interrupted; });
+            wait.interrupted = false;
+            if (steady_clock::now() >= deadline) {
+                break;
+            }
+            dying = requester_dying(requester);
+        }
     }
     // libfuse runs the callback under the request's own lock, which this takes too: once it
-    // returns, no call of end_wait_early is in progress or can start, and `wait` may go.
+    // returns, no call of note_interrupt is in progress or can start, and `wait` may go.
     fuse_req_interrupt_func(request, nullptr, nullptr);
-    return !interrupted;
+    return !dying;
 }

@@ -3,6 +3,10 @@
 
 #include <fuse_lowlevel.h>
 
-// Wait until five seconds after the call, or until the kernel reports that the request's client
-// was interrupted by a signal. True when the five seconds have passed.
-bool wait_out_request_delay(fuse_req_t request);
+#include <chrono>
+
+// Wait until five seconds after the request's arrival, whatever signals the requester catches or
+// stops it takes meanwhile; end the wait early only when the requester is dying (a fatal signal
+// has reached it), which the kernel leaves waiting for the answer. True when the five seconds
+// passed.
+bool wait_out_request_delay(fuse_req_t request, std::chrono::steady_clock::time_point arrival);

@@ -58,6 +58,10 @@ bool another_manager_holds_path()
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
+            if (state == PathState::placeholder) {
+                unlink(device_path); // a mount point that an ended manager's watchdog left
+                continue;
+            }
             if (state != PathState::dead_mount || umount2(device_path, MNT_DETACH) != 0) {
                 return true;
             }

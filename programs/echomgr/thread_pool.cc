@@ -1,6 +1,5 @@
 #include "thread_pool.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -18,8 +17,6 @@ constexpr int pool_lo_water = 2;
 constexpr int pool_increment = 1;
 // A thread that would wait while this many already wait ends instead.
 constexpr int pool_hi_water = 6;
-// Never more threads than this, so never more requests in progress.
-constexpr int pool_maximum = 50;
 
 fuse_session* pool_session;
 
@@ -114,10 +111,7 @@ bool start_thread_pool(fuse_session* session)
     return true;
 }
 
-bool wait_for_pool_end(int watched_descriptor)
+int pool_end_descriptor()
 {
-    pollfd waits[] = {{pool_end_event, POLLIN, 0}, {watched_descriptor, POLLIN, 0}};
-    while (poll(waits, 2, -1) < 0 && errno == EINTR) {
-    }
-    return waits[0].revents != 0;
+    return pool_end_event;
 }

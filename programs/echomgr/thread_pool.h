@@ -3,11 +3,13 @@
 
 #include <fuse_lowlevel.h>
 
+// Never more threads than this, so never more requests in progress.
+inline constexpr int pool_maximum = 50;
+
 // Start the pool on the session with its first threads. False, with errno set, when the system
 // refuses the first threads.
 bool start_thread_pool(fuse_session* session);
 
-// Wait until the pool's last thread has ended, which happens only when the session ends (the
-// device was unmounted), or until watched_descriptor turns readable or hangs up. True when the
-// pool has ended.
-bool wait_for_pool_end(int watched_descriptor);
+// A descriptor that turns readable once the pool's last thread has ended, which happens only
+// when the session ends (the device was unmounted).
+int pool_end_descriptor();

@@ -1,11 +1,12 @@
 // wmng-watchdog: the echo manager's watchdog, which owns the device path.
 //
 // Started by echomgr with its standard input and output on a socket to the manager. It creates
-// the path as an empty regular file (the mount point) and writes the outcome to standard output:
-// an int, 0 or the errno. It then waits until the manager's end closes the socket, however the
-// manager ends, detaches whatever is mounted on the path and removes the file. It ignores SIGTERM,
-// SIGINT and SIGHUP, so that a stop meant for the manager leaves it to clean up; and its name
-// shares nothing with the manager's, so that pkill echomgr (by name or with -f) does not reach it.
+// the path as an empty regular file of mode 0000 (the mount point) and writes the outcome to
+// standard output: an int, 0 or the errno. It then waits until the manager's end closes the
+// socket, however the manager ends, detaches whatever is mounted on the path and removes the
+// file. It ignores SIGTERM, SIGINT and SIGHUP, so that a stop meant for the manager leaves it to
+// clean up; and its name shares nothing with the manager's, so that pkill echomgr (by name or
+// with -f) does not reach it.
 //
 //   wmng-watchdog path      (started by echomgr only)
 #include <fcntl.h>
@@ -21,19 +22,21 @@
 
 namespace {
 
-// Detach the ended manager's mount and remove the file made for it. A live mount there belongs to
-// a manager started since (this watchdog was held up), and a file other than the one made here
-// belongs to someone else: both are left alone.
+// Detach the ended manager's mount, and whatever was stacked on it, and remove the file made for
+// it. A live mount there belongs to a manager started since (this watchdog was held up), and a
+// file other than the one made here belongs to someone else: both are left alone.
 void remove_path(const char* path, const struct stat& created)
 {
-    if (device_path_state(path) == PathState::live_mount) {
-        return;
-    }
-    // A lazy detach succeeds while clients still hold the device open; their calls then fail.
-    umount2(path, MNT_DETACH);
-    struct stat now;
-    if (lstat(path, &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
-        unlink(path);
+    for (;;) {
+        struct stat now;
+        if (lstat(path, &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
+            unlink(path);
+            return;
+        }
+        // A lazy detach succeeds while clients still hold the device open; their calls then fail.
+        if (device_path_state(path) == PathState::live_mount || umount2(path, MNT_DETACH) != 0) {
+            return;
+        }
     }
 }
 
@@ -53,7 +56,8 @@ int main(int argc, char* argv[])
 
     struct stat created{};
     int outcome = 0;
-    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Mode 0000: should the mount go while the file stays, it lets nobody store or read a text.
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
     if (descriptor < 0) {
         outcome = errno;
     } else {

@@ -130,14 +130,6 @@ Answer timed_write(int descriptor, const std::string& bytes)
     return answer;
 }
 
-ProgramRun run_echocli(const std::string& input)
-{
-    ProgramSetup setup;
-    setup.input = input;
-    setup.before_exec = [] { close_range(3, ~0U, 0); };
-    return run_program({program_path("echocli")}, setup);
-}
-
 void EchoDeviceTest::SetUp()
 {
     if (geteuid() != 0) {
@@ -163,7 +155,8 @@ void EchoDeviceTest::TearDown()
     }
     if (!wait_until([] { return !device_path_exists(); }, end_limit)) {
         ADD_FAILURE() << device_path << " outlived its manager; cleared by hand";
-        umount2(device_path, MNT_DETACH);
+        while (mounts_on_device_path() > 0 && umount2(device_path, MNT_DETACH) == 0) {
+        }
         unlink(device_path);
     }
     const bool watchdogs_ended = wait_until(
@@ -185,7 +178,7 @@ void EchoDeviceTest::TearDown()
     }
 }
 
-void EchoDeviceTest::start_manager()
+void EchoDeviceTest::start_manager(const std::function<void()>& before_exec)
 {
     ASSERT_EQ(manager, -1) << "one manager at a time";
     if (out_file < 0) {
@@ -208,6 +201,9 @@ void EchoDeviceTest::start_manager()
         dup2(out_file, STDOUT_FILENO);
         dup2(err_file, STDERR_FILENO);
         close_range(3, ~0U, 0);
+        if (before_exec) {
+            before_exec();
+        }
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -250,6 +246,11 @@ ManagerEnd EchoDeviceTest::reap_manager()
     end.out = read_whole_file(out_file);
     end.err = read_whole_file(err_file);
     return end;
+}
+
+std::string EchoDeviceTest::manager_stderr()
+{
+    return read_whole_file(err_file);
 }
 
 pid_t EchoDeviceTest::manager_watchdog()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,6 @@ Answer timed_read(int descriptor, size_t asked = 2048);
 // A write of the given bytes, timed.
 Answer timed_write(int descriptor, const std::string& bytes);
 
-// Run echocli on the device with the given input, started as from a shell: with no descriptor
-// open beyond the standard three.
-ProgramRun run_echocli(const std::string& input);
-
 // How the manager ended and what it wrote.
 struct ManagerEnd {
     int exit_status = -1; // -1 when a signal ended it
@@ -49,8 +46,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Start a manager in its own process group and wait until it serves the device.
-    void start_manager();
+    // Start a manager in its own process group and wait until it serves the device; before_exec
+    // runs in its process first.
+    void start_manager(const std::function<void()>& before_exec = {});
 
     // Signal the manager's process group, wait for the manager's end and for the path to go.
     ManagerEnd end_manager(int signal_number);
@@ -60,6 +58,9 @@ protected:
 
     // Wait for the manager to end and reap it, whatever becomes of the path.
     ManagerEnd reap_manager();
+
+    // What the running manager has written on standard error so far.
+    std::string manager_stderr();
 
     // The running manager's watchdog (its only child), or -1.
     pid_t manager_watchdog();

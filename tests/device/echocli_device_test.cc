@@ -54,6 +54,32 @@ public:
     std::string transcript;
 };
 
+// Start echocli on a new pseudo-terminal, as from a shell; its side of the terminal in master.
+pid_t start_on_terminal(int& master)
+{
+    const std::string path = program_path("echocli");
+    const pid_t client = forkpty(&master, nullptr, nullptr, nullptr);
+    if (client == 0) {
+        close_range(3, ~0U, 0);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return client;
+}
+
+// Wait up to limit for the client to end and reap it; a client that does not end is killed.
+// Its wait status, or -1 when it had to be killed.
+int wait_for_client_end(pid_t client, std::chrono::milliseconds limit)
+{
+    int status = 0;
+    if (wait_until([&] { return waitpid(client, &status, WNOHANG) == client; }, limit)) {
+        return status;
+    }
+    kill(client, SIGKILL);
+    waitpid(client, &status, 0);
+    return -1;
+}
+
 TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
@@ -61,19 +87,13 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     // Through a pipe: two words on one line, then the end of the input.
     ProgramRun piped;
     std::thread piped_client([&] {
-        piped = run_echocli("abc def\n");
+        piped = run_echocli({}, "abc def\n");
     });
 
     // On a terminal: a word typed comes back; Ctrl-C during the next write ends the client at once.
     int master;
-    const std::string path = program_path("echocli");
-    const pid_t client = forkpty(&master, nullptr, nullptr, nullptr);
+    const pid_t client = start_on_terminal(master);
     ASSERT_GE(client, 0);
-    if (client == 0) {
-        close_range(3, ~0U, 0);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     Terminal terminal(master);
     EXPECT_TRUE(terminal.wait_for("open /dev/wmng , desc. =  3\r\n#\r\n>", 8)) << terminal.transcript;
     terminal.type("abc\n");
@@ -84,14 +104,8 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     terminal.type("\x03");
     const double interrupted = seconds_now();
-    int status = 0;
-    const bool ended = wait_until([&] { return waitpid(client, &status, WNOHANG) == client; },
-                                  std::chrono::milliseconds(3000));
-    if (!ended) {
-        kill(client, SIGKILL);
-        waitpid(client, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "Ctrl-C did not end the waiting client";
+    const int status = wait_for_client_end(client, std::chrono::milliseconds(3000));
+    EXPECT_NE(status, -1) << "Ctrl-C did not end the waiting client";
     EXPECT_LT(seconds_now() - interrupted, 2.0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     terminal.read_to_end(2);
@@ -105,9 +119,9 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
     EXPECT_EQ(piped.exit_status, 1);
 }
 
-// Ctrl-Z and fg (or a debugger attaching) interrupt the client's call to the device, which then
-// has stored and consumed nothing: the client makes the call again and the dialogue goes on. A
-// stop comes during the first read, a second one during the write or the read after it.
+// A stop and continue (Ctrl-Z and fg, a debugger attaching) during a call to the device leave
+// the call to its answer after five seconds, and the dialogue goes on. A stop comes during the
+// first read, a second one during the write or the read after it.
 TEST_F(EchocliWithManager, StoppedAndContinuedItCarriesOn)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
@@ -129,6 +143,31 @@ TEST_F(EchocliWithManager, StoppedAndContinuedItCarriesOn)
     EXPECT_EQ(run.out, "open /dev/wmng , desc. =  3\n#\n>#abc\n>");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
+}
+
+// The stop uses up the one interrupt that the kernel sends for the read; Ctrl-C after it must
+// still end the client at once, not five seconds later.
+TEST_F(EchocliWithManager, CtrlCEndsAWaitingClientAtOnceAfterAStopAndContinue)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    int master;
+    const pid_t client = start_on_terminal(master);
+    ASSERT_GE(client, 0);
+    Terminal terminal(master);
+    EXPECT_TRUE(terminal.wait_for("open /dev/wmng , desc. =  3\r\n", 3)) << terminal.transcript;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(client, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(client, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    terminal.type("\x03");
+    const double interrupted = seconds_now();
+    const int status = wait_for_client_end(client, std::chrono::milliseconds(6000));
+    EXPECT_LT(seconds_now() - interrupted, 2.0) << "Ctrl-C waited for the device's answer";
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    terminal.read_to_end(2);
+    EXPECT_EQ(terminal.transcript, "open /dev/wmng , desc. =  3\r\n^C");
+    close(master);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The echo manager as its clients see it: the device protocol, requests served side by side,
 // the pool's limits, the single-instance rule, interrupts, and the path's life.
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "echo_device.h"
+#include "foreign_mount.h"
 #include "program_run.h"
 
 namespace {
@@ -42,6 +47,14 @@ struct Step {
     ssize_t result;      // what the call must return
     int error = 0;       // its errno when it must fail
     size_t asked = 2048; // what a read asks for
+    std::vector<size_t> pieces = {}; // a writev's or readv's pieces, each on a page of its own
+
+    // The same call as a writev or readv of pieces of these sizes.
+    Step in_pieces(std::vector<size_t> sizes) &&
+    {
+        pieces = std::move(sizes);
+        return std::move(*this);
+    }
 };
 
 Step write_step(std::string bytes, ssize_t result, int error = 0)
@@ -58,12 +71,66 @@ Step read_step(std::string bytes, size_t asked = 2048)
 struct ProtocolCase {
     const char* name;
     std::vector<Step> steps;
+    int open_flags = 0; // besides O_RDWR
 };
+
+// n pieces of the same size, followed by more.
+std::vector<size_t> pieces(size_t n, size_t size, std::vector<size_t> more = {})
+{
+    std::vector<size_t> sizes(n, size);
+    sizes.insert(sizes.end(), more.begin(), more.end());
+    return sizes;
+}
+
+// A writev of the step's bytes, or a readv, in its pieces, each at the start of a page of its
+// own, timed: a call on more pages than one request carries (256) reaches the device in parts.
+Answer timed_paged_call(int descriptor, const Step& step)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = step.pieces.size() * page;
+    void* const mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+    char* const pages = static_cast<char*>(mapped);
+    std::vector<iovec> vector;
+    size_t offset = 0;
+    for (size_t index = 0; index < step.pieces.size(); ++index) {
+        char* const start = pages + index * page;
+        if (step.kind == Step::Write) {
+            step.bytes.copy(start, step.pieces[index], offset);
+        }
+        vector.push_back({start, step.pieces[index]});
+        offset += step.pieces[index];
+    }
+    Answer answer;
+    const double start = seconds_now();
+    const int count = static_cast<int>(vector.size());
+    answer.result = step.kind == Step::Write ? writev(descriptor, vector.data(), count)
+                                             : readv(descriptor, vector.data(), count);
+    answer.error = answer.result < 0 ? errno : 0;
+    answer.seconds = seconds_now() - start;
+    for (const iovec& piece : vector) {
+        if (step.kind == Step::Read && answer.data.size() < static_cast<size_t>(std::max<ssize_t>(answer.result, 0))) {
+            const size_t left = static_cast<size_t>(answer.result) - answer.data.size();
+            answer.data.append(static_cast<const char*>(piece.iov_base), std::min(left, piece.iov_len));
+        }
+    }
+    munmap(mapped, length);
+    return answer;
+}
+
+// The step's call, timed.
+Answer timed_step(int descriptor, const Step& step)
+{
+    if (!step.pieces.empty()) {
+        return timed_paged_call(descriptor, step);
+    }
+    return step.kind == Step::Write ? timed_write(descriptor, step.bytes) : timed_read(descriptor, step.asked);
+}
 
 // Run the steps one after the other on one open and check every answer.
 void run_exchange(const ProtocolCase& c)
 {
-    int descriptor = open_device();
+    int descriptor = open_device(c.open_flags);
     for (size_t index = 0; index < c.steps.size(); ++index) {
         const Step& step = c.steps[index];
         const std::string where = std::string(c.name) + ", step " + std::to_string(index + 1);
@@ -72,8 +139,7 @@ void run_exchange(const ProtocolCase& c)
             descriptor = open_device();
             continue;
         }
-        const Answer answer = step.kind == Step::Write ? timed_write(descriptor, step.bytes)
-                                                       : timed_read(descriptor, step.asked);
+        const Answer answer = timed_step(descriptor, step);
         EXPECT_EQ(answer.result, step.result) << where << ": " << std::strerror(answer.error);
         EXPECT_EQ(answer.error, step.error) << where;
         if (step.kind == Step::Read) {
@@ -128,12 +194,24 @@ std::string process_file(pid_t process, const char* name)
     return text;
 }
 
+// "000001002...299", a text of 300 pieces of 3 bytes, with a NUL for its last character.
+std::string text_of_300_pieces()
+{
+    std::string text;
+    for (int piece = 0; piece < 300; ++piece) {
+        text += std::to_string(1000 + piece).substr(1);
+    }
+    text.back() = '\0';
+    return text;
+}
+
 // Every case runs on its own open at the same time, so the whole table takes as long as its
 // longest case.
 TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const std::string text_1023(1023, 't');
+    const std::string text_in_pieces = text_of_300_pieces();
     const std::vector<ProtocolCase> cases = {
         {"fresh open reads nothing", {read_step("")}},
         {"text with its NUL comes back once", {write_step("hello\0"s, 6), read_step("hello\0"s), read_step("")}},
@@ -149,6 +227,16 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
         {"a short read leaves the rest for the next",
          {write_step("hello\0"s, 6), read_step("he", 2), read_step("llo\0"s), read_step("")}},
         {"a new open starts empty", {write_step("gone\0"s, 5), {Step::Reopen, "", 0}, read_step("")}},
+        // The kernel sends a call on more than 256 pages in parts; the call has one delay.
+        {"a writev and a readv in parts store and return it all",
+         {write_step(text_in_pieces, 900).in_pieces(pieces(300, 3)),
+          read_step(text_in_pieces).in_pieces(pieces(300, 3)), read_step("")}},
+        {"a writev in parts too large as a whole reports what it stored",
+         {write_step(std::string(1119, 'a') + '\0', 768).in_pieces(pieces(256, 3, pieces(44, 8))),
+          read_step(std::string(768, 'a') + '\0')}},
+        {"a readv in parts smaller than the text leaves the rest",
+         {write_step(text_in_pieces, 900), read_step(text_in_pieces.substr(0, 300)).in_pieces(pieces(300, 1)),
+          read_step(text_in_pieces.substr(300))}},
     };
     std::vector<std::thread> clients;
     for (const ProtocolCase& c : cases) {
@@ -178,6 +266,20 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
     for (std::thread& client : clients) {
         client.join();
     }
+}
+
+// An appending write comes where the one before it ended, as the next part of a call does, yet
+// it is a call of its own: it waits its own five seconds and its text replaces the one before,
+// also when it reaches the device in parts. (Appending writes take the file's lock alone, so they
+// wait for every other write: this runs apart from the other cases.)
+TEST_F(EchoManager, AppendingWritesAreCallsOfTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const std::string text_in_pieces = text_of_300_pieces();
+    run_exchange({"appending writes",
+                  {write_step("first\0"s, 6), write_step(text_in_pieces, 900).in_pieces(pieces(300, 3)),
+                   read_step(text_in_pieces)},
+                  O_APPEND});
 }
 
 // Three client processes, started together, each write their own text and read it back: every
@@ -332,6 +434,88 @@ TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
     }
 }
 
+// A mount point that an ended manager's watchdog left (a file of mode 0000 of the manager's
+// user, with no mount) holds a new copy back no longer: it goes, and the new copy starts. The
+// same file of another user's still counts as a copy.
+TEST_F(EchoManager, AMountPointLeftWithoutAMountIsClearedForANewCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(create_dev_entry("wmng", false));
+    ASSERT_EQ(chmod(device_path, 0), 0);
+    ASSERT_EQ(chown(device_path, 65534, 65534), 0);
+    const ProgramRun refused = run_program({program_path("echomgr")});
+    EXPECT_EQ(refused.out, "second copy of manager\n");
+    EXPECT_EQ(refused.exit_status, 1);
+
+    ASSERT_EQ(chown(device_path, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_read(descriptor).result, 0);
+    close(descriptor);
+}
+
+// Any argument is refused before anything is made.
+TEST_F(EchoManager, RefusesAnyArgument)
+{
+    for (const char* argument : {"--help", "-h", "start", ""}) {
+        const ProgramRun run = run_program({program_path("echomgr"), argument});
+        EXPECT_EQ(run.out, "") << argument;
+        EXPECT_EQ(run.err, "usage: echomgr (no arguments)\n") << argument;
+        EXPECT_EQ(run.exit_status, 1) << argument;
+        EXPECT_FALSE(device_path_exists()) << argument;
+    }
+}
+
+// The descriptor limit that the manager runs with, soft and hard, started as from a shell.
+std::function<void()> descriptor_limit(rlim_t soft, rlim_t hard)
+{
+    return [soft, hard] {
+        close_range(3, ~0U, 0);
+        const rlimit limit{soft, hard};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+}
+
+// Short of the descriptors its pool may need at once (ulimit -n below 64), the manager refuses
+// before it makes anything; with a soft limit it may raise, it raises it and serves. (Below 4
+// the dynamic loader cannot open the manager's libraries.)
+TEST_F(EchoManager, RefusesADescriptorLimitItCannotRaise)
+{
+    for (const rlim_t limit : {4, 5, 7, 63}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        ProgramSetup setup;
+        setup.before_exec = descriptor_limit(limit, limit);
+        const ProgramRun run = run_program({program_path("echomgr")}, setup);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "descriptor limit: Too many open files\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_FALSE(device_path_exists());
+    }
+    for (const rlim_t hard : {64, 1024}) {
+        SCOPED_TRACE("ulimit -Sn 5, ulimit -Hn " + std::to_string(hard));
+        ASSERT_NO_FATAL_FAILURE(start_manager(descriptor_limit(5, hard)));
+        EXPECT_EQ(end_manager(SIGTERM).err, "");
+    }
+}
+
+// A stopped manager answers nothing; a second copy still refuses at once rather than wait for
+// its answer, and the first serves on once continued.
+TEST_F(EchoManager, ASecondCopyRefusesAtOnceWhileTheFirstIsStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    kill(manager, SIGSTOP);
+    const double start = seconds_now();
+    const ProgramRun second = run_program({program_path("echomgr")});
+    const double taken = seconds_now() - start;
+    kill(manager, SIGCONT);
+    EXPECT_EQ(second.out, "second copy of manager\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.exit_status, 1);
+    EXPECT_LT(taken, 3.0);
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_read(descriptor).result, 0);
+    close(descriptor);
+}
+
 // Without the right to create the path the manager ends at once, and leaves nothing behind.
 TEST_F(EchoManager, WithoutTheRightToCreateThePathItEndsWithNameAttach)
 {
@@ -350,7 +534,7 @@ TEST_F(EchoManager, KilledManagerTakesThePathAlongAndANewCopyStarts)
     ProgramRun client;
     double client_ended = 0;
     std::thread client_thread([&] {
-        client = run_echocli("");
+        client = run_echocli({}, "");
         client_ended = seconds_now();
     });
     std::this_thread::sleep_for(milliseconds(1000));
@@ -405,86 +589,108 @@ TEST_F(EchoManager, ClientKilledDuringItsWaitLeavesTheManagerHealthy)
     EXPECT_EQ(waitpid(manager, nullptr, WNOHANG), 0) << "the manager ended";
 }
 
-void ignore_signal(int) {}
+volatile sig_atomic_t signals_caught = 0;
 
-// A signal during the delay ends the client's call at once with EINTR, and the open's buffer
-// keeps what it held.
-TEST_F(EchoManager, InterruptedRequestsEndAtOnceAndChangeNothing)
+void count_signal(int)
 {
-    ASSERT_NO_FATAL_FAILURE(start_manager());
-    struct sigaction action{};
-    action.sa_handler = ignore_signal; // no SA_RESTART
-    sigaction(SIGUSR1, &action, nullptr);
-
-    const int descriptor = open_device();
-    ASSERT_EQ(timed_write(descriptor, "keep\0"s).result, 5);
-    std::atomic<pthread_t> client_thread{pthread_self()};
-    Answer interrupted_write;
-    Answer interrupted_read;
-    std::atomic<int> started{0};
-    std::thread client([&] {
-        client_thread = pthread_self();
-        started = 1;
-        interrupted_write = timed_write(descriptor, "lost\0"s);
-        started = 2;
-        interrupted_read = timed_read(descriptor);
-    });
-    for (int call = 1; call <= 2; ++call) {
-        ASSERT_TRUE(wait_until([&] { return started == call; }, milliseconds(2000)));
-        std::this_thread::sleep_for(milliseconds(1000));
-        pthread_kill(client_thread, SIGUSR1);
-    }
-    client.join();
-    for (const Answer& answer : {interrupted_write, interrupted_read}) {
-        EXPECT_EQ(answer.result, -1);
-        EXPECT_EQ(answer.error, EINTR) << std::strerror(answer.error);
-        EXPECT_LT(answer.seconds, 3.0);
-    }
-    const Answer kept = timed_read(descriptor);
-    EXPECT_EQ(kept.data, "keep\0"s);
-    close(descriptor);
+    signals_caught = signals_caught + 1;
 }
 
-// A private mapping is filled from the kernel's page cache, which every open shares. User nobody
-// writes "forged" through its own open and touches its own mapping; then the mapping that root
-// made before through an open that never wrote must not show it. The mapping consumes nothing
-// (the writer reads its text back), and it leaves writes running side by side: a mapping once cut
-// down the size the kernel knew, past which every write waited for the one before. A shared
-// mapping stays refused.
-TEST_F(EchoManager, PrivateMappingShowsNoOtherOpensText)
+// A client with a 10-ms interval timer, with and without SA_RESTART: runtimes such as Python's
+// and Go's make an interrupted call again by themselves, so a call that a signal ended early
+// would never be answered. Its write and its read are each answered once, after five seconds,
+// with its text; the timer's signals, held back meanwhile, reach its handler after each answer.
+TEST_F(EchoManager, ClientWithAnIntervalTimerIsAnsweredAfterFiveSeconds)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
-    const long page = sysconf(_SC_PAGESIZE);
+    const struct {
+        const char* name;
+        int flags;
+    } cases[] = {{"without SA_RESTART", 0}, {"with SA_RESTART", SA_RESTART}};
+    std::vector<StartedChild> clients;
+    for (const auto& c : cases) {
+        const int flags = c.flags;
+        clients.push_back(start_child(
+            [flags] {
+                struct sigaction action{};
+                action.sa_handler = count_signal;
+                action.sa_flags = flags;
+                sigaction(SIGALRM, &action, nullptr);
+                const itimerval every_10_ms{{0, 10'000}, {0, 10'000}};
+                setitimer(ITIMER_REAL, &every_10_ms, nullptr);
+                const int descriptor = open(device_path, O_RDWR);
+                const Answer written = timed_write(descriptor, "ticking\0"s);
+                const Answer read_back = timed_read(descriptor);
+                const int caught = signals_caught;
+                std::printf("wrote %zd (%s), read %zd %s\n%.3f %.3f %d\n", written.result,
+                            std::strerror(written.error), read_back.result, read_back.data.c_str(), written.seconds,
+                            read_back.seconds, caught);
+            },
+            ""));
+    }
+    for (size_t index = 0; index < clients.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        const ProgramRun run = collect_child(clients[index], std::chrono::steady_clock::now() + seconds(30));
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_EQ(lines.size(), 2u) << run.out << run.err;
+        EXPECT_EQ(lines[0], "wrote 8 (Success), read 8 ticking");
+        double write_seconds = 0;
+        double read_seconds = 0;
+        int caught = 0;
+        ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %d", &write_seconds, &read_seconds, &caught), 3) << lines[1];
+        for (double taken : {write_seconds, read_seconds}) {
+            EXPECT_GE(taken, answer_early);
+            EXPECT_LE(taken, answer_late);
+        }
+        EXPECT_GE(caught, 2) << "the timer's signals did not come";
+    }
+}
+
+// A splice or sendfile from the device, and a private mapping of it, read through the kernel's
+// page cache, which every open shares: such reads are refused at once, and the open keeps its
+// text. Writes still run side by side afterwards (an answer to such a read that came short once
+// cut down the size the kernel knew, past which every write waited for the one before). A shared
+// mapping is refused as well.
+TEST_F(EchoManager, ReadsThroughThePageCacheAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
     const int descriptor = open_device();
-    void* const mapped = mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, descriptor, 0);
-    ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
-    EXPECT_EQ(mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, descriptor, 0), MAP_FAILED);
+    ASSERT_EQ(timed_write(descriptor, "kept\0"s).result, 5);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const double start = seconds_now();
+    EXPECT_EQ(splice(descriptor, nullptr, pipe_ends[1], nullptr, 100, 0), -1);
+    EXPECT_EQ(errno, EIO) << std::strerror(errno);
+    EXPECT_EQ(sendfile(sink, descriptor, nullptr, 100), -1);
+    EXPECT_EQ(errno, EINVAL) << std::strerror(errno);
+    EXPECT_LT(seconds_now() - start, 2.0);
+    close(sink);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(mmap(nullptr, page, PROT_READ, MAP_SHARED, descriptor, 0), MAP_FAILED);
     EXPECT_EQ(errno, ENODEV);
+    const ProgramRun mapping = run_in_child([descriptor, page] {
+        const void* const mapped = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (mapped == MAP_FAILED) {
+            std::printf("mmap: %s\n", std::strerror(errno));
+            return;
+        }
+        signal(SIGBUS, SIG_DFL); // no sanitizer's report: the signal is the outcome
+        std::printf("mapped\n");
+        std::fflush(stdout);
+        std::printf("read %d\n", *static_cast<const volatile char*>(mapped));
+    });
+    EXPECT_EQ(mapping.out, "mapped\n");
+    EXPECT_EQ(mapping.end_signal, SIGBUS);
 
-    const ProgramRun forger = run_in_child(
-        [page] {
-            const int own = open(device_path, O_RDWR);
-            const Answer written = timed_write(own, "forged\0"s);
-            const char* const own_mapped = static_cast<const char*>(
-                mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE, own, 0));
-            if (own_mapped == MAP_FAILED) {
-                std::printf("mmap: %s\n", std::strerror(errno));
-                return;
-            }
-            const std::string seen(own_mapped, 7);
-            const Answer read_back = timed_read(own);
-            std::printf("wrote %zd, mapping %s, read back %s\n", written.result,
-                        seen == "forged\0"s ? "shows the text" : "shows no text", read_back.data.c_str());
-        },
-        as_nobody());
-    EXPECT_EQ(forger.out, "wrote 7, mapping shows no text, read back forged\n") << forger.err;
-
-    const std::string seen(static_cast<const char*>(mapped), 7);
-    EXPECT_EQ(seen, std::string(7, '\0')) << "an open that never wrote shows another open's text";
-    munmap(mapped, static_cast<size_t>(page));
+    EXPECT_EQ(timed_read(descriptor).data, "kept\0"s);
     close(descriptor);
     for (double seconds : two_writes_at_once()) {
-        EXPECT_LE(seconds, answer_late) << "writes wait for one another after a mapping was touched";
+        EXPECT_LE(seconds, answer_late) << "writes wait for one another after a refused page read";
     }
 }
 
@@ -628,6 +834,113 @@ TEST_F(EchoManager, AttributesChangeOnlyInSizeAndThenNot)
         EXPECT_EQ(after.st_size, before.st_size) << c.what;
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
     }
+}
+
+// The lines of the manager's standard error that tell of a detached mount.
+std::vector<std::string> detach_lines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : split_lines(err)) {
+        if (line.rfind("stacked mount detached: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Root may stack bind mounts on the device, and any user who may use FUSE may mount a file system
+// of its own over it (fusermount3 takes a regular file that its caller may write): every open
+// would then reach that file system. The manager detaches each such mount at once and says so on
+// standard error, and opens reach the device again. The test's mounts, and the manager's, are made
+// in a mount namespace of the test's own.
+TEST_F(EchoManager, MountsStackedOnTheDeviceAreDetachedAtOnce)
+{
+    if (!enter_private_mount_namespace()) {
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+    }
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    struct stat served;
+    ASSERT_EQ(stat(device_path, &served), 0);
+    const auto device_serves_the_path = [&served] {
+        struct stat now;
+        return mounts_on_device_path() == 1 && stat(device_path, &now) == 0 && now.st_dev == served.st_dev;
+    };
+
+    // Two of root's, the second perhaps after the first has gone.
+    ASSERT_EQ(mount("/dev/null", device_path, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(mount("/dev/null", device_path, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_until([this] { return detach_lines(manager_stderr()).size() == 2; }, milliseconds(2000)))
+        << manager_stderr();
+    EXPECT_TRUE(wait_until(device_serves_the_path, milliseconds(2000)));
+
+    if (!open_fuse_device_to_everyone()) {
+        GTEST_SKIP() << "/dev/fuse cannot be opened to user nobody here: " << std::strerror(errno);
+    }
+    StartedChild foreign = start_foreign_fuse_mount(device_path);
+    const ProgramRun run = collect_child(foreign, std::chrono::steady_clock::now() + seconds(10));
+    if (run.out.rfind("mounted\n", 0) != 0) {
+        GTEST_SKIP() << "user nobody cannot mount a FUSE file system here: " << run.out << run.err;
+    }
+    EXPECT_EQ(run.out, "mounted\nunmounted\n") << run.err;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(wait_until([this] { return detach_lines(manager_stderr()).size() == 3; }, milliseconds(2000)))
+        << manager_stderr();
+    const std::vector<std::string> lines = detach_lines(manager_stderr());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("user_id=65534"), std::string::npos) << lines.back();
+    EXPECT_TRUE(wait_until(device_serves_the_path, milliseconds(2000)));
+
+    const int descriptor = open_device();
+    EXPECT_EQ(timed_write(descriptor, "mine\0"s).result, 5);
+    EXPECT_EQ(timed_read(descriptor).data, "mine\0"s);
+    close(descriptor);
+    EXPECT_EQ(split_lines(manager_stderr()), lines) << "the manager wrote more than the detaches";
+}
+
+// umount -l while a client holds the device detaches it and leaves the mount point, the file the
+// watchdog made: of mode 0000, it gives nobody anything (seen here beneath the mount, in a mount
+// namespace of its own where the device is detached). The manager sees its mount gone and ends
+// with status 0; its client's call then fails, and the watchdog removes the file.
+TEST_F(EchoManager, DetachedWhileAClientHoldsItTheManagerEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const ProgramRun beneath = run_in_child([] {
+        if (!enter_private_mount_namespace() || umount2(device_path, MNT_DETACH) != 0) {
+            std::printf("cannot look beneath the mount: %s\n", std::strerror(errno));
+            return;
+        }
+        struct stat placeholder;
+        lstat(device_path, &placeholder);
+        std::printf("mode %04o, %lld bytes\n", placeholder.st_mode & 07777,
+                    static_cast<long long>(placeholder.st_size));
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            return;
+        }
+        for (int flags : {O_RDONLY, O_WRONLY}) {
+            const int descriptor = open(device_path, flags);
+            std::printf("user nobody's open: %s\n", descriptor < 0 ? std::strerror(errno) : "opened");
+        }
+    });
+    EXPECT_EQ(beneath.out, "mode 0000, 0 bytes\nuser nobody's open: Permission denied\n"
+                           "user nobody's open: Permission denied\n")
+        << beneath.err;
+
+    const int descriptor = open_device();
+    Answer answer;
+    std::thread client([&] { answer = timed_read(descriptor); });
+    std::this_thread::sleep_for(milliseconds(500));
+    ASSERT_EQ(umount2(device_path, MNT_DETACH), 0) << std::strerror(errno);
+    const double detached = seconds_now();
+    const ManagerEnd end = wait_for_manager_end();
+    const double ended = seconds_now();
+    client.join();
+    close(descriptor);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "");
+    EXPECT_LT(ended - detached, 2.0);
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_LT(answer.seconds, 3.0);
 }
 
 // Unmounting the device from outside ends the session; the manager then ends with status 0 and

@@ -27,19 +27,23 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-bool device_mounted()
+int mounts_on_device_path()
 {
     std::ifstream mounts("/proc/self/mountinfo");
     std::string line;
+    int count = 0;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);
         std::string id, parent, numbers, root, mount_point;
         fields >> id >> parent >> numbers >> root >> mount_point;
-        if (mount_point == device_path) {
-            return true;
-        }
+        count += mount_point == device_path;
     }
-    return false;
+    return count;
+}
+
+bool device_mounted()
+{
+    return mounts_on_device_path() > 0;
 }
 
 bool device_served()

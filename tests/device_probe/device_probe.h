@@ -13,6 +13,9 @@ double seconds_now();
 // Wait until the condition holds, polling every few milliseconds. False after the limit.
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+// How many mounts lie on the device path, one on the other.
+int mounts_on_device_path();
+
 // True while something is mounted on the device path.
 bool device_mounted();
 

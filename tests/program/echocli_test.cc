@@ -41,15 +41,6 @@ public:
     std::string path;
 };
 
-// Started as from a shell: with no descriptor open beyond the standard three.
-ProgramRun run_echocli(const std::string& path, const std::string& input)
-{
-    ProgramSetup setup;
-    setup.input = input;
-    setup.before_exec = [] { close_range(3, ~0U, 0); };
-    return run_program({program_path("echocli"), path}, setup);
-}
-
 TEST(Echocli, RefusesAPathItCannotOpen)
 {
     const struct {
@@ -61,7 +52,7 @@ TEST(Echocli, RefusesAPathItCannotOpen)
         {"/tmp", "device open: Is a directory\n"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_echocli(c.path, "word\n");
+        const ProgramRun run = run_echocli({c.path}, "word\n");
         EXPECT_EQ(run.out, "") << c.path;
         EXPECT_EQ(run.err, c.err) << c.path;
         EXPECT_EQ(run.exit_status, 1) << c.path;
@@ -73,7 +64,7 @@ TEST(Echocli, OpensAPathOf256Characters)
 {
     const ScratchFile file("", std::string(256 - 5 - 6, 'n') + "XXXXXX");
     ASSERT_EQ(file.path.size(), 256u);
-    const ProgramRun run = run_echocli(file.path, "");
+    const ProgramRun run = run_echocli({file.path}, "");
     EXPECT_EQ(run.out, "open " + file.path + " , desc. =  3\n#\n>");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
@@ -83,13 +74,13 @@ TEST(Echocli, OpensAPathOf256Characters)
 // end of the input the client stops without another write.
 TEST(Echocli, SendsOneWordPerPassAndStopsAtTheEndOfItsInput)
 {
-    const ProgramRun run = run_echocli("/dev/null", "  abc\tdef\n\nghi");
+    const ProgramRun run = run_echocli({"/dev/null"}, "  abc\tdef\n\nghi");
     EXPECT_EQ(run.out, "open /dev/null , desc. =  3\n#\n>#\n>#\n>#\n>");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
 
     const ScratchFile file("");
-    const ProgramRun to_file = run_echocli(file.path, "abc def\n");
+    const ProgramRun to_file = run_echocli({file.path}, "abc def\n");
     EXPECT_EQ(to_file.exit_status, 1);
     EXPECT_EQ(file.content(), "abc\0def\0"s);
 }
@@ -98,7 +89,7 @@ TEST(Echocli, SendsOneWordPerPassAndStopsAtTheEndOfItsInput)
 TEST(Echocli, SendsALongWordInPieces)
 {
     const ScratchFile file("");
-    const ProgramRun run = run_echocli(file.path, std::string(5000, 'w') + " end\n");
+    const ProgramRun run = run_echocli({file.path}, std::string(5000, 'w') + " end\n");
     EXPECT_EQ(run.out, "open " + file.path + " , desc. =  3\n#\n>#\n>#\n>#\n>#\n>");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(file.content(), std::string(2047, 'w') + '\0' + std::string(2047, 'w') + '\0' +
@@ -110,7 +101,7 @@ TEST(Echocli, SendsALongWordInPieces)
 TEST(Echocli, ShowsAReplyWithoutNulAsFarAsItWasReceived)
 {
     const ScratchFile file(std::string(2048, 'a') + "QQ" + "tail");
-    const ProgramRun run = run_echocli(file.path, "w x\n");
+    const ProgramRun run = run_echocli({file.path}, "w x\n");
     EXPECT_EQ(run.out, "open " + file.path + " , desc. =  3\n#" + std::string(2048, 'a') + "\n>#tail\n>#\n>");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
@@ -127,7 +118,7 @@ TEST(Echocli, EndsWithTheSystemsDescriptionWhenAReadOrWriteFails)
         {"/proc/self/mem", "open /proc/self/mem , desc. =  3\n", "read error: Input/output error\n"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_echocli(c.path, "word\n");
+        const ProgramRun run = run_echocli({c.path}, "word\n");
         EXPECT_EQ(run.out, c.out) << c.path;
         EXPECT_EQ(run.err, c.err) << c.path;
         EXPECT_EQ(run.exit_status, 1) << c.path;

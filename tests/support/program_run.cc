@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,16 @@ ProgramRun StartedProgram::stop()
     const ProgramRun run = collect_child(child_, std::chrono::steady_clock::now() + std::chrono::seconds(10));
     child_.pid = -1;
     return run;
+}
+
+ProgramRun run_echocli(const std::vector<std::string>& arguments, const std::string& input)
+{
+    std::vector<std::string> command = {program_path("echocli")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProgramSetup setup;
+    setup.input = input;
+    setup.before_exec = [] { close_range(3, ~0U, 0); };
+    return run_program(command, setup);
 }
 
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup)

@@ -52,6 +52,10 @@ private:
     StartedChild child_;
 };
 
+// Run echocli with its arguments and input, started as from a shell: with no descriptor open
+// beyond the standard three, so that it opens its device as descriptor 3.
+ProgramRun run_echocli(const std::vector<std::string>& arguments, const std::string& input);
+
 // Run code in a forked child with its standard streams captured; status 0 if the code returns.
 ProgramRun run_in_child(const std::function<void()>& code, const ProgramSetup& setup = {});
 

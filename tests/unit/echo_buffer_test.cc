@@ -45,6 +45,35 @@ TEST(EchoBuffer, StoresTheTextOfAWriteWithItsNul)
     }
 }
 
+// A write that reaches the device in parts stores what the whole write would have stored.
+TEST(EchoBuffer, ThePartsOfOneWriteStoreWhatTheWholeWould)
+{
+    const struct {
+        std::string first;
+        std::string next;
+        int result;             // for the next part
+        std::string held_after; // the buffer held what the first part stored
+    } cases[] = {
+        {"abc", "def\0"s, 0, "abcdef"},
+        {"abc", "def", 0, "abcdef"},                     // no NUL yet: one is added
+        {"ab\0c"s, "def\0"s, 0, "ab"},                   // the text ended in the first part
+        {"abc", "\0def"s, 0, "abc"},                     // ... or at the start of the next
+        {"abc", "", 0, "abc"},
+        {std::string(768, 'x'), std::string(255, 'y') + '\0', 0, std::string(768, 'x') + std::string(255, 'y')},
+        {std::string(768, 'x'), std::string(255, 'y'), 0, std::string(768, 'x') + std::string(255, 'y')},
+        {std::string(768, 'x'), std::string(256, 'y'), EMSGSIZE, std::string(768, 'x')}, // its NUL would not fit
+        {std::string(768, 'x'), std::string(257, '\0'), EMSGSIZE, std::string(768, 'x')}, // more than the buffer
+        {"ab\0"s, std::string(1022, 'y'), EMSGSIZE, "ab"},
+    };
+    for (const auto& c : cases) {
+        char buffer[echo_buffer_size];
+        ASSERT_EQ(store_echo_text(buffer, c.first.data(), c.first.size()), 0);
+        EXPECT_EQ(continue_echo_text(buffer, c.first.size(), c.next.data(), c.next.size()), c.result)
+            << c.first.size() << " + " << c.next.size() << " bytes";
+        EXPECT_EQ(held(buffer), c.held_after) << c.first.size() << " + " << c.next.size() << " bytes";
+    }
+}
+
 TEST(EchoBuffer, AReadReceivesTheTextAndItsNulOrWhatItAskedFor)
 {
     char buffer[echo_buffer_size] = "hello";

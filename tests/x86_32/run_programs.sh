@@ -100,7 +100,7 @@ for refusal in "${refusals[@]}"; do
   fi
 done
 
-# The echo device reports a size of 2^63 − 1; any file past 2^32 bytes is refused with EOVERFLOW
+# The echo device reports a size of 2^62; any file past 2^32 bytes is refused with EOVERFLOW
 # where off_t has 32 bits. A sparse one takes no room.
 large_file=$scratch/large
 truncate -s 4G "$large_file"

@@ -1,0 +1,115 @@
+#include "requester_state.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The whole of a file of /proc, or nothing when it cannot be read.
+std::string proc_file(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The value that follows "name:" and blanks at the start of a line of text, or an empty view.
+std::string_view line_value(std::string_view text, std::string_view name)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':') {
+            line.remove_prefix(name.size() + 1);
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+            return line;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// The bit of a signal in the signal sets of a status text.
+constexpr std::uint64_t signal_bit(int signal_number)
+{
+    return std::uint64_t{1} << (signal_number - 1);
+}
+
+// Signals whose default action is to be ignored or to stop the process.
+constexpr std::uint64_t not_fatal_by_default = signal_bit(SIGCHLD) | signal_bit(SIGURG) | signal_bit(SIGWINCH) |
+                                               signal_bit(SIGCONT) | signal_bit(SIGSTOP) | signal_bit(SIGTSTP) |
+                                               signal_bit(SIGTTIN) | signal_bit(SIGTTOU);
+
+// The number of the named line, in the given base; nothing when the line is missing.
+std::optional<std::uint64_t> line_number(std::string_view text, std::string_view name, int base)
+{
+    const std::string_view value = line_value(text, name);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number, base);
+    if (error != std::errc() || end == value.data()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A signal set of a status text; empty when the line is missing.
+std::uint64_t signal_set(std::string_view status, std::string_view name)
+{
+    return line_number(status, name, 16).value_or(0);
+}
+
+// The path of a file of /proc about one thread.
+std::string thread_file(pid_t thread, const char* name)
+{
+    const std::string id = std::to_string(thread);
+    return "/proc/" + id + "/task/" + id + "/" + name;
+}
+
+} // namespace
+
+// The kernel itself marks a dying thread with SIGKILL, but only when the thread can take the
+// fatal signal at once: one that already has a signal waiting (a stop, or a caught signal held
+// back while it waits in a FUSE request) keeps the fatal one pending unmarked, and dies with it
+// as soon as its call returns.
+bool fatal_signal_pending(std::string_view status)
+{
+    const std::uint64_t pending = signal_set(status, "SigPnd") | signal_set(status, "ShdPnd");
+    if ((pending & signal_bit(SIGKILL)) != 0) {
+        return true;
+    }
+    if (line_number(status, "TracerPid", 10).value_or(0) != 0) {
+        return false; // the debugger decides what becomes of the signal
+    }
+    const std::uint64_t taken_care_of = signal_set(status, "SigBlk") | signal_set(status, "SigIgn") |
+                                        signal_set(status, "SigCgt") | not_fatal_by_default;
+    return (pending & ~taken_care_of) != 0;
+}
+
+bool requester_dying(pid_t thread)
+{
+    if (thread <= 0) {
+        return false;
+    }
+    return fatal_signal_pending(proc_file(thread_file(thread, "status")));
+}
+
+std::optional<std::uint64_t> finished_calls(std::string_view io, CallKind kind)
+{
+    return line_number(io, kind == CallKind::read ? "syscr" : "syscw", 10);
+}
+
+std::optional<std::uint64_t> requester_finished_calls(pid_t thread, CallKind kind)
+{
+    if (thread <= 0) {
+        return std::nullopt;
+    }
+    return finished_calls(proc_file(thread_file(thread, "io")), kind);
+}
