@@ -19,7 +19,7 @@
 #include "memory_fit.h"
 #include "processor_placement.h"
 #include "program_run.h"
-#include "report_json.h"
+#include "run_file.h"
 #include "run_length.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "program_run.h"
-#include "report_json.h"
-#include "run_compare.h"
+#include "run_file.h"
+#include "comparison.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include "catalogue.h"
 #include "cpu_list.h"
 #include "fifo_priority.h"
-#include "gbench_export.h"
+#include "gbench_json.h"
 #include "output_file.h"
 #include "processor_placement.h"
 #include "program_directory.h"
-#include "report_json.h"
+#include "run_file.h"
 #include "report_svg.h"
 #include "report_table.h"
-#include "run_compare.h"
+#include "comparison.h"
 #include "suite_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "report_json.h"
+#include "run_file.h"
 
 #include <nlohmann/json.hpp>
 

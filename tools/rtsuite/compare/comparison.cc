@@ -1,10 +1,10 @@
-#include "run_compare.h"
+#include "comparison.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "compare_report.h"
+#include "comparison_report.h"
 #include "rank_statistics.h"
 #include "statistics.h"
 

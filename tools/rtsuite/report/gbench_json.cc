@@ -1,10 +1,10 @@
-#include "gbench_export.h"
+#include "gbench_json.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "report_json.h"
+#include "run_file.h"
 #include "report_schema.h"
 #include "text_file.h"
 

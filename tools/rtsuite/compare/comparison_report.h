@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run_compare.h"
+#include "comparison.h"
 
 // One row per program, then a note for each compared program with too few runs for the test.
 std::string comparison_table(const std::vector<ProgramComparison>& programs, bool markdown);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run_figures.h"
+#include "compared_figures.h"
 
 enum class Verdict { faster, slower, same };
 

@@ -1,4 +1,4 @@
-#include "run_figures.h"
+#include "compared_figures.h"
 
 #include <nlohmann/json.hpp>
 #include <set>

@@ -1,4 +1,4 @@
-#include "compare_report.h"
+#include "comparison_report.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
