@@ -16,7 +16,10 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include "aggregate.h"
 #include "catalogue.h"
+#include "machine_description.h"
+#include "one_run.h"
 #include "output_parse.h"
 #include "program_run.h"
 #include "gbench_json.h"

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "suite_report.h"
+
 // Put the calling thread (in a forked child: the whole process, and every thread it starts later
 // inherits it) under SCHED_FIFO at priority. Returns 0 or the error number; async-signal-safe.
 int enter_fifo_priority(int priority);
@@ -15,14 +17,6 @@ int enter_fifo_priority(int priority);
 // right to it: no CAP_SYS_NICE and RLIMIT_RTPRIO below it, or a cgroup without real-time time),
 // or none when it can. Tries it in a forked child, which exits at once.
 std::optional<std::string> fifo_priority_refusal(int priority);
-
-// A process's scheduling policy and static priority.
-struct SchedulingState {
-    std::string policy; // "SCHED_FIFO", "SCHED_RR", "SCHED_OTHER", "SCHED_BATCH", "SCHED_IDLE", "SCHED_DEADLINE"
-    int priority = 0;   // 0 outside the real-time policies
-
-    bool operator==(const SchedulingState&) const = default;
-};
 
 // What the kernel reports for pid's main thread (a zombie not yet reaped included), or none when
 // no such process exists.

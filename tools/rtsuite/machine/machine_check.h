@@ -9,6 +9,7 @@
 #include "cpu_topology.h"
 #include "processor_identification.h"
 #include "proc_stat.h"
+#include "suite_report.h"
 
 // What /proc and /sys show at one moment.
 struct MachineSnapshot {
@@ -30,30 +31,6 @@ struct MachineSnapshot {
 // Read the snapshot under root ("/" on the machine, a tree of sample files in tests); a file
 // that cannot be read leaves its fact at its empty value.
 MachineSnapshot read_machine_snapshot(const std::string& root);
-
-// What the two snapshots and CPUID say about a run on cpus_used.
-struct MachineCheck {
-    bool hypervisor = false;
-    std::string hypervisor_name;                  // sysfs's type, else CPUID's signature; "" when unnamed
-    std::vector<int> cpus_used;                   // ascending
-    int processors_online = 0;
-    double steal_percent = 0;                     // of the used processors' time between the snapshots
-    std::string clocksource_at_start;
-    std::string clocksource_at_end;
-    std::optional<bool> constant_tsc;             // none where the processor has no such flag
-    std::optional<bool> nonstop_tsc;
-    std::vector<std::string> frequency_governors; // distinct ones of the used processors; none without cpufreq
-    double load_average_1min_at_start = 0;
-    double load_average_1min_at_end = 0;
-    std::vector<int> smt_siblings_not_used;       // siblings of used processors that the run did not use
-    int busiest_sibling = -1;                     // the busiest of those during the run; -1 for none
-    double busiest_sibling_busy_percent = 0;
-    bool preempt_rt = false;
-    std::vector<int> isolated_cpus;
-    std::string kernel_command_line;
-
-    bool operator==(const MachineCheck&) const = default;
-};
 
 // Combine the snapshots taken before and after the run with CPUID's answer.
 MachineCheck check_machine(const MachineSnapshot& start, const MachineSnapshot& end, const CpuidHypervisor& cpuid,

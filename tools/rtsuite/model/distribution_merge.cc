@@ -75,3 +75,11 @@ LatencyDistribution merge_distributions(std::span<const LatencyDistribution> ser
     }
     return merged;
 }
+
+std::optional<LatencyDistribution> pooled_distribution(std::span<const LatencyDistribution> series)
+{
+    if (series.empty()) {
+        return std::nullopt;
+    }
+    return merge_distributions(series);
+}

@@ -1,6 +1,7 @@
 // Pooling the distributions of several series: the threads of a run, the runs of a program.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "latency_distribution.h"
@@ -11,3 +12,6 @@
 // largest of that percentile over the series, between which the exact pooled value always lies.
 // Series of no values add nothing.
 LatencyDistribution merge_distributions(std::span<const LatencyDistribution> series);
+
+// The series pooled as merge_distributions pools them, or none when there is no series.
+std::optional<LatencyDistribution> pooled_distribution(std::span<const LatencyDistribution> series);

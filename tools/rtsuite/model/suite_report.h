@@ -7,13 +7,34 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "fifo_priority.h"
 #include "latency_distribution.h"
-#include "machine_check.h"
 #include "output_parse.h"
 #include "statistics.h"
 #include "trace_summary.h"
+
+// What the machine check found before and after a suite run on cpus_used.
+struct MachineCheck {
+    bool hypervisor = false;
+    std::string hypervisor_name;                  // sysfs's type, else CPUID's signature; "" when unnamed
+    std::vector<int> cpus_used;                   // ascending
+    int processors_online = 0;
+    double steal_percent = 0;                     // of the used processors' time between the snapshots
+    std::string clocksource_at_start;
+    std::string clocksource_at_end;
+    std::optional<bool> constant_tsc;             // none where the processor has no such flag
+    std::optional<bool> nonstop_tsc;
+    std::vector<std::string> frequency_governors; // distinct ones of the used processors; none without cpufreq
+    double load_average_1min_at_start = 0;
+    double load_average_1min_at_end = 0;
+    std::vector<int> smt_siblings_not_used;       // siblings of used processors that the run did not use
+    int busiest_sibling = -1;                     // the busiest of those during the run; -1 for none
+    double busiest_sibling_busy_percent = 0;
+    bool preempt_rt = false;
+    std::vector<int> isolated_cpus;
+    std::string kernel_command_line;
+
+    bool operator==(const MachineCheck&) const = default;
+};
 
 struct MachineInfo {
     std::string host_name;
@@ -26,6 +47,14 @@ struct MachineInfo {
     std::optional<MachineCheck> check; // before and after the run; none until the run has ended
 
     bool operator==(const MachineInfo&) const = default;
+};
+
+// A process's scheduling policy and static priority.
+struct SchedulingState {
+    std::string policy; // "SCHED_FIFO", "SCHED_RR", "SCHED_OTHER", "SCHED_BATCH", "SCHED_IDLE", "SCHED_DEADLINE"
+    int priority = 0;   // 0 outside the real-time policies
+
+    bool operator==(const SchedulingState&) const = default;
 };
 
 struct RunRecord {
@@ -94,27 +123,3 @@ struct SuiteReport {
 
     bool operator==(const SuiteReport&) const = default;
 };
-
-// This machine and this build: host name, processor model, online cores, kernel, the cycle
-// counter's rate, the version and the build type.
-MachineInfo describe_machine();
-
-// The local time now, as ISO 8601 with the offset from UTC: "2026-12-22T04:53:12+00:00".
-std::string local_time_now();
-
-// Judge one finished run of the given options from what it printed; fills results, trace,
-// distribution and failure.
-void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRecord& run);
-
-// The mean of the averages of the run's result lines, in cycles; none without result lines.
-std::optional<double> mean_average(const RunRecord& run);
-
-// The figure of one successful run that its runs are compared by: the p50 of its distribution,
-// else the mean of its result lines' averages, else its evaluation time; none without figures.
-std::optional<double> run_figure(const RunRecord& run);
-
-// The aggregates of a program's successful runs, nanoseconds from the counter's rate.
-ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_run, std::uint64_t cycles_per_second);
-
-// How many of a program's runs failed.
-int failed_runs(const ProgramReport& program);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_file.h"
+#include "aggregate.h"
 #include "report_schema.h"
 #include "text_file.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "aggregate.h"
 #include "text_table.h"
 
 namespace {

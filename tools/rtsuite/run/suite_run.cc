@@ -1,18 +1,15 @@
 #include "suite_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 
-#include "child_process.h"
+#include "aggregate.h"
 #include "cpu_list.h"
+#include "machine_check.h"
+#include "machine_description.h"
 #include "memory_fit.h"
+#include "one_run.h"
 #include "run_length.h"
 #include "warning_lines.h"
 
@@ -23,97 +20,12 @@ using Clock = std::chrono::steady_clock;
 // Where the kernel's files lie for the machine check and the topology.
 constexpr const char* system_root = "/";
 
-// How every run of one program is started.
-struct RunSetup {
-    RunOptions options;
-    cpu_set_t cpus;              // the affinity mask, set in the child before its exec
-    std::optional<int> priority; // SCHED_FIFO, set in the child before its exec
-};
-
-cpu_set_t cpu_set_of(const std::vector<int>& cpus)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu : cpus) {
-        CPU_SET(cpu, &set);
-    }
-    return set;
-}
-
 void show_progress(const BenchmarkProgram& program, const std::string& step, Clock::time_point suite_start)
 {
     const double elapsed = std::chrono::duration<double>(Clock::now() - suite_start).count();
     std::fprintf(stderr, "\r\033[Krtsuite: %.*s %s, %.1f s elapsed", static_cast<int>(program.name.size()),
                  program.name.data(), step.c_str(), elapsed);
     std::fflush(stderr);
-}
-
-// In the child, before its exec: the placement and the priority; a step that fails ends the child
-// with the step's name and status 126, which the run reports as its failure.
-void enter_run_setup(const RunSetup& setup)
-{
-    if (sched_setaffinity(0, sizeof setup.cpus, &setup.cpus) != 0) {
-        std::perror("set affinity");
-        _exit(126);
-    }
-    if (setup.priority) {
-        if (const int error = enter_fifo_priority(*setup.priority); error != 0) {
-            errno = error;
-            std::perror("set priority");
-            _exit(126);
-        }
-    }
-}
-
-// Wait until the child has replaced itself with the program (or ended): the exec closes its end.
-void wait_for_exec(const Descriptor& exec_done, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{exec_done.get(), POLLIN, 0};
-        if (left.count() <= 0 || (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
-            return;
-        }
-        char ignored;
-        const ssize_t got = read(exec_done.get(), &ignored, 1);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-            return;
-        }
-    }
-}
-
-RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup, const SuiteSettings& settings)
-{
-    RunRecord record;
-    record.command = run_command(program, settings.bin_dir, setup.options);
-    const std::vector<char*> arguments = argument_vector(record.command);
-    const auto time_limit = std::chrono::milliseconds(static_cast<long long>(settings.time_limit_seconds * 1000));
-    int exec_pipe[2];
-    if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
-        record.failure = std::string("cannot start: pipe2: ") + std::strerror(errno);
-        return record;
-    }
-    Descriptor exec_done(exec_pipe[0]);
-    Descriptor exec_done_in_child(exec_pipe[1]);
-    StartedChild child = start_child(
-        [&] {
-            enter_run_setup(setup);
-            exec_program(arguments);
-        },
-        "");
-    exec_done_in_child.reset();
-    const Clock::time_point deadline = child.started_at + time_limit;
-    wait_for_exec(exec_done, deadline);
-    record.scheduling = read_scheduling(child.pid);
-    const ChildRun ended = collect_child(child, deadline);
-    record.exit_status = ended.exit_status;
-    record.end_signal = ended.end_signal;
-    record.timed_out = ended.timed_out;
-    record.elapsed_seconds = std::chrono::duration<double>(ended.elapsed).count();
-    record.out = ended.out;
-    record.err = ended.err;
-    judge_run(program, setup.options, record);
-    return record;
 }
 
 // The smallest total of a run's result lines: the shortest measured span of its threads.
@@ -145,7 +57,7 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         probe_setup.options.ops = program.default_ops;
         probe_setup.options.trace = false;
         probe_setup.options.distribution = false;
-        const RunRecord probe = run_once(program, probe_setup, settings);
+        const RunRecord probe = run_once(program, probe_setup);
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
             setup.options.ops = ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
@@ -200,15 +112,15 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.placement = std::string(placement_name(placement));
         program_report.cpus = format_cpu_list(choice.cpus);
         program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{{0, settings.trace, settings.distribution, choice.bind_each_thread}, cpu_set_of(choice.cpus),
-                       settings.priority};
+        RunSetup setup{{0, settings.trace, settings.distribution, choice.bind_each_thread}, choice.cpus,
+                       settings.priority, settings.bin_dir, settings.time_limit_seconds};
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, suite_start);
         for (int run = 1; run <= settings.repeat; ++run) {
             if (settings.show_progress) {
                 show_progress(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.repeat),
                               suite_start);
             }
-            program_report.runs.push_back(run_once(*program, setup, settings));
+            program_report.runs.push_back(run_once(*program, setup));
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);

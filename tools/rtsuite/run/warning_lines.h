@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cpu_placement.h"
-#include "machine_check.h"
 #include "suite_report.h"
 
 // Steal above this share of the used processors' time is worth a warning.
