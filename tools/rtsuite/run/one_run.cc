@@ -102,16 +102,16 @@ std::string describe_failure(const BenchmarkProgram& program, const RunOptions& 
     if (!parsed.unrecognised.empty()) {
         return "unexpected output: " + parsed.unrecognised.front();
     }
-    if (program.output == OutputKind::result_lines && parsed.results.empty()) {
+    if (program.measures_cycles && parsed.results.empty()) {
         return "no result line";
     }
-    if (program.output == OutputKind::evaluation_time && !parsed.evaluation_seconds) {
+    if (!program.measures_cycles && !parsed.evaluation_seconds) {
         return "no evaluation time";
     }
-    if (options.trace && program.has_trace && !parsed.trace) {
+    if (options.trace && !parsed.trace) {
         return "no trace line";
     }
-    if (options.distribution && measures_cycles(program)) {
+    if (options.distribution) {
         return check_distributions(program, options, parsed);
     }
     if (!parsed.distributions.empty()) {
@@ -125,7 +125,7 @@ std::string describe_failure(const BenchmarkProgram& program, const RunOptions& 
 RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup)
 {
     RunRecord record;
-    record.command = run_command(program, setup.bin_dir, setup.options);
+    record.command = program_command_line(program, setup.bin_dir, setup.options);
     const std::vector<char*> arguments = argument_vector(record.command);
     const cpu_set_t cpus = cpu_set_of(setup.cpus);
     const auto time_limit = std::chrono::milliseconds(static_cast<long long>(setup.time_limit_seconds * 1000));
@@ -159,7 +159,7 @@ RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup)
 
 void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRecord& run)
 {
-    const ParsedOutput parsed = parse_output(run.out, options.trace && program.has_trace);
+    const ParsedOutput parsed = parse_output(run.out, options.trace);
     run.results = parsed.results;
     run.evaluation_seconds = parsed.evaluation_seconds;
     if (parsed.trace) {

@@ -46,7 +46,7 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
     if (settings.ops) {
         setup.options.ops = *settings.ops;
         report.ops_chosen_by = "ops";
-    } else if (!measures_cycles(program)) {
+    } else if (!program.measures_cycles) {
         setup.options.ops = program.default_ops;
         report.ops_chosen_by = "workload";
     } else {
@@ -96,11 +96,9 @@ SuiteReport run_suite(const SuiteSettings& settings)
     std::vector<std::string> scheduling_lines;
     const Clock::time_point suite_start = Clock::now();
     for (const BenchmarkProgram* program : settings.programs) {
-        // The list programs' threads are their workload: the scheduler places them.
-        const Placement placement =
-            measures_cycles(*program) ? settings.placement.value_or(program->default_placement) : Placement::free;
+        const Placement placement = placement_for(*program, settings.placement);
         const CpuChoice choice = choose_cpus(placement, settings.cpus, siblings, program->measuring_threads);
-        if (measures_cycles(*program)) {
+        if (program->measures_cycles) {
             const auto lines = placement_warnings(program->name, choice, program->measuring_threads);
             placement_lines.insert(placement_lines.end(), lines.begin(), lines.end());
         }
@@ -112,7 +110,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.placement = std::string(placement_name(placement));
         program_report.cpus = format_cpu_list(choice.cpus);
         program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{{0, settings.trace, settings.distribution, choice.bind_each_thread}, choice.cpus,
+        RunSetup setup{run_options(*program, 0, settings.trace, settings.distribution, choice.bind_each_thread), choice.cpus,
                        settings.priority, settings.bin_dir, settings.time_limit_seconds};
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, suite_start);
         for (int run = 1; run <= settings.repeat; ++run) {
