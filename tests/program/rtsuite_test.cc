@@ -237,7 +237,7 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
             run_program({program_path("rtsuite"), "run", "semlock", "--bin", directory.string(), option, path});
         EXPECT_EQ(run.exit_status, 1) << option;
         EXPECT_EQ(run.out, "") << option;
-        EXPECT_EQ(run.err, "rtsuite: cannot write " + path + ": No such file or directory\n") << option;
+        EXPECT_EQ(run.err, "rtsuite run: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
     }
 }
@@ -323,9 +323,9 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         bool unprivileged;
         std::string err;
     } cases[] = {
-        {{"--priority", "100"}, false, "rtsuite: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
-        {{"--priority", "50"}, true, "rtsuite: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
-        {{"--cpus", "1023"}, false, "rtsuite: --cpus 1023: processor 1023 is not among those this process may run on"},
+        {{"--priority", "100"}, false, "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
+        {{"--priority", "50"}, true, "rtsuite run: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
+        {{"--cpus", "1023"}, false, "rtsuite run: --cpus 1023: processor 1023 is not among those this process may run on"},
     };
     for (const auto& c : cases) {
         ProgramSetup setup;

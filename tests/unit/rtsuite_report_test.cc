@@ -22,6 +22,7 @@
 #include "one_run.h"
 #include "output_parse.h"
 #include "program_run.h"
+#include "export_command.h"
 #include "gbench_json.h"
 #include "run_file.h"
 #include "report_svg.h"
@@ -423,7 +424,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         }
         std::ofstream(path) << document.dump();
         std::ostringstream out, err;
-        EXPECT_EQ(export_gbench(path.string(), out, err), c.status) << c.version;
+        EXPECT_EQ(export_run_file({"gbench", path.string()}, out, err), c.status) << c.version;
         EXPECT_EQ(err.str(), c.err) << c.version;
         EXPECT_EQ(out.str().empty(), c.status != 0) << c.version;
     }

@@ -13,7 +13,7 @@
 
 #include "program_run.h"
 #include "run_file.h"
-#include "comparison.h"
+#include "compare_command.h"
 
 namespace {
 

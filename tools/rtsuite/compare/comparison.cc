@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "comparison_report.h"
 #include "rank_statistics.h"
 #include "statistics.h"
 
@@ -59,18 +58,6 @@ ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigur
     return comparison;
 }
 
-// The first setting out of range, or empty.
-std::string setting_problem(const CompareSettings& settings)
-{
-    if (!(settings.alpha > 0 && settings.alpha <= 1)) {
-        return "alpha must lie above 0 and at most 1";
-    }
-    if (!(settings.threshold_percent >= 0 && std::isfinite(settings.threshold_percent))) {
-        return "threshold must be 0 % or more";
-    }
-    return "";
-}
-
 } // namespace
 
 const char* verdict_name(Verdict verdict)
@@ -110,30 +97,4 @@ std::vector<ProgramComparison> compare_programs(const std::vector<ProgramFigures
         }
     }
     return comparisons;
-}
-
-int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostream& err)
-{
-    const std::string problem = setting_problem(settings);
-    if (!problem.empty()) {
-        err << "rtsuite compare: " << problem << '\n';
-        return 2;
-    }
-    try {
-        const std::vector<ProgramFigures> base = read_run_figures(settings.base_path);
-        const std::vector<ProgramFigures> candidate = read_run_figures(settings.new_path);
-        const std::vector<ProgramComparison> comparisons =
-            compare_programs(base, candidate, settings.alpha, settings.threshold_percent);
-        out << comparison_table(comparisons, settings.markdown) << std::flush;
-        if (!settings.json_path.empty()) {
-            write_text_file(settings.json_path, comparison_json(comparisons, settings));
-        }
-        const bool any_slower = std::any_of(comparisons.begin(), comparisons.end(), [](const ProgramComparison& program) {
-            return program.result && program.result->verdict == Verdict::slower;
-        });
-        return any_slower ? 1 : 0;
-    } catch (const FileError& error) {
-        err << "rtsuite compare: " << error.what() << '\n';
-        return 2;
-    }
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,8 +50,3 @@ struct CompareSettings {
     bool markdown = false;        // the table as GitHub-flavoured Markdown
     std::string json_path;        // where to write the comparison as JSON too; empty for nowhere
 };
-
-// `rtsuite compare`: read both files, print the table on out and write json_path. Returns 0, or 1
-// when any program is slower, or 2 (with what and why on err) when a setting is out of range or a
-// file cannot be read or written.
-int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostream& err);

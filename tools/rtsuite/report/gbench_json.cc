@@ -4,10 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "run_file.h"
 #include "aggregate.h"
-#include "report_schema.h"
-#include "text_file.h"
 
 namespace {
 
@@ -96,24 +93,4 @@ std::string report_to_gbench_json(const SuiteReport& report)
         }
     }
     return document.dump(2) + "\n";
-}
-
-int export_gbench(const std::string& run_path, std::ostream& out, std::ostream& err)
-{
-    try {
-        const std::string text = read_text_file(run_path);
-        const json document = json::parse(text);
-        if (document.contains("schema_version") && document["schema_version"] != report_schema_version) {
-            err << "rtsuite export: " << run_path << ": schema_version " << document["schema_version"].dump()
-                << " is not the version this rtsuite reads (" << report_schema_version << ")\n";
-            return 2;
-        }
-        out << report_to_gbench_json(report_from_json(text));
-        return 0;
-    } catch (const FileError& error) {
-        err << "rtsuite export: " << error.what() << '\n';
-    } catch (const json::exception& error) {
-        err << "rtsuite export: " << run_path << ": not a file written by rtsuite run --json: " << error.what() << '\n';
-    }
-    return 2;
 }

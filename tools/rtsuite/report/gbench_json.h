@@ -2,7 +2,6 @@
 // around it (continuous-benchmark actions, dashboards) read.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "suite_report.h"
@@ -13,8 +12,3 @@
 // (the p50 where a distribution was recorded, else the average) and whose cycle figures are
 // extra counters.
 std::string report_to_gbench_json(const SuiteReport& report);
-
-// `rtsuite export --format gbench RUN.json`: read a file written by `rtsuite run --json` (with or
-// without schema_version) and print its export on out. Returns 0, or 2 with what and why on err
-// when the file cannot be read or is not such a file.
-int export_gbench(const std::string& run_path, std::ostream& out, std::ostream& err);

@@ -15,6 +15,8 @@ public:
     // Replace the file's content with text. False, with errno set, when that fails.
     bool replace_content(const std::string& text);
 
+    // Whether open succeeded.
+    bool is_open() const { return file_.is_open(); }
     const std::string& path() const { return path_; }
 
 private:
