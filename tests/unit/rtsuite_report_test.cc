@@ -413,7 +413,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
     } cases[] = {
         {1, 0, ""},
         {nullptr, 0, ""},
-        {2, 2, "rtsuite export: " + path.string() + ": schema_version 2 is not the version this rtsuite reads (1)\n"},
+        {99, 2, "rtsuite export: " + path.string() + ": schema_version: 99 is not a version this rtsuite reads (1, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

@@ -44,29 +44,26 @@ private:
     std::filesystem::path path_;
 };
 
-// A run as `rtsuite run --json` records it, with only the fields that compare reads.
-json run(const std::vector<std::uint64_t>& averages, std::optional<std::uint64_t> p50 = {},
-         std::optional<double> evaluation_seconds = {}, const std::string& failure = "")
+// A run as `rtsuite run --json` records it, with the figures that compare reads.
+RunRecord run(const std::vector<std::uint64_t>& averages, std::optional<std::uint64_t> p50 = {},
+              std::optional<double> evaluation_seconds = {}, const std::string& failure = "")
 {
-    json results = json::array();
+    RunRecord record;
     for (const std::uint64_t average : averages) {
-        results.push_back({{"identity", "2"}, {"average", average}});
+        record.results.push_back({"2", 0, "", average});
     }
-    json record = {{"failure", failure}, {"results", results}, {"evaluation_seconds", nullptr}, {"distribution", nullptr}};
     if (p50) {
-        record["distribution"] = {{"count", 1000}, {"min", *p50 / 2}, {"p50", *p50}, {"p90", *p50 + 1},
-                                  {"p99", *p50 + 2}, {"p99_9", *p50 + 3}, {"max", *p50 * 100}};
+        record.distribution = DistributionSummary{1000, *p50 / 2, *p50, *p50 + 1, *p50 + 2, *p50 + 3, *p50 * 100};
     }
-    if (evaluation_seconds) {
-        record["evaluation_seconds"] = *evaluation_seconds;
-    }
+    record.evaluation_seconds = evaluation_seconds;
+    record.failure = failure;
     return record;
 }
 
 // Runs whose distributions have these p50s.
-json p50_runs(const std::vector<std::uint64_t>& p50s)
+std::vector<RunRecord> p50_runs(const std::vector<std::uint64_t>& p50s)
 {
-    json runs = json::array();
+    std::vector<RunRecord> runs;
     for (const std::uint64_t p50 : p50s) {
         runs.push_back(run({p50 + 10}, p50));
     }
@@ -74,34 +71,37 @@ json p50_runs(const std::vector<std::uint64_t>& p50s)
 }
 
 // Runs of a list program with these evaluation times.
-json timed_runs(const std::vector<double>& seconds)
+std::vector<RunRecord> timed_runs(const std::vector<double>& seconds)
 {
-    json runs = json::array();
+    std::vector<RunRecord> runs;
     for (const double s : seconds) {
         runs.push_back(run({}, {}, s));
     }
     return runs;
 }
 
-json program(const std::string& name, const std::string& placement, const json& runs)
+ProgramReport program(const std::string& name, const std::string& placement, const std::vector<RunRecord>& runs)
 {
-    json record = {{"name", name}, {"operation", "-"}, {"runs", runs}};
-    if (!placement.empty()) {
-        record["placement"] = placement;
-    }
+    ProgramReport record;
+    record.name = name;
+    record.operation = "-";
+    record.placement = placement;
+    record.runs = runs;
     return record;
 }
 
-std::string run_file(const std::vector<json>& programs)
+std::string run_file(const std::vector<ProgramReport>& programs)
 {
-    return json{{"schema_version", 1}, {"programs", programs}}.dump(2);
+    SuiteReport report;
+    report.programs = programs;
+    return report_to_json(report);
 }
 
 // semlock became 1.5 times slower, mutexlock and sigpong stayed, listst became faster; semring
 // ran with another placement. A failed run with a wild figure does not count.
 std::string base_file()
 {
-    json semlock = p50_runs({52, 53, 51, 54, 50});
+    std::vector<RunRecord> semlock = p50_runs({52, 53, 51, 54, 50});
     semlock.push_back(run({90000}, 90000, {}, "exit status 1"));
     return run_file({program("semlock", "spread", semlock),
                      program("mutexlock", "spread", p50_runs({200, 201, 199, 202, 200})),
@@ -221,7 +221,7 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     json old = json::parse(report_to_json(report));
     old.erase("schema_version");
 
-    json faster = json::array();
+    std::vector<RunRecord> faster;
     for (const std::uint64_t average : {81, 80, 82, 79, 81, 80, 83, 78, 80}) {
         faster.push_back(run({average, average + 2}, average - 20));
     }
@@ -247,8 +247,8 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
 // without a distribution, the two files compare on the averages, which every run records.
 TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
 {
-    json base = p50_runs({52, 53, 51, 54, 50});
-    base[2]["distribution"] = nullptr;
+    std::vector<RunRecord> base = p50_runs({52, 53, 51, 54, 50});
+    base[2].distribution.reset();
     const TemporaryDirectory directory;
     CompareSettings settings;
     settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
@@ -293,7 +293,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
     json twice = json::parse(base_file());
     twice["programs"][1]["name"] = "semlock";
     json newer = json::parse(base_file());
-    newer["schema_version"] = 2;
+    newer["schema_version"] = 99;
     const struct {
         std::string base_path;
         std::string message; // after "rtsuite compare: "
@@ -302,13 +302,14 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
         {directory.path(""), "cannot read " + directory.path("") + ": " + std::strerror(EISDIR) + "\n"},
         {directory.write("text.json", "programs: none"), directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
         {directory.write("list.json", "[]"), directory.path("list.json") + ": not a JSON object\n"},
-        {directory.write("empty.json", "{}"), directory.path("empty.json") + ": no \"programs\"\n"},
+        {directory.write("empty.json", "{}"), directory.path("empty.json") + ": machine: missing\n"},
         {directory.write("negative.json", negative.dump()),
-         directory.path("negative.json") + ": programs[0].runs[1].results[0]: \"average\" is not an unsigned integer\n"},
+         directory.path("negative.json") + ": programs[0].runs[1].results[0].average: -3 is out of range (0 to "
+                                           "18446744073709551615)\n"},
         {directory.write("twice.json", twice.dump()),
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
-         directory.path("newer.json") + ": schema_version: 2 is not the version this rtsuite reads (1)\n"},
+         directory.path("newer.json") + ": schema_version: 99 is not a version this rtsuite reads (1, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;

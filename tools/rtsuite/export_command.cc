@@ -1,10 +1,7 @@
 #include "export_command.h"
 
-#include <nlohmann/json.hpp>
-
 #include "command_failure.h"
 #include "report_formats.h"
-#include "report_schema.h"
 #include "run_file.h"
 #include "text_file.h"
 
@@ -24,24 +21,10 @@ CLI::App* add_export_command(CLI::App& app, ExportArguments& arguments)
 
 int export_run_file(const ExportArguments& arguments, std::ostream& out, std::ostream& err)
 {
-    using nlohmann::json;
     try {
-        const std::string text = read_text_file(arguments.run_path);
-        const json document = json::parse(text);
-        if (document.contains("schema_version") && document["schema_version"] != report_schema_version) {
-            return command_failed(err, "export",
-                                  arguments.run_path + ": schema_version " + document["schema_version"].dump() +
-                                      " is not the version this rtsuite reads (" + std::to_string(report_schema_version) +
-                                      ")",
-                                  exit_refused);
-        }
-        out << find_report_format(arguments.format)->write(report_from_json(text));
+        out << find_report_format(arguments.format)->write(read_run_file(arguments.run_path));
         return 0;
     } catch (const FileError& error) {
         return command_failed(err, "export", error.what(), exit_refused);
-    } catch (const json::exception& error) {
-        return command_failed(err, "export",
-                              arguments.run_path + ": not a file written by rtsuite run --json: " + error.what(),
-                              exit_refused);
     }
 }
