@@ -226,6 +226,38 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     EXPECT_EQ(listst["ops_chosen_by"], "workload");
 }
 
+// The run file says how it was made: every option as given or as its default resolved, and the
+// place of each run in the session's order.
+TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
+{
+    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "listst", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--placement", "same", "--bin", directory.string(),
+                                        "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["schema_version"], 2);
+    EXPECT_EQ(report["settings"], (nlohmann::json{{"repeat", 2},
+                                                  {"ops", 10},
+                                                  {"min_time_seconds", 0.2},
+                                                  {"placement", "same"},
+                                                  {"cpus", allowed_processors()},
+                                                  {"trace", false},
+                                                  {"distribution", false},
+                                                  {"time_limit_seconds", 300.0},
+                                                  {"program_directory", directory.string()}}));
+    // In the suite's order, whatever order the command line gave.
+    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 3}}) {
+        const nlohmann::json& runs = report["programs"][program]["runs"];
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0]["sequence"], first) << report["programs"][program]["name"];
+        EXPECT_EQ(runs[1]["sequence"], first + 1) << report["programs"][program]["name"];
+    }
+}
+
 // A report that cannot be written is refused before any program runs: the stand-in would leave a mark.
 TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
 {

@@ -224,6 +224,8 @@ SuiteReport sample_report()
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     second_run.distribution->p50 = 31;
+    run.sequence = 1;
+    second_run.sequence = 2;
     semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
     ProgramReport listst;
@@ -260,6 +262,7 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
+    report.settings = RunSettings{2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin"};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
@@ -298,8 +301,10 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "priority", "programs", "warnings",
-                                       "all_succeeded"}));
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "settings", "priority", "programs",
+                                       "warnings", "all_succeeded"}));
+    EXPECT_EQ(keys_of(document["settings"]), (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace",
+                                                   "distribution", "time_limit_seconds", "program_directory"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second", "rtsuite_version",
                                                   "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
@@ -307,7 +312,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
                                       "ops_chosen_by", "probe", "runs", "aggregate"}));
     EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
                                                  "out", "err", "results", "evaluation_seconds", "trace", "distribution",
-                                                 "histogram", "scheduling", "failure"}));
+                                                 "histogram", "scheduling", "failure", "sequence"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
@@ -413,7 +418,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
     } cases[] = {
         {1, 0, ""},
         {nullptr, 0, ""},
-        {99, 2, "rtsuite export: " + path.string() + ": schema_version: 99 is not a version this rtsuite reads (1, or none)\n"},
+        {99, 2, "rtsuite export: " + path.string() + ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

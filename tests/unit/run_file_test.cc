@@ -160,8 +160,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/0/ops_per_run", json(3'000'000'000u), "programs[0].ops_per_run: 3000000000 is out of range (-2147483648 to 2147483647)"},
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
         {"/programs/4/runs/1/results/0/total", json(-5), "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
-        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, or none)"},
-        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, or none)"},
+        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
+        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

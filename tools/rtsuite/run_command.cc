@@ -56,11 +56,8 @@ SuiteSettings settle(const RunArguments& arguments)
         }
     }
     settings.show_progress = isatty(STDERR_FILENO) == 1;
-    settings.distribution = !arguments.no_distribution;
-    if (!arguments.placement.empty()) {
-        settings.placement = placement_from_name(arguments.placement);
-    }
-    settings.cpus = settle_processors(arguments.cpus);
+    settings.run.distribution = !arguments.no_distribution;
+    settings.run.cpus = settle_processors(arguments.cpus);
     if (arguments.priority) {
         if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
             throw Refusal{"--priority " + std::to_string(*arguments.priority) + ": " + *refusal};
@@ -92,8 +89,8 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
 {
     CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
-    SuiteSettings& settings = arguments.settings;
-    settings.bin_dir = program_dir;
+    RunSettings& settings = arguments.settings.run;
+    settings.program_directory = program_dir;
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {
         known.emplace_back(program.name);
@@ -109,7 +106,7 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
     run->add_flag("--no-distribution", arguments.no_distribution,
                   "run the cycle-measuring programs without -H, so with their averages only");
-    run->add_option("--placement", arguments.placement, "same, spread or free for every cycle-measuring program "
+    run->add_option("--placement", settings.placement, "same, spread or free for every cycle-measuring program "
                                                         "(default: each program's own)")
         ->check(CLI::IsMember({"same", "spread", "free"}));
     run->add_option("--cpus", arguments.cpus, "processors to use, in taskset's list syntax (default: this process's own)")
@@ -121,7 +118,7 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
                             std::string(format.description));
         }
     }
-    run->add_option("--bin", settings.bin_dir,
+    run->add_option("--bin", settings.program_directory,
                     "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
         ->check(CLI::ExistingDirectory);
     run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")

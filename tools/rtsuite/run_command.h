@@ -15,7 +15,6 @@
 struct RunArguments {
     SuiteSettings settings;             // the options that are settings as they stand
     std::vector<std::string> programs;  // by name; none for every program
-    std::string placement;              // "" for each program's own
     std::string cpus;                   // taskset's list syntax; "" for this process's mask
     std::optional<int> priority;
     bool no_distribution = false;

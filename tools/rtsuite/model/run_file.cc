@@ -15,7 +15,8 @@ using nlohmann::json;
 // The layout version from which a field must be present; a file of an earlier version may lack it.
 constexpr int in_every_file = 0;
 constexpr int from_version_1 = 1;
-// Fields added while version 1 was written: files of version 1 may lack them too.
+// Fields added while version 1 was written, and the settings and the order of the runs, which
+// version 2 added.
 constexpr int from_version_2 = 2;
 
 // One field of a record: its key in the file, its member and the version that requires it.
@@ -115,7 +116,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("distribution", &R::distribution, from_version_2),
                       field("histogram", &R::histogram, from_version_2),
                       field("scheduling", &R::scheduling, from_version_1),
-                      field("failure", &R::failure)};
+                      field("failure", &R::failure),
+                      field("sequence", &R::sequence, from_version_2)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -151,11 +153,26 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("aggregate", &P::aggregate)};
 }
 
+constexpr auto fields_of(std::type_identity<RunSettings>)
+{
+    using S = RunSettings;
+    return std::tuple{field("repeat", &S::repeat),
+                      field("ops", &S::ops),
+                      field("min_time_seconds", &S::min_time_seconds),
+                      field("placement", &S::placement),
+                      field("cpus", &S::cpus),
+                      field("trace", &S::trace),
+                      field("distribution", &S::distribution),
+                      field("time_limit_seconds", &S::time_limit_seconds),
+                      field("program_directory", &S::program_directory)};
+}
+
 constexpr auto fields_of(std::type_identity<SuiteReport>)
 {
     using S = SuiteReport;
     return std::tuple{field("date", &S::date, from_version_2),
                       field("machine", &S::machine),
+                      field("settings", &S::settings, from_version_2),
                       field("priority", &S::priority, from_version_1),
                       field("programs", &S::programs),
                       field("warnings", &S::warnings, from_version_1),

@@ -72,6 +72,7 @@ struct RunRecord {
     Histogram histogram;                             // of the same operations
     std::optional<SchedulingState> scheduling; // what the program ran under, read back after its exec
     std::string failure; // why the run does not count; empty when it succeeded
+    std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -113,9 +114,27 @@ struct ProgramReport {
     bool operator==(const ProgramReport&) const = default;
 };
 
+// How a suite run was made: each option of `rtsuite run` that decides it, as given or as its default
+// resolved (the priority is the report's own). The command line writes these fields directly, so
+// each default is here only.
+struct RunSettings {
+    int repeat = 5;                     // runs of each program
+    std::optional<int> ops;             // -n (or the item count) of every program; else sized by min_time_seconds
+    double min_time_seconds = 0.2;      // each measuring thread's measured span at least this, in counter time
+    std::optional<std::string> placement; // "same", "spread" or "free" for every cycle-measuring program; else each one's own
+    std::vector<int> cpus;              // the processors to choose from, ascending, all in this process's mask
+    bool trace = false;                 // -v for the programs that record a trace
+    bool distribution = true;           // -H for the cycle-measuring programs
+    double time_limit_seconds = 300;    // per run; then its whole process group is killed
+    std::string program_directory;      // where the programs were started from
+
+    bool operator==(const RunSettings&) const = default;
+};
+
 struct SuiteReport {
     std::string date; // when the run began, ISO 8601 with the offset from UTC
     MachineInfo machine;
+    std::optional<RunSettings> settings; // none in files written before they were recorded
     std::optional<int> priority; // the SCHED_FIFO priority asked for; none for the default policy
     std::vector<ProgramReport> programs;
     std::vector<std::string> warnings; // "warning: " lines on the machine, the placements and the spread of runs

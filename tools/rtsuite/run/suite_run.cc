@@ -43,8 +43,8 @@ std::uint64_t smallest_span(const RunRecord& run)
 void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const SuiteSettings& settings,
                        std::uint64_t cycles_per_second, ProgramReport& report, Clock::time_point suite_start)
 {
-    if (settings.ops) {
-        setup.options.ops = *settings.ops;
+    if (settings.run.ops) {
+        setup.options.ops = *settings.run.ops;
         report.ops_chosen_by = "ops";
     } else if (!program.measures_cycles) {
         setup.options.ops = program.default_ops;
@@ -61,7 +61,7 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
             setup.options.ops = ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
-                                                 settings.min_time_seconds, cycles_per_second,
+                                                 settings.run.min_time_seconds, cycles_per_second,
                                                  program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = "min_time";
         } else {
@@ -86,18 +86,22 @@ SuiteReport run_suite(const SuiteSettings& settings)
     SuiteReport report;
     report.date = local_time_now();
     report.machine = describe_machine();
+    report.settings = settings.run;
     report.priority = settings.priority;
     report.all_succeeded = true;
     const MachineSnapshot start = read_machine_snapshot(system_root);
-    const SmtSiblings siblings = read_smt_siblings(system_root, settings.cpus);
+    const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
     std::vector<int> cpus_used;
     std::vector<std::string> placement_lines;
     std::vector<std::string> variation_lines;
     std::vector<std::string> scheduling_lines;
     const Clock::time_point suite_start = Clock::now();
+    const std::optional<Placement> placement_asked =
+        settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
+    int sequence = 0;
     for (const BenchmarkProgram* program : settings.programs) {
-        const Placement placement = placement_for(*program, settings.placement);
-        const CpuChoice choice = choose_cpus(placement, settings.cpus, siblings, program->measuring_threads);
+        const Placement placement = placement_for(*program, placement_asked);
+        const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program->measuring_threads);
         if (program->measures_cycles) {
             const auto lines = placement_warnings(program->name, choice, program->measuring_threads);
             placement_lines.insert(placement_lines.end(), lines.begin(), lines.end());
@@ -110,15 +114,16 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.placement = std::string(placement_name(placement));
         program_report.cpus = format_cpu_list(choice.cpus);
         program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{run_options(*program, 0, settings.trace, settings.distribution, choice.bind_each_thread), choice.cpus,
-                       settings.priority, settings.bin_dir, settings.time_limit_seconds};
+        RunSetup setup{run_options(*program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread), choice.cpus,
+                       settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, suite_start);
-        for (int run = 1; run <= settings.repeat; ++run) {
+        for (int run = 1; run <= settings.run.repeat; ++run) {
             if (settings.show_progress) {
-                show_progress(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.repeat),
+                show_progress(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat),
                               suite_start);
             }
             program_report.runs.push_back(run_once(*program, setup));
+            program_report.runs.back().sequence = ++sequence;
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
