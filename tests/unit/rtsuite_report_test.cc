@@ -359,6 +359,10 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     const ProgramRun lines = xpath("count(//*[local-name()='polyline'][@class='percentile'])");
     const ProgramRun points = xpath("string(//*[local-name()='polyline'][@class='percentile']/@points)");
     const ProgramRun titles = xpath("string(//*[local-name()='text'][1])");
+    // The bars show the table's ns/op, named: semlock's pooled p50 (not its average of 827 ms), listst's
+    // evaluation time per operation.
+    const ProgramRun values = xpath("concat(//*[local-name()='text'][.='11.9 ns p50'], '|', "
+                                    "//*[local-name()='text'][.='1.50 ms eval'])");
     std::filesystem::remove(path);
     EXPECT_EQ(bars.exit_status, 0) << bars.err;
     EXPECT_EQ(bars.out, "2\n");
@@ -367,6 +371,27 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     std::vector<std::string> point_list{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
     EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
+    EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
+}
+
+// The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
+TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
+{
+    const std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "| program | placement | cpus | ops/run | avg | p50 | p99 | p99.9 | max | ns/op | p99 ns | eval s | status |");
+    EXPECT_EQ(lines[1], "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |");
+    EXPECT_EQ(lines[2], "| semlock | spread | 2,3 | 1000 | 2147483650 | 31 | 600 | 9000 | 12000 | 11.9 | 231.1 | - | ok |");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "- cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
+    EXPECT_EQ(lines[7], "- every program ran under SCHED_FIFO at priority 50");
+    EXPECT_EQ(lines[8], "- semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[12], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds

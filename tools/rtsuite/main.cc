@@ -1,10 +1,10 @@
 // rtsuite: run the suite's benchmark programs several times and show what the services cost.
 //
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
-//               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--json FILE] [--svg FILE]
-//               [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
+//               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
+//               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
-//   rtsuite export --format FORMAT RUN.json
+//   rtsuite export --format table|markdown|json|svg|gbench RUN.json
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
 // line of every run) and exits with 0 only when every run succeeded, 1 otherwise; compare prints

@@ -1,6 +1,7 @@
 #include "comparison_report.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -27,23 +28,36 @@ std::string runs_cell(const ProgramComparison& program)
     return count(program.base_runs) + "/" + count(program.new_runs);
 }
 
-TableRow comparison_row(const ProgramComparison& program)
+// A cell of a compared program's figures, "-" for a program not compared.
+template <std::string (*of)(const FigureChange& result)>
+std::string compared(const ProgramComparison& program)
 {
-    const std::string label = program_label(program.name, program.placement);
-    if (!program.result) {
-        return {label, "-", runs_cell(program), "-", "-", "-", "-", "-", program.not_compared};
-    }
-    const FigureChange& result = *program.result;
-    return {label,
-            figure_name(result.figure),
-            runs_cell(program),
-            format_number(result.base_median, value_format(result.figure, false)),
-            format_number(result.new_median, value_format(result.figure, false)),
-            format_number(result.change * 100, "%+.1f%%"),
-            format_number(result.p_value, "%.3g"),
-            format_number(result.shift, value_format(result.figure, true)),
-            verdict_name(result.verdict)};
+    return program.result ? of(*program.result) : "-";
 }
+
+// The table's columns, in their order; a program not compared has the reason in its verdict's place.
+constexpr std::array<TableColumn<ProgramComparison>, 9> comparison_columns{{
+    {"program", Align::left,
+     [](const ProgramComparison& program) { return program_label(program.name, program.placement); }},
+    {"figure", Align::left, compared<[](const FigureChange& result) { return std::string(figure_name(result.figure)); }>},
+    {"runs", Align::right, runs_cell},
+    {"base median", Align::right,
+     compared<[](const FigureChange& result) {
+         return format_number(result.base_median, value_format(result.figure, false));
+     }>},
+    {"new median", Align::right,
+     compared<[](const FigureChange& result) {
+         return format_number(result.new_median, value_format(result.figure, false));
+     }>},
+    {"change", Align::right, compared<[](const FigureChange& result) { return format_number(result.change * 100, "%+.1f%%"); }>},
+    {"p-value", Align::right, compared<[](const FigureChange& result) { return format_number(result.p_value, "%.3g"); }>},
+    {"shift", Align::right,
+     compared<[](const FigureChange& result) { return format_number(result.shift, value_format(result.figure, true)); }>},
+    {"verdict", Align::left,
+     [](const ProgramComparison& program) {
+         return program.result ? std::string(verdict_name(program.result->verdict)) : program.not_compared;
+     }},
+}};
 
 // What the number of runs allows the test to say, or empty when it is enough.
 std::string runs_note(const ProgramComparison& program)
@@ -96,25 +110,15 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
 
 std::string comparison_table(const std::vector<ProgramComparison>& programs, bool markdown)
 {
-    std::vector<TableRow> rows = {{"program", "figure", "runs", "base median", "new median", "change", "p-value", "shift", "verdict"}};
-    std::vector<std::string> notes;
+    const TableStyle style = markdown ? TableStyle::markdown : TableStyle::terminal;
+    std::string text = column_table<ProgramComparison>(comparison_columns, programs, style);
+    std::string notes;
     for (const ProgramComparison& program : programs) {
-        rows.push_back(comparison_row(program));
-        const std::string note = runs_note(program);
-        if (!note.empty()) {
-            notes.push_back(note);
+        if (const std::string note = runs_note(program); !note.empty()) {
+            notes += note_line(note, style);
         }
     }
-    const std::vector<Align> alignments = {Align::left,  Align::left,  Align::right, Align::right, Align::right,
-                                           Align::right, Align::right, Align::right, Align::left};
-    std::string text = markdown ? markdown_table(rows, alignments) : padded_table(rows, alignments);
-    if (!notes.empty()) {
-        text += "\n";
-    }
-    for (const std::string& note : notes) {
-        text += (markdown ? "- " : "") + note + "\n";
-    }
-    return text;
+    return notes.empty() ? text : text + "\n" + notes;
 }
 
 std::string comparison_json(const std::vector<ProgramComparison>& programs, const CompareSettings& settings)

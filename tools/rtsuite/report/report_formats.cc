@@ -9,8 +9,9 @@
 
 std::span<const ReportFormat> report_formats()
 {
-    static constexpr std::array<ReportFormat, 4> formats{{
+    static constexpr std::array<ReportFormat, 5> formats{{
         {"table", "", "the table for the terminal", report_table},
+        {"markdown", "--markdown", "write the table in GitHub-flavoured Markdown", report_markdown},
         {"json", "--json", "write every raw line, figure and command line as JSON", report_to_json},
         {"svg", "--svg", "write a bar chart of nanoseconds per operation and a percentile plot", report_svg},
         {"gbench", "--gbench-json", "write the results in Google Benchmark's JSON format", report_to_gbench_json},

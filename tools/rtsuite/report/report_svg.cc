@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "operation_figure.h"
 #include "text_table.h"
 
 namespace {
@@ -168,18 +169,18 @@ std::string report_svg(const SuiteReport& report)
 {
     struct Bar {
         std::string name;
-        Spread ns;
+        OperationFigure figure;
     };
     std::vector<Bar> bars;
     for (const ProgramReport& program : report.programs) {
-        if (program.aggregate.ns_per_op) {
-            bars.push_back({program.name, *program.aggregate.ns_per_op});
+        if (const auto figure = operation_figure(program, report.machine.cycles_per_second)) {
+            bars.push_back({program.name, *figure});
         }
     }
     double smallest = 1, largest = 10;
     for (size_t i = 0; i < bars.size(); ++i) {
-        smallest = i == 0 ? bars[i].ns.min : std::min(smallest, bars[i].ns.min);
-        largest = i == 0 ? bars[i].ns.max : std::max(largest, bars[i].ns.max);
+        smallest = i == 0 ? bars[i].figure.low_ns : std::min(smallest, bars[i].figure.low_ns);
+        largest = i == 0 ? bars[i].figure.high_ns : std::max(largest, bars[i].figure.high_ns);
     }
     const DecadeAxis axis(smallest, largest);
     const auto x_of = [&](double ns) { return label_width + plot_width * axis.fraction(ns); };
@@ -193,8 +194,8 @@ std::string report_svg(const SuiteReport& report)
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
-        << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation (median; whiskers min to max; "
-        << escape_xml(report.machine.cpu_model) << ")</text>\n";
+        << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
+        << "(whiskers: lowest to highest run, avg: result line; " << escape_xml(report.machine.cpu_model) << ")</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double x = x_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << plot_bottom
@@ -209,15 +210,15 @@ std::string report_svg(const SuiteReport& report)
         svg << "<text x=\"" << label_width - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">" << escape_xml(bar.name)
             << "</text>\n"
             << "<rect class=\"bar\" x=\"" << label_width << "\" y=\"" << y + 5 << "\" width=\""
-            << x_of(bar.ns.median) - label_width << "\" height=\"" << row_height - 10 << "\" fill=\"#4a7ab5\"/>\n"
-            << "<line class=\"whisker\" x1=\"" << x_of(bar.ns.min) << "\" y1=\"" << middle << "\" x2=\"" << x_of(bar.ns.max)
+            << x_of(bar.figure.ns) - label_width << "\" height=\"" << row_height - 10 << "\" fill=\"#4a7ab5\"/>\n"
+            << "<line class=\"whisker\" x1=\"" << x_of(bar.figure.low_ns) << "\" y1=\"" << middle << "\" x2=\"" << x_of(bar.figure.high_ns)
             << "\" y2=\"" << middle << "\" stroke=\"#222\"/>\n";
-        for (double end : {bar.ns.min, bar.ns.max}) {
+        for (double end : {bar.figure.low_ns, bar.figure.high_ns}) {
             svg << "<line class=\"whisker\" x1=\"" << x_of(end) << "\" y1=\"" << middle - 5 << "\" x2=\"" << x_of(end)
                 << "\" y2=\"" << middle + 5 << "\" stroke=\"#222\"/>\n";
         }
         svg << "<text x=\"" << label_width + plot_width + 8 << "\" y=\"" << middle + 4 << "\">"
-            << duration_label(bar.ns.median) << "</text>\n";
+            << duration_label(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
     }
     write_percentile_plot(svg, report, bar_chart_width + plot_gap);
     svg << "</svg>\n";

@@ -74,3 +74,13 @@ std::string markdown_table(const std::vector<TableRow>& rows, const std::vector<
     }
     return text;
 }
+
+std::string styled_table(const std::vector<TableRow>& rows, const std::vector<Align>& alignments, TableStyle style)
+{
+    return style == TableStyle::markdown ? markdown_table(rows, alignments) : padded_table(rows, alignments);
+}
+
+std::string note_line(const std::string& text, TableStyle style)
+{
+    return (style == TableStyle::markdown ? "- " : "") + text + "\n";
+}
