@@ -169,8 +169,8 @@ TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
                                         "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     // 100 and 200: a sample deviation of 70.7 over a mean of 150.
-    EXPECT_NE(run.out.find("\nwarning: semlock: the per-run average varies by 47.1 % between runs (coefficient of "
-                           "variation): a single run's figure does not repeat on this machine\n"),
+    EXPECT_NE(run.out.find("\nwarning: the per-run average of semlock varies by 47.1 % between runs (coefficient of "
+                           "variation), so a single run's figure does not repeat on this machine.\n"),
               std::string::npos)
         << run.out;
     std::ifstream file(json);

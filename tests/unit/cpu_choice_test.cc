@@ -184,12 +184,12 @@ TEST(ChooseCpus, SaysWhereTheProcessorsFallShortOfThePlacement)
     const CpuChoice crowded = choose_cpus(Placement::spread, {0, 1}, amd_pairs, 4);
     EXPECT_EQ(placement_warnings("semring", crowded, 4),
               (std::vector<std::string>{
-                  "warning: semring: 4 measuring threads on processors 0,1: the program wraps around, so threads share "
-                  "processors and their figures include switches between them",
-                  "warning: semring: processors 0,1 include SMT siblings: threads on one core share its execution units, "
-                  "so operations run slower than on separate cores",
-                  "warning: semring: runs on processor 0: interrupts and housekeeping land there and lengthen some "
-                  "operations"}));
+                  "warning: semring had 4 measuring threads on processors 0,1, so they shared processors and its figures "
+                  "include switches between them.",
+                  "warning: semring ran on processors 0,1, which include SMT siblings, so its threads shared a core's "
+                  "execution units and its operations ran slower than on separate cores.",
+                  "warning: semring ran on processor 0, where interrupts and housekeeping land, so some of its operations "
+                  "are longer."}));
 }
 
 TEST(PlacementName, ReadsBackEveryName)

@@ -171,28 +171,28 @@ TEST(MachineCheck, ANoisyMachineGetsOneLinePerFact)
     EXPECT_DOUBLE_EQ(check.busiest_sibling_busy_percent, 50);
     EXPECT_EQ(machine_warnings(check),
               (std::vector<std::string>{
-                  "warning: running under a hypervisor (xen): the host can delay any operation (steal time, emulated "
-                  "timers), so compare figures only with runs on the same host",
-                  "warning: 1.2 % of the used processors' time was stolen by the host: the operations it interrupted "
-                  "count the host's work too",
-                  "warning: clock source hpet, not tsc: the kernel does not trust the cycle counter, so cycles may not "
-                  "compare between processors or runs",
-                  "warning: cycle counter without constant_tsc: its rate follows the processor's clock speed, so cycles "
-                  "do not convert to time",
-                  "warning: cycle counter without nonstop_tsc: it can stop in deep idle states, so a span that waits may "
-                  "count short",
-                  "warning: frequency governor powersave,schedutil, not performance: the processors' clock can change "
-                  "speed during the run, so the same work takes a varying number of cycles",
-                  "warning: load average 3.5 at the start, above the 2 processors the run does not use: other work "
-                  "competes for the processors used",
-                  "warning: load average 4.2 at the end, above the 4 processors online: other work competed with the run "
-                  "for processors",
-                  "warning: processor 3, an SMT sibling of a processor used, was 50.0 % busy during the run: it shares "
-                  "that core, so operations there ran slower",
-                  "warning: kernel without PREEMPT_RT: interrupt handlers and non-preemptible kernel sections can delay "
-                  "any operation, so the tail (p99, maximum) is not a real-time kernel's",
-                  "warning: processor 3 is isolated but the run used 1,2, which share the rest of the system's work "
-                  "(--cpus 3 would use the isolated ones)",
+                  "warning: the machine runs under a hypervisor (xen), which can delay any operation (steal time, "
+                  "emulated timers), so compare its figures only with runs on the same host.",
+                  "warning: the host took 1.2 % of the used processors' time, so the operations it interrupted count the "
+                  "host's work too.",
+                  "warning: the clock source is hpet, not tsc, as the kernel does not trust the cycle counter, so cycles "
+                  "may not compare between processors or runs.",
+                  "warning: the cycle counter lacks constant_tsc, so its rate follows the processor's clock speed and "
+                  "cycles do not convert to time.",
+                  "warning: the cycle counter lacks nonstop_tsc, so it can stop in deep idle states and a span that waits "
+                  "may count short.",
+                  "warning: the frequency governors are powersave and schedutil, not performance, so the processors' "
+                  "clock can change speed during the run and the same work takes a varying number of cycles.",
+                  "warning: the load average was 3.5 at the start, more than the 2 processors the run left free, so other "
+                  "work competed with the programs for the processors they ran on.",
+                  "warning: the load average was 4.2 at the end, more than the 4 processors online, so other work "
+                  "competed with the run for processors.",
+                  "warning: processor 3, an SMT sibling of a processor used, was 50.0 % busy during the run, so "
+                  "operations on that core ran slower.",
+                  "warning: the kernel lacks PREEMPT_RT, so interrupt handlers and non-preemptible kernel sections can "
+                  "delay any operation and the tail (p99, maximum) is not a real-time kernel's.",
+                  "warning: processor 3 is isolated but the run used 1,2, which share the rest of the system's work, so "
+                  "the figures include its interruptions (--cpus 3 would use the isolated ones).",
               }));
 }
 
@@ -211,11 +211,11 @@ const ChangeCase change_cases[] = {
          end.write("sys/devices/system/clocksource/clocksource0/current_clocksource", "hpet\n");
      },
      bare_metal, {1, 2},
-     {"warning: clock source changed from tsc to hpet during the run: the kernel stopped trusting the cycle counter, so "
-      "cycles may not compare between processors or runs"}},
+     {"warning: the clock source changed from tsc to hpet during the run, as the kernel stopped trusting the cycle "
+      "counter, so cycles may not compare between processors or runs."}},
     {"CPUID alone tells of the hypervisor", [](const FileTree&, const FileTree&) {}, CpuidHypervisor{true, "KVMKVMKVM"}, {1, 2},
-     {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation (steal time, emulated timers), "
-      "so compare figures only with runs on the same host"}},
+     {"warning: the machine runs under a hypervisor (KVMKVMKVM), which can delay any operation (steal time, emulated "
+      "timers), so compare its figures only with runs on the same host."}},
     {"an aarch64 processor says nothing of the x86 counter flags",
      [](const FileTree& start, const FileTree&) { start.write("proc/cpuinfo", "processor\t: 0\nFeatures\t: fp asimd\n"); },
      bare_metal, {1, 2}, {}},
@@ -229,23 +229,23 @@ const ChangeCase change_cases[] = {
          end.write("proc/stat", stat_text(times));
      },
      bare_metal, {1, 3},
-     {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work (--cpus 1,2 "
-      "would use the isolated ones)"}},
+     {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work, so the "
+      "figures include its interruptions (--cpus 1,2 would use the isolated ones)."}},
     {"a governor seen only at the end",
      [](const FileTree&, const FileTree& end) {
          end.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_governor", "powersave\n");
      },
      bare_metal, {1, 2},
-     {"warning: frequency governor powersave, not performance: the processors' clock can change speed during the run, "
-      "so the same work takes a varying number of cycles"}},
+     {"warning: the frequency governor is powersave, not performance, so the processors' clock can change speed during "
+      "the run and the same work takes a varying number of cycles."}},
     {"the load at the end counts the run's own threads: above the processors not used is not enough",
      [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "3.00 1.00 1.00 3/100 42\n"); },
      bare_metal, {1, 2}, {}},
     {"a load at the end above the processors online",
      [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "4.50 1.00 1.00 5/100 42\n"); },
      bare_metal, {1, 2},
-     {"warning: load average 4.5 at the end, above the 4 processors online: other work competed with the run for "
-      "processors"}},
+     {"warning: the load average was 4.5 at the end, more than the 4 processors online, so other work competed with "
+      "the run for processors."}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
@@ -278,9 +278,9 @@ TEST(MachineCheck, AnUnreadableTreeSaysOnlyThatTheKernelIsNotRealTime)
     const MachineCheck check = check_machine(nothing, nothing, bare_metal, {1});
     EXPECT_EQ(check.processors_online, 0);
     EXPECT_EQ(machine_warnings(check),
-              std::vector<std::string>{"warning: kernel without PREEMPT_RT: interrupt handlers and non-preemptible kernel "
-                                       "sections can delay any operation, so the tail (p99, maximum) is not a real-time "
-                                       "kernel's"});
+              std::vector<std::string>{"warning: the kernel lacks PREEMPT_RT, so interrupt handlers and non-preemptible "
+                                       "kernel sections can delay any operation and the tail (p99, maximum) is not a "
+                                       "real-time kernel's."});
 }
 
 TEST(RunVariation, IsTheSampleDeviationOverTheMean)
@@ -299,8 +299,8 @@ TEST(RunVariation, AProgramAboveFivePercentIsNamed)
     EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.05), std::nullopt);
     EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.0123), std::nullopt);
     EXPECT_EQ(run_variation_warning_line("yieldtime", "p50", 0.073),
-              "warning: yieldtime: the per-run p50 varies by 7.3 % between runs (coefficient of variation): a single "
-              "run's figure does not repeat on this machine");
+              "warning: the per-run p50 of yieldtime varies by 7.3 % between runs (coefficient of variation), so a "
+              "single run's figure does not repeat on this machine.");
 }
 
 // A run read back under another policy or priority is named; one that could not be read back is not.
@@ -314,10 +314,10 @@ TEST(SchedulingWarnings, NameEachRunThatDidNotGetThePriority)
     program.runs[2].scheduling = SchedulingState{"SCHED_FIFO", 9};
     EXPECT_EQ(scheduling_warnings(program, 10),
               (std::vector<std::string>{
-                  "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10: its figures are not comparable "
-                  "with the others",
-                  "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10: its figures are not comparable "
-                  "with the others",
+                  "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
+                  "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
               }));
 }
 

@@ -27,9 +27,20 @@ std::string processors(const std::vector<int>& cpus)
     return (cpus.size() == 1 ? "processor " : "processors ") + format_cpu_list(cpus);
 }
 
-std::string line(std::string_view text)
+// One warning: what was seen, and what it does to the figures.
+std::string line(std::string_view seen, std::string_view meaning)
 {
-    return std::string(prefix) + std::string(text);
+    return std::string(prefix) + std::string(seen) + ", so " + std::string(meaning) + ".";
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
 }
 
 } // namespace
@@ -39,94 +50,96 @@ std::vector<std::string> machine_warnings(const MachineCheck& check)
     std::vector<std::string> lines;
     if (check.hypervisor) {
         const std::string name = check.hypervisor_name.empty() ? "" : " (" + check.hypervisor_name + ")";
-        lines.push_back(line("running under a hypervisor" + name +
-                             ": the host can delay any operation (steal time, emulated timers), so compare figures only "
-                             "with runs on the same host"));
+        lines.push_back(line("the machine runs under a hypervisor" + name +
+                                 ", which can delay any operation (steal time, emulated timers)",
+                             "compare its figures only with runs on the same host"));
     }
     if (check.steal_percent > steal_warning_percent) {
-        lines.push_back(line(one_decimal(check.steal_percent) +
-                             " % of the used processors' time was stolen by the host: the operations it interrupted "
-                             "count the host's work too"));
+        lines.push_back(line("the host took " + one_decimal(check.steal_percent) + " % of the used processors' time",
+                             "the operations it interrupted count the host's work too"));
     }
-    const std::string counter_meaning = "so cycles may not compare between processors or runs";
+    const std::string counter_meaning = "cycles may not compare between processors or runs";
     if (check.clocksource_at_start != check.clocksource_at_end) {
-        lines.push_back(line("clock source changed from " + check.clocksource_at_start + " to " + check.clocksource_at_end +
-                             " during the run: the kernel stopped trusting the cycle counter, " + counter_meaning));
+        lines.push_back(line("the clock source changed from " + check.clocksource_at_start + " to " +
+                                 check.clocksource_at_end + " during the run, as the kernel stopped trusting the cycle counter",
+                             counter_meaning));
     } else if (!check.clocksource_at_start.empty() && check.clocksource_at_start != counter_clocksource) {
-        lines.push_back(line("clock source " + check.clocksource_at_start + ", not " + std::string(counter_clocksource) +
-                             ": the kernel does not trust the cycle counter, " + counter_meaning));
+        lines.push_back(line("the clock source is " + check.clocksource_at_start + ", not " +
+                                 std::string(counter_clocksource) + ", as the kernel does not trust the cycle counter",
+                             counter_meaning));
     }
     if (check.constant_tsc == false) {
-        lines.push_back(line("cycle counter without constant_tsc: its rate follows the processor's clock speed, so cycles "
-                             "do not convert to time"));
+        lines.push_back(line("the cycle counter lacks constant_tsc",
+                             "its rate follows the processor's clock speed and cycles do not convert to time"));
     }
     if (check.nonstop_tsc == false) {
-        lines.push_back(line("cycle counter without nonstop_tsc: it can stop in deep idle states, so a span that waits "
-                             "may count short"));
+        lines.push_back(line("the cycle counter lacks nonstop_tsc",
+                             "it can stop in deep idle states and a span that waits may count short"));
     }
     std::vector<std::string> slow_governors;
     std::copy_if(check.frequency_governors.begin(), check.frequency_governors.end(), std::back_inserter(slow_governors),
                  [](const std::string& governor) { return governor != "performance"; });
     if (!slow_governors.empty()) {
-        std::string names;
-        for (const std::string& governor : slow_governors) {
-            names += (names.empty() ? "" : ",") + governor;
-        }
-        lines.push_back(line("frequency governor " + names +
-                             ", not performance: the processors' clock can change speed during the run, so the same "
-                             "work takes a varying number of cycles"));
+        lines.push_back(line((slow_governors.size() == 1 ? "the frequency governor is " : "the frequency governors are ") +
+                                 listed(slow_governors) + ", not performance",
+                             "the processors' clock can change speed during the run and the same work takes a "
+                             "varying number of cycles"));
     }
     const int processors_unused = check.processors_online - static_cast<int>(check.cpus_used.size());
     const bool online_known = check.processors_online > 0;
     if (online_known && check.load_average_1min_at_start > processors_unused) {
-        lines.push_back(line("load average " + one_decimal(check.load_average_1min_at_start) + " at the start, above the " +
-                             std::to_string(processors_unused) + (processors_unused == 1 ? " processor" : " processors") +
-                             " the run does not use: other work competes for the processors used"));
+        lines.push_back(line("the load average was " + one_decimal(check.load_average_1min_at_start) +
+                                 " at the start, more than the " + std::to_string(processors_unused) +
+                                 (processors_unused == 1 ? " processor" : " processors") + " the run left free",
+                             "other work competed with the programs for the processors they ran on"));
     }
     // At the end the load counts the run's own threads too, about one per processor used.
     if (online_known && check.load_average_1min_at_end > check.processors_online) {
-        lines.push_back(line("load average " + one_decimal(check.load_average_1min_at_end) + " at the end, above the " +
-                             std::to_string(check.processors_online) +
-                             " processors online: other work competed with the run for processors"));
+        lines.push_back(line("the load average was " + one_decimal(check.load_average_1min_at_end) +
+                                 " at the end, more than the " + std::to_string(check.processors_online) +
+                                 " processors online",
+                             "other work competed with the run for processors"));
     }
     if (check.busiest_sibling >= 0 && check.busiest_sibling_busy_percent > sibling_busy_warning_percent) {
         lines.push_back(line("processor " + std::to_string(check.busiest_sibling) +
-                             ", an SMT sibling of a processor used, was " + one_decimal(check.busiest_sibling_busy_percent) +
-                             " % busy during the run: it shares that core, so operations there ran slower"));
+                                 ", an SMT sibling of a processor used, was " +
+                                 one_decimal(check.busiest_sibling_busy_percent) + " % busy during the run",
+                             "operations on that core ran slower"));
     }
     if (!check.preempt_rt) {
-        lines.push_back(line("kernel without PREEMPT_RT: interrupt handlers and non-preemptible kernel sections can "
-                             "delay any operation, so the tail (p99, maximum) is not a real-time kernel's"));
+        lines.push_back(line("the kernel lacks PREEMPT_RT",
+                             "interrupt handlers and non-preemptible kernel sections can delay any operation and the "
+                             "tail (p99, maximum) is not a real-time kernel's"));
     }
     std::vector<int> used_not_isolated;
     std::set_difference(check.cpus_used.begin(), check.cpus_used.end(), check.isolated_cpus.begin(),
                         check.isolated_cpus.end(), std::back_inserter(used_not_isolated));
     if (!check.isolated_cpus.empty() && !used_not_isolated.empty()) {
         lines.push_back(line(processors(check.isolated_cpus) + (check.isolated_cpus.size() == 1 ? " is" : " are") +
-                             " isolated but the run used " + format_cpu_list(used_not_isolated) +
-                             ", which share the rest of the system's work (--cpus " +
-                             format_cpu_list(check.isolated_cpus) + " would use the isolated ones)"));
+                                 " isolated but the run used " + format_cpu_list(used_not_isolated) +
+                                 ", which share the rest of the system's work",
+                             "the figures include its interruptions (--cpus " + format_cpu_list(check.isolated_cpus) +
+                                 " would use the isolated ones)"));
     }
     return lines;
 }
 
 std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads)
 {
-    const std::string name = std::string(program) + ": ";
+    const std::string name(program);
     std::vector<std::string> lines;
     if (choice.wraps_around) {
-        lines.push_back(line(name + std::to_string(threads) + " measuring threads on " + processors(choice.cpus) +
-                             ": the program wraps around, so threads share processors and their figures include "
-                             "switches between them"));
+        lines.push_back(line(name + " had " + std::to_string(threads) + " measuring threads on " + processors(choice.cpus),
+                             "they shared processors and its figures include switches between them"));
     }
     if (choice.shares_core) {
-        lines.push_back(line(name + processors(choice.cpus) +
-                             " include SMT siblings: threads on one core share its execution units, so operations run "
-                             "slower than on separate cores"));
+        lines.push_back(line(name + " ran on " + processors(choice.cpus) + ", which include SMT siblings",
+                             "its threads shared a core's execution units and its operations ran slower than on "
+                             "separate cores"));
     }
     if (choice.uses_processor_0) {
-        lines.push_back(line(name + "runs on processor 0: interrupts and housekeeping land there and lengthen some "
-                             "operations"));
+        lines.push_back(line(name + " ran on processor 0, where interrupts and housekeeping land",
+                             "some of its operations are longer"));
     }
     return lines;
 }
@@ -137,8 +150,9 @@ std::optional<std::string> run_variation_warning_line(std::string_view program, 
     if (variation <= run_variation_warning) {
         return std::nullopt;
     }
-    return line(std::string(program) + ": the per-run " + std::string(figure) + " varies by " + one_decimal(variation * 100) +
-                " % between runs (coefficient of variation): a single run's figure does not repeat on this machine");
+    return line("the per-run " + std::string(figure) + " of " + std::string(program) + " varies by " +
+                    one_decimal(variation * 100) + " % between runs (coefficient of variation)",
+                "a single run's figure does not repeat on this machine");
 }
 
 std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority)
@@ -149,8 +163,9 @@ std::vector<std::string> scheduling_warnings(const ProgramReport& program, int p
         const std::optional<SchedulingState>& got = program.runs[i].scheduling;
         if (got && *got != wanted) {
             lines.push_back(line(program.name + " run " + std::to_string(i + 1) + " ran under " + got->policy + " " +
-                                 std::to_string(got->priority) + ", not " + wanted.policy + " " +
-                                 std::to_string(wanted.priority) + ": its figures are not comparable with the others"));
+                                     std::to_string(got->priority) + ", not " + wanted.policy + " " +
+                                     std::to_string(wanted.priority),
+                                 "its figures are not comparable with the others"));
         }
     }
     return lines;

@@ -1,5 +1,5 @@
-// The lines under the table that say what could make the figures mean less, each starting with
-// "warning: " and saying in one line what the fact means for the figures.
+// The lines under the table that say what could make the figures mean less: each one plain
+// sentence after "warning: ", what was seen and what it does to the figures.
 #pragma once
 
 #include <optional>
