@@ -1,11 +1,13 @@
 // The suite runner started as a user starts it: against stand-in programs that hang or fail,
 // and end to end against the real programs.
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -255,6 +257,38 @@ TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0]["sequence"], first) << report["programs"][program]["name"];
         EXPECT_EQ(runs[1]["sequence"], first + 1) << report["programs"][program]["name"];
+    }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP end the program that is running, whose process group the terminal's
+// signals do not reach, then rtsuite by the same signal, before any other run and with no report:
+// the stand-in writes its pid, asks its parent to stop and sleeps.
+TEST_F(StandInPrograms, AStopSignalEndsTheRunningProgramThenRtsuiteByIt)
+{
+    const std::filesystem::path pids = directory / "pids";
+    for (const auto& [signal_number, name] : {std::pair{SIGINT, "INT"}, std::pair{SIGTERM, "TERM"}, std::pair{SIGHUP, "HUP"}}) {
+        std::filesystem::remove(pids);
+        add_program("semlock", "echo $$ >> '" + pids.string() + "'; kill -" + name + " $PPID; exec sleep 30");
+        const std::filesystem::path json = directory / "report.json";
+        const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                            "--bin", directory.string(), "--json", json.string()});
+        EXPECT_EQ(run.end_signal, signal_number) << name << ": " << run.exit_status << run.out << run.err;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_FALSE(std::filesystem::exists(json)) << name;
+        std::ifstream pid_file(pids);
+        std::vector<pid_t> started;
+        for (pid_t pid; pid_file >> pid;) {
+            started.push_back(pid);
+        }
+        ASSERT_EQ(started.size(), 1u) << name << ": the second run started";
+        // rtsuite reaped it before it ended: no process of that pid is left.
+        const bool gone = kill(started.front(), 0) != 0 && errno == ESRCH;
+        EXPECT_TRUE(gone) << name << ": the stand-in " << started.front() << " outlived rtsuite";
+        std::ifstream command_line("/proc/" + std::to_string(started.front()) + "/cmdline");
+        std::string command;
+        if (!gone && std::getline(command_line, command, '\0') && command == "sleep") {
+            kill(started.front(), SIGKILL);
+        }
     }
 }
 

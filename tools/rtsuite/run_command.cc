@@ -14,6 +14,7 @@
 #include "processor_placement.h"
 #include "report_formats.h"
 #include "report_table.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -84,6 +85,31 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
     return files;
 }
 
+// The command, which a stop signal ends by throwing StopRequest.
+int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ostream& err)
+{
+    SuiteSettings settings;
+    std::vector<ReportFile> reports;
+    try {
+        settings = settle(arguments);
+        reports = open_report_files(arguments.report_paths);
+    } catch (const Refusal& refusal) {
+        return command_failed(err, "run", refusal.why, exit_failed);
+    }
+    const SuiteReport report = run_suite(settings);
+    stop_if_asked();
+    out << report_table(report) << std::flush;
+    int status = report.all_succeeded ? 0 : exit_failed;
+    for (ReportFile& report_file : reports) {
+        if (!report_file.file.replace_content(report_file.format->write(report))) {
+            status = command_failed(err, "run", "cannot write " + report_file.file.path() + ": " + std::strerror(errno),
+                                    exit_failed);
+        }
+    }
+    stop_if_asked();
+    return status;
+}
+
 } // namespace
 
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
@@ -129,22 +155,11 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
 
 int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err)
 {
-    SuiteSettings settings;
-    std::vector<ReportFile> reports;
+    catch_stop_signals();
     try {
-        settings = settle(arguments);
-        reports = open_report_files(arguments.report_paths);
-    } catch (const Refusal& refusal) {
-        return command_failed(err, "run", refusal.why, exit_failed);
+        return run_until_stopped(arguments, out, err);
+    } catch (const StopRequest& stop) {
+        // Every report file it opened and did not write is gone by now.
+        end_by_signal(stop.signal);
     }
-    const SuiteReport report = run_suite(settings);
-    out << report_table(report) << std::flush;
-    int status = report.all_succeeded ? 0 : exit_failed;
-    for (ReportFile& report_file : reports) {
-        if (!report_file.file.replace_content(report_file.format->write(report))) {
-            status = command_failed(err, "run", "cannot write " + report_file.file.path() + ": " + std::strerror(errno),
-                                    exit_failed);
-        }
-    }
-    return status;
 }

@@ -26,5 +26,7 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
 
 // Check what the machine can give, run the suite, print its table on out and write the reports.
 // Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
-// processor or priority cannot be had or a report cannot be written, then before any run.
+// processor or priority cannot be had or a report cannot be written, then before any run. At
+// SIGINT, SIGTERM or SIGHUP it ends the running program's process group and then rtsuite by the
+// same signal, writing no report.
 int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err);

@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "distribution_merge.h"
 #include "fifo_priority.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup)
             exec_program(arguments);
         },
         "");
+    const StoppableGroup stoppable(child.pid);
     exec_done_in_child.reset();
     const Clock::time_point deadline = child.started_at + time_limit;
     wait_for_exec(exec_done, deadline);

@@ -11,6 +11,7 @@
 #include "memory_fit.h"
 #include "one_run.h"
 #include "run_length.h"
+#include "stop_signals.h"
 #include "warning_lines.h"
 
 namespace {
@@ -20,13 +21,36 @@ using Clock = std::chrono::steady_clock;
 // Where the kernel's files lie for the machine check and the topology.
 constexpr const char* system_root = "/";
 
-void show_progress(const BenchmarkProgram& program, const std::string& step, Clock::time_point suite_start)
-{
-    const double elapsed = std::chrono::duration<double>(Clock::now() - suite_start).count();
-    std::fprintf(stderr, "\r\033[Krtsuite: %.*s %s, %.1f s elapsed", static_cast<int>(program.name.size()),
-                 program.name.data(), step.c_str(), elapsed);
-    std::fflush(stderr);
-}
+// The progress line on standard error, when it is shown: which program, which run, the time since
+// the suite began; cleared at the end, a stop's included.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : shown_(shown), start_(Clock::now()) {}
+    ~ProgressLine()
+    {
+        if (shown_) {
+            std::fprintf(stderr, "\r\033[K");
+            std::fflush(stderr);
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(const BenchmarkProgram& program, const std::string& step) const
+    {
+        if (!shown_) {
+            return;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(stderr, "\r\033[Krtsuite: %.*s %s, %.1f s elapsed", static_cast<int>(program.name.size()),
+                     program.name.data(), step.c_str(), elapsed);
+        std::fflush(stderr);
+    }
+
+private:
+    bool shown_;
+    Clock::time_point start_;
+};
 
 // The smallest total of a run's result lines: the shortest measured span of its threads.
 std::uint64_t smallest_span(const RunRecord& run)
@@ -41,7 +65,7 @@ std::uint64_t smallest_span(const RunRecord& run)
 // The operations per run: --ops, else for a cycle-measuring program sized by time from a probe
 // run, else the program's own workload.
 void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const SuiteSettings& settings,
-                       std::uint64_t cycles_per_second, ProgramReport& report, Clock::time_point suite_start)
+                       std::uint64_t cycles_per_second, ProgramReport& report, const ProgressLine& progress)
 {
     if (settings.run.ops) {
         setup.options.ops = *settings.run.ops;
@@ -50,14 +74,13 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         setup.options.ops = program.default_ops;
         report.ops_chosen_by = "workload";
     } else {
-        if (settings.show_progress) {
-            show_progress(program, "probe run", suite_start);
-        }
+        progress.show(program, "probe run");
         RunSetup probe_setup = setup;
         probe_setup.options.ops = program.default_ops;
         probe_setup.options.trace = false;
         probe_setup.options.distribution = false;
         const RunRecord probe = run_once(program, probe_setup);
+        stop_if_asked();
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
             setup.options.ops = ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
@@ -95,7 +118,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
     std::vector<std::string> placement_lines;
     std::vector<std::string> variation_lines;
     std::vector<std::string> scheduling_lines;
-    const Clock::time_point suite_start = Clock::now();
+    const ProgressLine progress(settings.show_progress);
     const std::optional<Placement> placement_asked =
         settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
     int sequence = 0;
@@ -116,14 +139,12 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.bound_each_thread = choice.bind_each_thread;
         RunSetup setup{run_options(*program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread), choice.cpus,
                        settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
-        choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, suite_start);
+        choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, progress);
         for (int run = 1; run <= settings.run.repeat; ++run) {
-            if (settings.show_progress) {
-                show_progress(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat),
-                              suite_start);
-            }
+            progress.show(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat));
             program_report.runs.push_back(run_once(*program, setup));
             program_report.runs.back().sequence = ++sequence;
+            stop_if_asked();
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
@@ -139,10 +160,6 @@ SuiteReport run_suite(const SuiteSettings& settings)
         }
         report.all_succeeded = report.all_succeeded && failed_runs(program_report) == 0;
         report.programs.push_back(std::move(program_report));
-    }
-    if (settings.show_progress) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
     }
     std::sort(cpus_used.begin(), cpus_used.end());
     cpus_used.erase(std::unique(cpus_used.begin(), cpus_used.end()), cpus_used.end());

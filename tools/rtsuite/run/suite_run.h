@@ -18,5 +18,6 @@ struct SuiteSettings {
 
 // Run every selected program repeat times, one run after the other, never through a shell, each
 // on the processors its placement chooses and at the priority asked for; check the machine before
-// and after.
+// and after. After a stop signal (catch_stop_signals) throws StopRequest once the run it ended is
+// collected.
 SuiteReport run_suite(const SuiteSettings& settings);

@@ -5,16 +5,36 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      created_unwritten_(std::exchange(other.created_unwritten_, false))
+{
+}
+
+OutputFile::~OutputFile()
+{
+    if (created_unwritten_) {
+        unlink(path_.c_str());
+    }
+}
 
 bool OutputFile::open(const std::string& path)
 {
     path_ = path;
-    file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    created_unwritten_ = file_.is_open();
+    if (!file_.is_open() && errno == EEXIST) {
+        file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    }
     return file_.is_open();
 }
 
 bool OutputFile::replace_content(const std::string& text)
 {
+    created_unwritten_ = false;
     // A regular file loses what it held; a pipe or terminal (/dev/stdout) just receives the text.
     struct stat status;
     if (fstat(file_.get(), &status) != 0) {

@@ -8,6 +8,15 @@
 
 class OutputFile {
 public:
+    OutputFile() = default;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // A file that open created and nothing was written to is removed: a run that is stopped or
+    // refused leaves no empty report behind.
+    ~OutputFile();
+
     // Open path for writing, creating it if it is missing; what it holds stays until replace_content.
     // False, with errno set, when it cannot be written.
     bool open(const std::string& path);
@@ -22,4 +31,5 @@ public:
 private:
     std::string path_;
     Descriptor file_;
+    bool created_unwritten_ = false;
 };
