@@ -53,8 +53,8 @@ int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostrea
         const std::vector<ProgramFigures> base = read_run_figures(settings.base_path);
         const std::vector<ProgramFigures> candidate = read_run_figures(settings.new_path);
         comparisons = compare_programs(base, candidate, settings.alpha, settings.threshold_percent);
-    } catch (const FileError& error) {
-        return command_failed(err, "compare", error.what(), exit_refused);
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "compare", failure.what(), exit_refused);
     }
     out << comparison_table(comparisons, settings.markdown) << std::flush;
     if (json.is_open() && !json.replace_content(comparison_json(comparisons, settings))) {

@@ -24,7 +24,7 @@ int export_run_file(const ExportArguments& arguments, std::ostream& out, std::os
     try {
         out << find_report_format(arguments.format)->write(read_run_file(arguments.run_path));
         return 0;
-    } catch (const FileError& error) {
-        return command_failed(err, "export", error.what(), exit_refused);
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "export", failure.what(), exit_refused);
     }
 }

@@ -14,14 +14,10 @@
 #include "processor_placement.h"
 #include "report_formats.h"
 #include "report_table.h"
+#include "step_failure.h"
 #include "stop_signals.h"
 
 namespace {
-
-// Why a step of the command cannot be taken.
-struct Refusal {
-    std::string why;
-};
 
 // A report file asked for on the command line, opened before the run.
 struct ReportFile {
@@ -34,14 +30,14 @@ std::vector<int> settle_processors(const std::string& cpus_text)
 {
     std::vector<int> permitted = allowed_processors();
     if (permitted.empty()) {
-        throw Refusal{std::string("cannot read this process's affinity mask: ") + std::strerror(errno)};
+        throw StepFailure(std::string("cannot read this process's affinity mask: ") + std::strerror(errno));
     }
     if (cpus_text.empty()) {
         return permitted;
     }
     std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
     if (const auto refusal = cpus_refusal(requested, permitted)) {
-        throw Refusal{"--cpus " + cpus_text + ": " + *refusal};
+        throw StepFailure("--cpus " + cpus_text + ": " + *refusal);
     }
     return requested;
 }
@@ -61,7 +57,7 @@ SuiteSettings settle(const RunArguments& arguments)
     settings.run.cpus = settle_processors(arguments.cpus);
     if (arguments.priority) {
         if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
-            throw Refusal{"--priority " + std::to_string(*arguments.priority) + ": " + *refusal};
+            throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);
         }
         settings.priority = arguments.priority;
     }
@@ -79,7 +75,7 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
         }
         files.push_back({&format, {}});
         if (!files.back().file.open(path->second)) {
-            throw Refusal{"cannot write " + path->second + ": " + std::strerror(errno)};
+            throw StepFailure("cannot write " + path->second + ": " + std::strerror(errno));
         }
     }
     return files;
@@ -93,8 +89,8 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
     try {
         settings = settle(arguments);
         reports = open_report_files(arguments.report_paths);
-    } catch (const Refusal& refusal) {
-        return command_failed(err, "run", refusal.why, exit_failed);
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "run", failure.what(), exit_failed);
     }
     const SuiteReport report = run_suite(settings);
     stop_if_asked();

@@ -59,7 +59,7 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
     for (size_t index = 0; index < report.programs.size(); ++index) {
         programs.push_back(program_figures(report.programs[index]));
         if (!seen.insert({programs.back().name, programs.back().placement}).second) {
-            throw FileError(path + ": programs[" + std::to_string(index) + "]: a second record of " +
+            throw StepFailure(path + ": programs[" + std::to_string(index) + "]: a second record of " +
                             program_label(programs.back().name, programs.back().placement));
         }
     }

@@ -32,6 +32,6 @@ struct ProgramFigures {
 // The program's name, with its placement in brackets where it has one.
 std::string program_label(const std::string& name, const std::string& placement);
 
-// Every program record of the run file, in its order. Throws FileError naming the file and what is
+// Every program record of the run file, in its order. Throws StepFailure naming the file and what is
 // wrong: what read_run_file refuses, or a second record of one program and placement.
 std::vector<ProgramFigures> read_run_figures(const std::string& path);

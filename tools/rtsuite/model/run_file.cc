@@ -219,7 +219,7 @@ json to_file(const T& value)
 // What is wrong at that place of the document.
 [[noreturn]] void refuse(const std::string& where, const std::string& what)
 {
-    throw FileError(where + ": " + what);
+    throw StepFailure(where + ": " + what);
 }
 
 template <class T>
@@ -343,10 +343,10 @@ SuiteReport report_from_json(const std::string& text)
     try {
         document = json::parse(text);
     } catch (const json::parse_error& error) {
-        throw FileError(std::string("not JSON: ") + error.what());
+        throw StepFailure(std::string("not JSON: ") + error.what());
     }
     if (!document.is_object()) {
-        throw FileError("not a JSON object");
+        throw StepFailure("not a JSON object");
     }
     SuiteReport report;
     from_file(document, "", schema_version(document), report);
@@ -358,7 +358,7 @@ SuiteReport read_run_file(const std::string& path)
     const std::string text = read_text_file(path);
     try {
         return report_from_json(text);
-    } catch (const FileError& error) {
-        throw FileError(path + ": " + error.what());
+    } catch (const StepFailure& error) {
+        throw StepFailure(path + ": " + error.what());
     }
 }

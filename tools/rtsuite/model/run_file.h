@@ -13,11 +13,11 @@ inline constexpr int run_file_schema_version = 2;
 std::string report_to_json(const SuiteReport& report);
 
 // The report a run file's text holds: of this layout or an earlier one, whose fields that came
-// later keep their empty values. Throws FileError, saying where and what is wrong
+// later keep their empty values. Throws StepFailure, saying where and what is wrong
 // ("programs[2].runs[0].distribution.p50: not a whole number"), at an unknown schema version, a
 // field missing that the file's version has, a value of another type, or a number its field
 // cannot hold.
 SuiteReport report_from_json(const std::string& text);
 
-// The report of the run file at path; throws FileError naming the file and what is wrong.
+// The report of the run file at path; throws StepFailure naming the file and what is wrong.
 SuiteReport read_run_file(const std::string& path);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "child_process.h"
 #include "distribution_merge.h"
@@ -137,12 +138,19 @@ RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup)
     }
     Descriptor exec_done(exec_pipe[0]);
     Descriptor exec_done_in_child(exec_pipe[1]);
-    StartedChild child = start_child(
-        [&] {
-            enter_run_setup(cpus, setup.priority);
-            exec_program(arguments);
-        },
-        "");
+    StartedChild child;
+    try {
+        child = start_child(
+            [&] {
+                enter_run_setup(cpus, setup.priority);
+                exec_program(arguments);
+            },
+            "");
+    } catch (const std::runtime_error& error) {
+        // A pipe or a fork the system refused fails this run only; the others may still be had.
+        record.failure = std::string("cannot start: ") + error.what();
+        return record;
+    }
     const StoppableGroup stoppable(child.pid);
     exec_done_in_child.reset();
     const Clock::time_point deadline = child.started_at + time_limit;

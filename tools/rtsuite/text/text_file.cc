@@ -13,7 +13,7 @@ using OpenFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 [[noreturn]] void fail(const char* step, const std::string& path, int error)
 {
-    throw FileError(std::string(step) + " " + path + ": " + std::strerror(error));
+    throw StepFailure(std::string(step) + " " + path + ": " + std::strerror(error));
 }
 
 } // namespace
