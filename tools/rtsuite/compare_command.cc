@@ -1,13 +1,12 @@
 #include "compare_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "command_failure.h"
 #include "comparison_report.h"
 #include "output_file.h"
+#include "step_failure.h"
 
 namespace {
 
@@ -44,22 +43,20 @@ int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostrea
         return command_failed(err, "compare", problem, exit_refused);
     }
     OutputFile json;
-    if (!settings.json_path.empty() && !json.open(settings.json_path)) {
-        return command_failed(err, "compare", "cannot write " + settings.json_path + ": " + std::strerror(errno),
-                              exit_refused);
-    }
     std::vector<ProgramComparison> comparisons;
     try {
+        if (!settings.json_path.empty()) {
+            json.open(settings.json_path);
+        }
         const std::vector<ProgramFigures> base = read_run_figures(settings.base_path);
         const std::vector<ProgramFigures> candidate = read_run_figures(settings.new_path);
         comparisons = compare_programs(base, candidate, settings.alpha, settings.threshold_percent);
+        out << comparison_table(comparisons, settings.markdown) << std::flush;
+        if (json.is_open()) {
+            json.replace_content(comparison_json(comparisons, settings));
+        }
     } catch (const StepFailure& failure) {
         return command_failed(err, "compare", failure.what(), exit_refused);
-    }
-    out << comparison_table(comparisons, settings.markdown) << std::flush;
-    if (json.is_open() && !json.replace_content(comparison_json(comparisons, settings))) {
-        return command_failed(err, "compare", "cannot write " + settings.json_path + ": " + std::strerror(errno),
-                              exit_refused);
     }
     const bool any_slower = std::any_of(comparisons.begin(), comparisons.end(), [](const ProgramComparison& program) {
         return program.result && program.result->verdict == Verdict::slower;

@@ -3,7 +3,7 @@
 #include "command_failure.h"
 #include "report_formats.h"
 #include "run_file.h"
-#include "text_file.h"
+#include "step_failure.h"
 
 CLI::App* add_export_command(CLI::App& app, ExportArguments& arguments)
 {

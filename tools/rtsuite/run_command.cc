@@ -74,9 +74,7 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
             continue;
         }
         files.push_back({&format, {}});
-        if (!files.back().file.open(path->second)) {
-            throw StepFailure("cannot write " + path->second + ": " + std::strerror(errno));
-        }
+        files.back().file.open(path->second);
     }
     return files;
 }
@@ -97,9 +95,10 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
     out << report_table(report) << std::flush;
     int status = report.all_succeeded ? 0 : exit_failed;
     for (ReportFile& report_file : reports) {
-        if (!report_file.file.replace_content(report_file.format->write(report))) {
-            status = command_failed(err, "run", "cannot write " + report_file.file.path() + ": " + std::strerror(errno),
-                                    exit_failed);
+        try {
+            report_file.file.replace_content(report_file.format->write(report));
+        } catch (const StepFailure& failure) {
+            status = command_failed(err, "run", failure.what(), exit_failed);
         }
     }
     stop_if_asked();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text_file.h"
+#include "step_failure.h"
 
 // A figure that two files can be compared on, in the order of preference; lower is better for each.
 enum class FigureKind {

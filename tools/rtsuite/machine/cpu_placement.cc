@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cpu_list.h"
+#include "named_rows.h"
 
 namespace {
 
@@ -64,12 +65,8 @@ std::string_view placement_name(Placement placement)
 
 std::optional<Placement> placement_from_name(std::string_view name)
 {
-    for (const PlacementName& entry : placement_names) {
-        if (entry.name == name) {
-            return entry.placement;
-        }
-    }
-    return std::nullopt;
+    const PlacementName* entry = find_named<PlacementName>(placement_names, name);
+    return entry ? std::optional(entry->placement) : std::nullopt;
 }
 
 CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, const SmtSiblings& siblings, int threads)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gbench_json.h"
+#include "named_rows.h"
 #include "report_svg.h"
 #include "report_table.h"
 #include "run_file.h"
@@ -21,10 +22,5 @@ std::span<const ReportFormat> report_formats()
 
 const ReportFormat* find_report_format(std::string_view name)
 {
-    for (const ReportFormat& format : report_formats()) {
-        if (format.name == name) {
-            return &format;
-        }
-    }
-    return nullptr;
+    return find_named(report_formats(), name);
 }

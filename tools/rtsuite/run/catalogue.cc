@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include "named_rows.h"
+
 const std::vector<BenchmarkProgram>& benchmark_programs()
 {
     // yieldtime's threads take turns on one processor; the others measure across processors. The
@@ -20,12 +22,7 @@ const std::vector<BenchmarkProgram>& benchmark_programs()
 
 const BenchmarkProgram* find_benchmark_program(std::string_view name)
 {
-    for (const BenchmarkProgram& program : benchmark_programs()) {
-        if (program.name == name) {
-            return &program;
-        }
-    }
-    return nullptr;
+    return find_named<BenchmarkProgram>(benchmark_programs(), name);
 }
 
 std::uint64_t recorded_operations(const BenchmarkProgram& program, int ops)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -21,7 +22,7 @@ OutputFile::~OutputFile()
     }
 }
 
-bool OutputFile::open(const std::string& path)
+void OutputFile::open(const std::string& path)
 {
     path_ = path;
     file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -29,27 +30,31 @@ bool OutputFile::open(const std::string& path)
     if (!file_.is_open() && errno == EEXIST) {
         file_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     }
-    return file_.is_open();
+    if (!file_.is_open()) {
+        fail();
+    }
 }
 
-bool OutputFile::replace_content(const std::string& text)
+void OutputFile::replace_content(const std::string& text)
 {
     created_unwritten_ = false;
     // A regular file loses what it held; a pipe or terminal (/dev/stdout) just receives the text.
     struct stat status;
-    if (fstat(file_.get(), &status) != 0) {
-        return false;
-    }
-    if (S_ISREG(status.st_mode) && (ftruncate(file_.get(), 0) != 0 || lseek(file_.get(), 0, SEEK_SET) != 0)) {
-        return false;
+    if (fstat(file_.get(), &status) != 0 ||
+        (S_ISREG(status.st_mode) && (ftruncate(file_.get(), 0) != 0 || lseek(file_.get(), 0, SEEK_SET) != 0))) {
+        fail();
     }
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = write(file_.get(), text.data() + done, text.size() - done);
         if (written < 0 && errno != EINTR) {
-            return false;
+            fail();
         }
         done += written > 0 ? static_cast<size_t>(written) : 0;
     }
-    return true;
+}
+
+void OutputFile::fail() const
+{
+    throw StepFailure("cannot write " + path_ + ": " + std::strerror(errno));
 }

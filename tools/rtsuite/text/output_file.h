@@ -5,6 +5,7 @@
 #include <string>
 
 #include "descriptor.h"
+#include "step_failure.h"
 
 class OutputFile {
 public:
@@ -18,17 +19,19 @@ public:
     ~OutputFile();
 
     // Open path for writing, creating it if it is missing; what it holds stays until replace_content.
-    // False, with errno set, when it cannot be written.
-    bool open(const std::string& path);
+    // Throws StepFailure "cannot write PATH: reason" when it cannot be written.
+    void open(const std::string& path);
 
-    // Replace the file's content with text. False, with errno set, when that fails.
-    bool replace_content(const std::string& text);
+    // Replace the file's content with text; throws StepFailure "cannot write PATH: reason".
+    void replace_content(const std::string& text);
 
     // Whether open succeeded.
     bool is_open() const { return file_.is_open(); }
-    const std::string& path() const { return path_; }
 
 private:
+    // Throw the StepFailure of errno.
+    [[noreturn]] void fail() const;
+
     std::string path_;
     Descriptor file_;
     bool created_unwritten_ = false;

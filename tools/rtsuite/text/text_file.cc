@@ -5,15 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "output_file.h"
-
 namespace {
 
 using OpenFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
-[[noreturn]] void fail(const char* step, const std::string& path, int error)
+[[noreturn]] void cannot_read(const std::string& path)
 {
-    throw StepFailure(std::string(step) + " " + path + ": " + std::strerror(error));
+    throw StepFailure("cannot read " + path + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -22,7 +20,7 @@ std::string read_text_file(const std::string& path)
 {
     const OpenFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
-        fail("cannot read", path, errno);
+        cannot_read(path);
     }
     std::string text;
     char buffer[65536];
@@ -31,15 +29,7 @@ std::string read_text_file(const std::string& path)
         text.append(buffer, got);
     }
     if (std::ferror(file.get())) {
-        fail("cannot read", path, errno);
+        cannot_read(path);
     }
     return text;
-}
-
-void write_text_file(const std::string& path, const std::string& text)
-{
-    OutputFile file;
-    if (!file.open(path) || !file.replace_content(text)) {
-        fail("cannot write", path, errno);
-    }
 }

@@ -1,4 +1,4 @@
-// Whole text files read and written, with the system's reason when that fails.
+// Whole text files read, with the system's reason when that fails.
 #pragma once
 
 #include <string>
@@ -7,6 +7,3 @@
 
 // The file's whole content; throws StepFailure "cannot read PATH: reason".
 std::string read_text_file(const std::string& path);
-
-// Replace the file's content with text; throws StepFailure "cannot write PATH: reason".
-void write_text_file(const std::string& path, const std::string& text);
