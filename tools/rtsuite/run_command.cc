@@ -45,14 +45,13 @@ std::vector<int> settle_processors(const std::string& cpus_text)
 // The settings the arguments ask for, with what the machine can give checked.
 SuiteSettings settle(const RunArguments& arguments)
 {
-    SuiteSettings settings = arguments.settings;
+    SuiteSettings settings{{}, arguments.settings, std::nullopt, isatty(STDERR_FILENO) == 1};
     for (const BenchmarkProgram& program : benchmark_programs()) {
         if (arguments.programs.empty() ||
             std::find(arguments.programs.begin(), arguments.programs.end(), program.name) != arguments.programs.end()) {
             settings.programs.push_back(&program);
         }
     }
-    settings.show_progress = isatty(STDERR_FILENO) == 1;
     settings.run.distribution = !arguments.no_distribution;
     settings.run.cpus = settle_processors(arguments.cpus);
     if (arguments.priority) {
@@ -110,7 +109,7 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
 {
     CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
-    RunSettings& settings = arguments.settings.run;
+    RunSettings& settings = arguments.settings;
     settings.program_directory = program_dir;
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {

@@ -13,7 +13,7 @@
 
 // What the command line of `rtsuite run` says, before it is checked against the machine.
 struct RunArguments {
-    SuiteSettings settings;             // the options that are settings as they stand
+    RunSettings settings;               // the options recorded as they stand, but for cpus and distribution
     std::vector<std::string> programs;  // by name; none for every program
     std::string cpus;                   // taskset's list syntax; "" for this process's mask
     std::optional<int> priority;

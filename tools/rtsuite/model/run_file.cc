@@ -180,7 +180,7 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
 }
 
 template <class T>
-concept Record = requires { fields_of(std::type_identity<T>{}); };
+concept HasFields = requires { fields_of(std::type_identity<T>{}); };
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -196,7 +196,7 @@ struct IsList<std::vector<T>> : std::true_type {};
 template <class T>
 json to_file(const T& value)
 {
-    if constexpr (Record<T>) {
+    if constexpr (HasFields<T>) {
         json object = json::object();
         std::apply([&](const auto&... fields) { ((object[fields.key] = to_file(value.*(fields.member))), ...); },
                    fields_of(std::type_identity<T>{}));
@@ -233,8 +233,9 @@ T whole_number(const json& value, const std::string& where)
         refuse(where, "not a whole number");
     }
     using Limits = std::numeric_limits<T>;
-    const bool fits = value.is_number_unsigned()
-                          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max())
+    const auto fits_above = [](std::uint64_t number) { return number <= static_cast<std::uint64_t>(Limits::max()); };
+    const bool fits = value.is_number_unsigned() || value.get<std::int64_t>() >= 0
+                          ? fits_above(value.get<std::uint64_t>())
                           : Limits::is_signed && value.get<std::int64_t>() >= static_cast<std::int64_t>(Limits::min());
     if (!fits) {
         refuse(where, value.dump() + " is out of range (" + std::to_string(Limits::min()) + " to " +
@@ -263,7 +264,7 @@ void read_field(const json& object, const std::string& where, int version, const
 template <class T>
 void from_file(const json& value, const std::string& where, int version, T& target)
 {
-    if constexpr (Record<T>) {
+    if constexpr (HasFields<T>) {
         if (!value.is_object()) {
             refuse(where, "not an object");
         }
