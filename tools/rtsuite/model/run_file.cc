@@ -179,8 +179,9 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("all_succeeded", &S::all_succeeded)};
 }
 
+// A record: a type with a list of fields (a constraint whose call cannot be made is not met).
 template <class T>
-concept HasFields = requires { fields_of(std::type_identity<T>{}); };
+concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
 
 template <class T>
 struct IsOptional : std::false_type {};

@@ -121,7 +121,7 @@ struct RunSettings {
     int repeat = 5;                     // runs of each program
     std::optional<int> ops;             // -n (or the item count) of every program; else sized by min_time_seconds
     double min_time_seconds = 0.2;      // each measuring thread's measured span at least this, in counter time
-    std::optional<std::string> placement; // "same", "spread" or "free" for every cycle-measuring program; else each one's own
+    std::optional<std::string> placement; // for every cycle-measuring program; none: each one's own
     std::vector<int> cpus;              // the processors to choose from, ascending, all in this process's mask
     bool trace = false;                 // -v for the programs that record a trace
     bool distribution = true;           // -H for the cycle-measuring programs
