@@ -184,14 +184,14 @@ template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
 
 template <class T>
-struct IsOptional : std::false_type {};
+constexpr bool is_optional = false;
 template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+constexpr bool is_optional<std::optional<T>> = true;
 
 template <class T>
-struct IsList : std::false_type {};
+constexpr bool is_list = false;
 template <class T>
-struct IsList<std::vector<T>> : std::true_type {};
+constexpr bool is_list<std::vector<T>> = true;
 
 // The value as the file holds it: absent figures as null, a histogram bucket as [lower_bound, count].
 template <class T>
@@ -202,9 +202,9 @@ json to_file(const T& value)
         std::apply([&](const auto&... fields) { ((object[fields.key] = to_file(value.*(fields.member))), ...); },
                    fields_of(std::type_identity<T>{}));
         return object;
-    } else if constexpr (IsOptional<T>::value) {
+    } else if constexpr (is_optional<T>) {
         return value ? to_file(*value) : json(nullptr);
-    } else if constexpr (IsList<T>::value) {
+    } else if constexpr (is_list<T>) {
         json list = json::array();
         for (const auto& item : value) {
             list.push_back(to_file(item));
@@ -271,7 +271,7 @@ void from_file(const json& value, const std::string& where, int version, T& targ
         }
         std::apply([&](const auto&... fields) { (read_field(value, where, version, fields, target), ...); },
                    fields_of(std::type_identity<T>{}));
-    } else if constexpr (IsOptional<T>::value) {
+    } else if constexpr (is_optional<T>) {
         if (value.is_null()) {
             target.reset();
         } else {
@@ -279,7 +279,7 @@ void from_file(const json& value, const std::string& where, int version, T& targ
             from_file(value, where, version, present);
             target = std::move(present);
         }
-    } else if constexpr (IsList<T>::value) {
+    } else if constexpr (is_list<T>) {
         if (!value.is_array()) {
             refuse(where, "not a list");
         }
