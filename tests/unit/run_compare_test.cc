@@ -11,9 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "compare_command.h"
 #include "program_run.h"
 #include "run_file.h"
-#include "compare_command.h"
 
 namespace {
 
@@ -146,19 +146,24 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
-        "program             figure              runs  base median  new median  change   p-value   shift  verdict",
-        "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
-        "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
-        "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
-        "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
-        "semring (spread)    -                    5/-            -           -       -         -       -  only in base",
-        "semring (same)      -                    -/5            -           -       -         -       -  only in new",
-        "",
-        "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
-        "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
-        "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
-    })) << outcome.out;
+    EXPECT_EQ(
+        split_lines(outcome.out),
+        (std::vector<std::string>{
+            "program             figure              runs  base median  new median  change   p-value   shift  verdict",
+            "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
+            "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
+            "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
+            "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
+            "semring (spread)    -                    5/-            -           -       -         -       -  only in "
+            "base",
+            "semring (same)      -                    -/5            -           -       -         -       -  only in "
+            "new",
+            "",
+            "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+            "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+            "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
+        }))
+        << outcome.out;
 
     std::ifstream written(settings.json_path);
     const json document = json::parse(written);
@@ -199,7 +204,9 @@ TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
     EXPECT_EQ(lines[2], "| semlock (spread) | p50 cycles | 5/5 | 52.0 | 78.0 | +50.0% | 0.00794 | +26.0 | slower |");
     EXPECT_EQ(lines[7], "| semring (same) | - | -/5 | - | - | - | - | - | only in new |");
     EXPECT_EQ(lines[8], "");
-    EXPECT_EQ(lines[11], "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
+    EXPECT_EQ(
+        lines[11],
+        "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
 }
 
 // A file as `rtsuite run --json` wrote it before it carried a schema version or distributions:
@@ -214,7 +221,8 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     semlock.ops_per_run = 1000;
     for (const std::uint64_t average : {100, 102, 98, 101, 99, 100, 103, 97, 100}) {
         RunRecord record;
-        record.results = {{"2", average * 1000, "; on semaphore - ", average}, {"3", average * 1000, "; on semaphore - ", average + 2}};
+        record.results = {{"2", average * 1000, "; on semaphore - ", average},
+                          {"3", average * 1000, "; on semaphore - ", average + 2}};
         semlock.runs.push_back(record);
     }
     report.programs = {semlock};
@@ -231,10 +239,12 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     settings.new_path = directory.write("new.json", run_file({program("semlock", "", faster)}));
     Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
-        "program  figure          runs  base median  new median  change   p-value  shift  verdict",
-        "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
-    })) << outcome.out;
+    EXPECT_EQ(split_lines(outcome.out),
+              (std::vector<std::string>{
+                  "program  figure          runs  base median  new median  change   p-value  shift  verdict",
+                  "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
+              }))
+        << outcome.out;
 
     // The same change below the threshold is no change.
     settings.threshold_percent = 20;
@@ -252,7 +262,8 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     const TemporaryDirectory directory;
     CompareSettings settings;
     settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
-    settings.new_path = directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
+    settings.new_path =
+        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -274,8 +285,8 @@ TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
         double threshold_percent;
         Verdict verdict;
     } cases[] = {
-        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},   {0.5, 0.05, 5, Verdict::same},
-        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},    {-0.25, 0.001, 25, Verdict::faster},
+        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},      {0.5, 0.05, 5, Verdict::same},
+        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},       {-0.25, 0.001, 25, Verdict::faster},
         {-0.24, 0.001, 25, Verdict::same}, {infinity, 0.001, 5, Verdict::slower}, {0.5, 1, 0, Verdict::same},
     };
     for (const auto& c : cases) {
@@ -298,9 +309,11 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
         std::string base_path;
         std::string message; // after "rtsuite compare: "
     } cases[] = {
-        {directory.path("missing.json"), "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
+        {directory.path("missing.json"),
+         "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
         {directory.path(""), "cannot read " + directory.path("") + ": " + std::strerror(EISDIR) + "\n"},
-        {directory.write("text.json", "programs: none"), directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
+        {directory.write("text.json", "programs: none"),
+         directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
         {directory.write("list.json", "[]"), directory.path("list.json") + ": not a JSON object\n"},
         {directory.write("empty.json", "{}"), directory.path("empty.json") + ": machine: missing\n"},
         {directory.write("negative.json", negative.dump()),

@@ -72,7 +72,8 @@ json as_first_layout(json document)
 class ScratchFile {
 public:
     explicit ScratchFile(const std::string& name, const std::string& text)
-        : path_((std::filesystem::temp_directory_path() / ("rtsuite-run-file-" + std::to_string(getpid()) + "-" + name)).string())
+        : path_((std::filesystem::temp_directory_path() / ("rtsuite-run-file-" + std::to_string(getpid()) + "-" + name))
+                    .string())
     {
         std::ofstream(path_) << text;
     }
@@ -110,8 +111,10 @@ struct Reader {
 };
 
 const Reader readers[] = {
-    {"compare's base", "compare", [](const std::string& path, const std::string& good_path) { return compare(path, good_path); }},
-    {"compare's new", "compare", [](const std::string& path, const std::string& good_path) { return compare(good_path, path); }},
+    {"compare's base", "compare",
+     [](const std::string& path, const std::string& good_path) { return compare(path, good_path); }},
+    {"compare's new", "compare",
+     [](const std::string& path, const std::string& good_path) { return compare(good_path, path); }},
     {"export", "export",
      [](const std::string& path, const std::string&) {
          std::ostringstream out, err;
@@ -143,7 +146,7 @@ TEST(RunFile, EveryCommandReadsTheFilesOfEveryLayout)
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
-        const char* pointer;      // where the recorded file is spoilt
+        const char* pointer;       // where the recorded file is spoilt
         std::optional<json> value; // none: the field is taken out
         std::string error;
     } cases[] = {
@@ -154,12 +157,15 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
          "programs[6].aggregate.evaluation_seconds.median: not a number"},
         {"/all_succeeded", json("yes"), "all_succeeded: not true or false"},
         {"/programs", json::object(), "programs: not a list"},
-        {"/programs/0/runs/0/histogram/0", json::array({16}), "programs[0].runs[0].histogram[0]: not a pair [lower_bound, count]"},
+        {"/programs/0/runs/0/histogram/0", json::array({16}),
+         "programs[0].runs[0].histogram[0]: not a pair [lower_bound, count]"},
         {"/programs/1/runs/1/exit_status", std::nullopt, "programs[1].runs[1].exit_status: missing"},
         {"/machine/check", std::nullopt, "machine.check: missing"},
-        {"/programs/0/ops_per_run", json(3'000'000'000u), "programs[0].ops_per_run: 3000000000 is out of range (-2147483648 to 2147483647)"},
+        {"/programs/0/ops_per_run", json(3'000'000'000u),
+         "programs[0].ops_per_run: 3000000000 is out of range (-2147483648 to 2147483647)"},
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
-        {"/programs/4/runs/1/results/0/total", json(-5), "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
+        {"/programs/4/runs/1/results/0/total", json(-5),
+         "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
         {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
     };
@@ -177,7 +183,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
             const Outcome outcome = reader.read(spoilt.path(), good.path());
             EXPECT_EQ(outcome.status, 2) << reader.name << ", " << c.pointer;
             EXPECT_EQ(outcome.out, "") << reader.name << ", " << c.pointer;
-            EXPECT_EQ(outcome.err, std::string("rtsuite ") + reader.command + ": " + spoilt.path() + ": " + c.error + "\n")
+            EXPECT_EQ(outcome.err,
+                      std::string("rtsuite ") + reader.command + ": " + spoilt.path() + ": " + c.error + "\n")
                 << reader.name;
         }
     }

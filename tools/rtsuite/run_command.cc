@@ -116,7 +116,9 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
         known.emplace_back(program.name);
     }
     run->add_option("PROGRAM", arguments.programs, "programs to run (default: all)")->check(CLI::IsMember(known));
-    run->add_option("--repeat", settings.repeat, "runs of each program")->capture_default_str()->check(CLI::Range(1, 1000));
+    run->add_option("--repeat", settings.repeat, "runs of each program")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000));
     run->add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
         ->check(CLI::Range(1, INT_MAX));
     run->add_option("--min-time", settings.min_time_seconds,
@@ -126,10 +128,12 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
     run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
     run->add_flag("--no-distribution", arguments.no_distribution,
                   "run the cycle-measuring programs without -H, so with their averages only");
-    run->add_option("--placement", settings.placement, "same, spread or free for every cycle-measuring program "
-                                                        "(default: each program's own)")
+    run->add_option("--placement", settings.placement,
+                    "same, spread or free for every cycle-measuring program "
+                    "(default: each program's own)")
         ->check(CLI::IsMember({"same", "spread", "free"}));
-    run->add_option("--cpus", arguments.cpus, "processors to use, in taskset's list syntax (default: this process's own)")
+    run->add_option("--cpus", arguments.cpus,
+                    "processors to use, in taskset's list syntax (default: this process's own)")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
     run->add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority");
     for (const ReportFormat& format : report_formats()) {

@@ -13,9 +13,9 @@
 
 // What the command line of `rtsuite run` says, before it is checked against the machine.
 struct RunArguments {
-    RunSettings settings;               // the options recorded as they stand, but for cpus and distribution
-    std::vector<std::string> programs;  // by name; none for every program
-    std::string cpus;                   // taskset's list syntax; "" for this process's mask
+    RunSettings settings;              // the options recorded as they stand, but for cpus and distribution
+    std::vector<std::string> programs; // by name; none for every program
+    std::string cpus;                  // taskset's list syntax; "" for this process's mask
     std::optional<int> priority;
     bool no_distribution = false;
     std::map<std::string, std::string> report_paths; // by format name, the files asked for

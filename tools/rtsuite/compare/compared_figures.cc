@@ -39,9 +39,12 @@ ProgramFigures program_figures(const ProgramReport& program)
 const char* figure_name(FigureKind kind)
 {
     switch (kind) {
-    case FigureKind::p50_cycles: return "p50 cycles";
-    case FigureKind::average_cycles: return "average cycles";
-    case FigureKind::evaluation_seconds: return "evaluation seconds";
+    case FigureKind::p50_cycles:
+        return "p50 cycles";
+    case FigureKind::average_cycles:
+        return "average cycles";
+    case FigureKind::evaluation_seconds:
+        return "evaluation seconds";
     }
     return "";
 }
@@ -60,7 +63,7 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
         programs.push_back(program_figures(report.programs[index]));
         if (!seen.insert({programs.back().name, programs.back().placement}).second) {
             throw StepFailure(path + ": programs[" + std::to_string(index) + "]: a second record of " +
-                            program_label(programs.back().name, programs.back().placement));
+                              program_label(programs.back().name, programs.back().placement));
         }
     }
     return programs;

@@ -15,7 +15,8 @@ enum class FigureKind {
 };
 
 // Every figure kind, preferred first.
-constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles, FigureKind::evaluation_seconds};
+constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
+                                       FigureKind::evaluation_seconds};
 
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);

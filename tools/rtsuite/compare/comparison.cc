@@ -63,9 +63,12 @@ ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigur
 const char* verdict_name(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::faster: return "faster";
-    case Verdict::slower: return "slower";
-    case Verdict::same: return "same";
+    case Verdict::faster:
+        return "faster";
+    case Verdict::slower:
+        return "slower";
+    case Verdict::same:
+        return "same";
     }
     return "";
 }

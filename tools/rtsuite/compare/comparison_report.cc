@@ -39,20 +39,22 @@ std::string compared(const ProgramComparison& program)
 constexpr std::array<TableColumn<ProgramComparison>, 9> comparison_columns{{
     {"program", Align::left,
      [](const ProgramComparison& program) { return program_label(program.name, program.placement); }},
-    {"figure", Align::left, compared<[](const FigureChange& result) { return std::string(figure_name(result.figure)); }>},
+    {"figure", Align::left,
+     compared<[](const FigureChange& result) { return std::string(figure_name(result.figure)); }>},
     {"runs", Align::right, runs_cell},
-    {"base median", Align::right,
-     compared<[](const FigureChange& result) {
+    {"base median", Align::right, compared<[](const FigureChange& result) {
          return format_number(result.base_median, value_format(result.figure, false));
      }>},
-    {"new median", Align::right,
-     compared<[](const FigureChange& result) {
+    {"new median", Align::right, compared<[](const FigureChange& result) {
          return format_number(result.new_median, value_format(result.figure, false));
      }>},
-    {"change", Align::right, compared<[](const FigureChange& result) { return format_number(result.change * 100, "%+.1f%%"); }>},
-    {"p-value", Align::right, compared<[](const FigureChange& result) { return format_number(result.p_value, "%.3g"); }>},
-    {"shift", Align::right,
-     compared<[](const FigureChange& result) { return format_number(result.shift, value_format(result.figure, true)); }>},
+    {"change", Align::right,
+     compared<[](const FigureChange& result) { return format_number(result.change * 100, "%+.1f%%"); }>},
+    {"p-value", Align::right,
+     compared<[](const FigureChange& result) { return format_number(result.p_value, "%.3g"); }>},
+    {"shift", Align::right, compared<[](const FigureChange& result) {
+         return format_number(result.shift, value_format(result.figure, true));
+     }>},
     {"verdict", Align::left,
      [](const ProgramComparison& program) {
          return program.result ? std::string(verdict_name(program.result->verdict)) : program.not_compared;
@@ -98,7 +100,8 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
     } else {
         entry["reason"] = program.not_compared;
     }
-    for (const auto& [key, runs] : {std::pair{"base_runs", program.base_runs}, std::pair{"new_runs", program.new_runs}}) {
+    for (const auto& [key, runs] :
+         {std::pair{"base_runs", program.base_runs}, std::pair{"new_runs", program.new_runs}}) {
         if (runs) {
             entry[key] = *runs;
         }
@@ -128,11 +131,9 @@ std::string comparison_json(const std::vector<ProgramComparison>& programs, cons
     for (const ProgramComparison& program : programs) {
         (program.result ? compared : not_compared).push_back(program_json(program));
     }
-    const nlohmann::ordered_json document = {{"base", settings.base_path},
-                                     {"new", settings.new_path},
-                                     {"alpha", settings.alpha},
-                                     {"threshold_percent", settings.threshold_percent},
-                                     {"programs", compared},
-                                     {"not_compared", not_compared}};
+    const nlohmann::ordered_json document = {
+        {"base", settings.base_path}, {"new", settings.new_path},
+        {"alpha", settings.alpha},    {"threshold_percent", settings.threshold_percent},
+        {"programs", compared},       {"not_compared", not_compared}};
     return document.dump(2) + "\n";
 }

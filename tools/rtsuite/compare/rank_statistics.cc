@@ -109,7 +109,8 @@ std::optional<double> mann_whitney_p_value(const std::vector<double>& base, cons
         p = 2 * exact_lower_tail(base.size(), candidate.size(), static_cast<size_t>(n1 * n2 - u));
     } else {
         const double n = n1 + n2;
-        const double spread = std::sqrt(n1 * n2 / 12 * ((n + 1) - static_cast<double>(ranking.tie_term) / (n * (n - 1))));
+        const double spread =
+            std::sqrt(n1 * n2 / 12 * ((n + 1) - static_cast<double>(ranking.tie_term) / (n * (n - 1))));
         // The continuity correction moves u half a step towards the mean. When every value is tied
         // the spread is 0 and SciPy's z is -infinity, whose upper tail is 1.
         const double centred = u - n1 * n2 / 2 - 0.5;

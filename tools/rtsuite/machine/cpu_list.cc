@@ -44,7 +44,8 @@ std::string add_item(std::string_view item, std::vector<int>& cpus)
         return quoted + " is not a processor number, N-M or N-M:S";
     }
     if (*last > last_cpu_in_mask) {
-        return quoted + " goes beyond processor " + std::to_string(last_cpu_in_mask) + ", the last an affinity mask holds";
+        return quoted + " goes beyond processor " + std::to_string(last_cpu_in_mask) +
+               ", the last an affinity mask holds";
     }
     if (*first > *last) {
         return quoted + " runs backwards";

@@ -95,10 +95,12 @@ CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, cons
 std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted)
 {
     std::vector<int> outside;
-    std::set_difference(requested.begin(), requested.end(), permitted.begin(), permitted.end(), std::back_inserter(outside));
+    std::set_difference(requested.begin(), requested.end(), permitted.begin(), permitted.end(),
+                        std::back_inserter(outside));
     if (outside.empty()) {
         return std::nullopt;
     }
-    return (outside.size() == 1 ? "processor " + format_cpu_list(outside) + " is" : "processors " + format_cpu_list(outside) + " are") +
+    return (outside.size() == 1 ? "processor " + format_cpu_list(outside) + " is"
+                                : "processors " + format_cpu_list(outside) + " are") +
            " not among those this process may run on (" + format_cpu_list(permitted) + ")";
 }

@@ -9,8 +9,8 @@ SmtSiblings read_smt_siblings(const std::string& root, const std::vector<int>& c
 {
     SmtSiblings siblings;
     for (const int cpu : cpus) {
-        const std::optional<std::string> text =
-            read_system_file(root, "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/thread_siblings_list");
+        const std::optional<std::string> text = read_system_file(
+            root, "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/thread_siblings_list");
         CpuListParse parsed = text ? parse_cpu_list(*text) : CpuListParse{{}, "unreadable"};
         siblings[cpu] = parsed.error.empty() ? std::move(parsed.cpus) : std::vector<int>{cpu};
     }

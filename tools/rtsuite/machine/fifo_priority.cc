@@ -55,8 +55,8 @@ std::optional<std::string> fifo_priority_refusal(int priority)
     const int lowest = sched_get_priority_min(SCHED_FIFO);
     const int highest = sched_get_priority_max(SCHED_FIFO);
     if (priority < lowest || priority > highest) {
-        return "priority " + std::to_string(priority) + " is outside SCHED_FIFO's range " + std::to_string(lowest) + " to " +
-               std::to_string(highest);
+        return "priority " + std::to_string(priority) + " is outside SCHED_FIFO's range " + std::to_string(lowest) +
+               " to " + std::to_string(highest);
     }
     // Tried in a child so that this process keeps its own policy; the child's status is the error number.
     const pid_t child = fork();
@@ -81,8 +81,8 @@ std::optional<std::string> fifo_priority_refusal(int priority)
     }
     std::string reason = "SCHED_FIFO at priority " + std::to_string(priority) + ": " + std::strerror(error);
     if (error == EPERM) {
-        reason += " (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO of at least " + std::to_string(priority) + ", which is " +
-                  rtprio_limit() + " here)";
+        reason += " (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO of at least " + std::to_string(priority) +
+                  ", which is " + rtprio_limit() + " here)";
     }
     return reason;
 }

@@ -87,7 +87,8 @@ MachineCheck check_machine(const MachineSnapshot& start, const MachineSnapshot& 
     std::set<std::string> governors;
     for (const MachineSnapshot* snapshot : {&start, &end}) {
         for (const int cpu : cpus_used) {
-            if (const auto found = snapshot->frequency_governors.find(cpu); found != snapshot->frequency_governors.end()) {
+            if (const auto found = snapshot->frequency_governors.find(cpu);
+                found != snapshot->frequency_governors.end()) {
                 governors.insert(found->second);
             }
         }

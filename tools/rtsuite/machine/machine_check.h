@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "cpu_topology.h"
-#include "processor_identification.h"
 #include "proc_stat.h"
+#include "processor_identification.h"
 #include "suite_report.h"
 
 // What /proc and /sys show at one moment.
 struct MachineSnapshot {
-    std::map<int, CpuTimes> cpu_times;               // proc/stat, which lists the online processors
-    SmtSiblings smt_siblings;                        // of the online processors
-    double load_average_1min = 0;                    // proc/loadavg
-    std::string clocksource;                         // the current one; "" when unknown
-    std::map<int, std::string> frequency_governors;  // of the processors that have cpufreq
-    std::string hypervisor_type;                     // sys/hypervisor/type; "" when absent
-    std::optional<bool> constant_tsc;                // proc/cpuinfo flags; none where there are no
-    std::optional<bool> nonstop_tsc;                 //   such flags (aarch64)
-    bool preempt_rt = false;                         // sys/kernel/realtime is 1
-    std::vector<int> isolated_cpus;                  // sys/devices/system/cpu/isolated
-    std::string kernel_command_line;                 // proc/cmdline
+    std::map<int, CpuTimes> cpu_times;              // proc/stat, which lists the online processors
+    SmtSiblings smt_siblings;                       // of the online processors
+    double load_average_1min = 0;                   // proc/loadavg
+    std::string clocksource;                        // the current one; "" when unknown
+    std::map<int, std::string> frequency_governors; // of the processors that have cpufreq
+    std::string hypervisor_type;                    // sys/hypervisor/type; "" when absent
+    std::optional<bool> constant_tsc;               // proc/cpuinfo flags; none where there are no
+    std::optional<bool> nonstop_tsc;                //   such flags (aarch64)
+    bool preempt_rt = false;                        // sys/kernel/realtime is 1
+    std::vector<int> isolated_cpus;                 // sys/devices/system/cpu/isolated
+    std::string kernel_command_line;                // proc/cmdline
 
     bool operator==(const MachineSnapshot&) const = default;
 };

@@ -34,7 +34,8 @@ std::map<int, CpuTimes> read_cpu_times(const std::string& root)
     return times;
 }
 
-CpuShares cpu_shares(const std::map<int, CpuTimes>& before, const std::map<int, CpuTimes>& after, const std::vector<int>& cpus)
+CpuShares cpu_shares(const std::map<int, CpuTimes>& before, const std::map<int, CpuTimes>& after,
+                     const std::vector<int>& cpus)
 {
     std::uint64_t busy = 0, steal = 0, all = 0;
     for (const int cpu : cpus) {
@@ -55,5 +56,6 @@ CpuShares cpu_shares(const std::map<int, CpuTimes>& before, const std::map<int, 
     if (all == 0) {
         return {};
     }
-    return {100.0 * static_cast<double>(busy) / static_cast<double>(all), 100.0 * static_cast<double>(steal) / static_cast<double>(all)};
+    return {100.0 * static_cast<double>(busy) / static_cast<double>(all),
+            100.0 * static_cast<double>(steal) / static_cast<double>(all)};
 }

@@ -31,4 +31,5 @@ struct CpuShares {
 
 // The shares of the ticks that passed from before to after on cpus; processors missing from
 // either reading are left out, and no ticks give zero shares.
-CpuShares cpu_shares(const std::map<int, CpuTimes>& before, const std::map<int, CpuTimes>& after, const std::vector<int>& cpus);
+CpuShares cpu_shares(const std::map<int, CpuTimes>& before, const std::map<int, CpuTimes>& after,
+                     const std::vector<int>& cpus);

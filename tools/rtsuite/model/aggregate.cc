@@ -57,8 +57,13 @@ ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_
     const auto spread_if_any = [](const std::vector<double>& values) -> std::optional<Spread> {
         return values.empty() ? std::nullopt : std::optional<Spread>(spread_of(values));
     };
-    ProgramAggregate aggregate{spread_if_any(cycles), spread_if_any(nanoseconds), spread_if_any(seconds),
-                               spread_if_any(changes), spread_if_any(longest), std::nullopt, {},
+    ProgramAggregate aggregate{spread_if_any(cycles),
+                               spread_if_any(nanoseconds),
+                               spread_if_any(seconds),
+                               spread_if_any(changes),
+                               spread_if_any(longest),
+                               std::nullopt,
+                               {},
                                coefficient_of_variation(figures)};
     if (const auto merged = pooled_distribution(series)) {
         aggregate.distribution = merged->summary;

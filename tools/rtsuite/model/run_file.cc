@@ -59,8 +59,8 @@ constexpr auto fields_of(std::type_identity<SchedulingState>)
 constexpr auto fields_of(std::type_identity<DistributionSummary>)
 {
     using D = DistributionSummary;
-    return std::tuple{field("count", &D::count), field("min", &D::min),     field("p50", &D::p50),
-                      field("p90", &D::p90),     field("p99", &D::p99),     field("p99_9", &D::p99_9),
+    return std::tuple{field("count", &D::count), field("min", &D::min), field("p50", &D::p50),
+                      field("p90", &D::p90),     field("p99", &D::p99), field("p99_9", &D::p99_9),
                       field("max", &D::max)};
 }
 
@@ -123,14 +123,11 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
 {
     using A = ProgramAggregate;
-    return std::tuple{field("cycles_per_op", &A::cycles_per_op),
-                      field("ns_per_op", &A::ns_per_op),
-                      field("evaluation_seconds", &A::evaluation_seconds),
-                      field("trace_holder_changes", &A::trace_holder_changes),
-                      field("trace_longest_run", &A::trace_longest_run),
-                      field("distribution", &A::distribution, from_version_2),
-                      field("histogram", &A::histogram, from_version_2),
-                      field("run_variation", &A::run_variation, from_version_2)};
+    return std::tuple{
+        field("cycles_per_op", &A::cycles_per_op),           field("ns_per_op", &A::ns_per_op),
+        field("evaluation_seconds", &A::evaluation_seconds), field("trace_holder_changes", &A::trace_holder_changes),
+        field("trace_longest_run", &A::trace_longest_run),   field("distribution", &A::distribution, from_version_2),
+        field("histogram", &A::histogram, from_version_2),   field("run_variation", &A::run_variation, from_version_2)};
 }
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
@@ -291,7 +288,8 @@ void from_file(const json& value, const std::string& where, int version, T& targ
         if (!value.is_array() || value.size() != 2) {
             refuse(where, "not a pair [lower_bound, count]");
         }
-        target = {whole_number<std::uint64_t>(value[0], where + "[0]"), whole_number<std::uint64_t>(value[1], where + "[1]")};
+        target = {whole_number<std::uint64_t>(value[0], where + "[0]"),
+                  whole_number<std::uint64_t>(value[1], where + "[1]")};
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!value.is_string()) {
             refuse(where, "not a string");

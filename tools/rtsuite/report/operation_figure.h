@@ -11,8 +11,8 @@ struct OperationFigure {
     const char* name; // "p50": of every operation pooled; "avg": the median of the result lines'
                       // averages; "eval": the median evaluation time over the operations
     double ns;
-    double low_ns;    // the smallest and the largest of what it is the median of: each run's p50,
-    double high_ns;   // each result line's average, each run's evaluation time
+    double low_ns;  // the smallest and the largest of what it is the median of: each run's p50,
+    double high_ns; // each result line's average, each run's evaluation time
 };
 
 // The p50 of the pooled distribution where there is one, else the programs' average, else the

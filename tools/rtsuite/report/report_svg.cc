@@ -22,11 +22,20 @@ std::string escape_xml(const std::string& text)
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -81,7 +90,8 @@ constexpr double legend_width = 100;
 // 99.9 and 99.99 % lie at 0, 1, 2, 3 and 4.
 constexpr double tail_positions = 4;
 const char* const tail_labels[] = {"0 %", "90 %", "99 %", "99.9 %", "99.99 %"};
-const char* const line_colours[] = {"#4a7ab5", "#d1495b", "#00798c", "#edae49", "#66a182", "#8d5a97", "#30638e", "#444444"};
+const char* const line_colours[] = {"#4a7ab5", "#d1495b", "#00798c", "#edae49",
+                                    "#66a182", "#8d5a97", "#30638e", "#444444"};
 
 // Where percentile p (a fraction below 1) lies on the stretched axis.
 double tail_position(double fraction)
@@ -90,7 +100,8 @@ double tail_position(double fraction)
 }
 
 // One program's points: (position on the percentile axis, nanoseconds), from its pooled distribution.
-std::vector<std::pair<double, double>> percentile_points(const DistributionSummary& pooled, double nanoseconds_per_cycle)
+std::vector<std::pair<double, double>> percentile_points(const DistributionSummary& pooled,
+                                                         double nanoseconds_per_cycle)
 {
     const auto ns = [&](std::uint64_t cycles) { return static_cast<double>(cycles) * nanoseconds_per_cycle; };
     // The maximum is the last value's percentile, 1 - 1/count.
@@ -134,13 +145,14 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
     const auto x_of = [&](double position) { return plot_left + percentile_plot_width * position / tail_positions; };
     const auto y_of = [&](double ns) { return plot_bottom - percentile_plot_height * axis.fraction(ns); };
 
-    svg << "<text x=\"" << plot_left << "\" y=\"20\" font-size=\"14\">Latency by percentile (every operation of every run)</text>\n";
+    svg << "<text x=\"" << plot_left
+        << "\" y=\"20\" font-size=\"14\">Latency by percentile (every operation of every run)</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double y = y_of(std::pow(10.0, exponent));
-        svg << "<line class=\"grid\" x1=\"" << plot_left << "\" y1=\"" << y << "\" x2=\"" << plot_left + percentile_plot_width
-            << "\" y2=\"" << y << "\" stroke=\"#ddd\"/>\n"
-            << "<text x=\"" << plot_left - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << decade_label(exponent)
-            << "</text>\n";
+        svg << "<line class=\"grid\" x1=\"" << plot_left << "\" y1=\"" << y << "\" x2=\""
+            << plot_left + percentile_plot_width << "\" y2=\"" << y << "\" stroke=\"#ddd\"/>\n"
+            << "<text x=\"" << plot_left - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
+            << decade_label(exponent) << "</text>\n";
     }
     for (int tick = 0; tick <= static_cast<int>(tail_positions); ++tick) {
         const double x = x_of(tick);
@@ -159,7 +171,8 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
         const double legend_x = plot_left + percentile_plot_width + 12;
         svg << "\"/>\n<line x1=\"" << legend_x << "\" y1=\"" << legend_y << "\" x2=\"" << legend_x + 16 << "\" y2=\""
             << legend_y << "\" stroke-width=\"2\" stroke=\"" << colour << "\"/>\n"
-            << "<text x=\"" << legend_x + 22 << "\" y=\"" << legend_y + 4 << "\">" << escape_xml(lines[i].name) << "</text>\n";
+            << "<text x=\"" << legend_x + 22 << "\" y=\"" << legend_y + 4 << "\">" << escape_xml(lines[i].name)
+            << "</text>\n";
     }
 }
 
@@ -195,24 +208,25 @@ std::string report_svg(const SuiteReport& report)
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
         << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
-        << "(whiskers: lowest to highest run, avg: result line; " << escape_xml(report.machine.cpu_model) << ")</text>\n";
+        << "(whiskers: lowest to highest run, avg: result line; " << escape_xml(report.machine.cpu_model)
+        << ")</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double x = x_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << plot_bottom
             << "\" stroke=\"#ddd\"/>\n"
-            << "<text x=\"" << x << "\" y=\"" << plot_bottom + 18 << "\" text-anchor=\"middle\">" << decade_label(exponent)
-            << "</text>\n";
+            << "<text x=\"" << x << "\" y=\"" << plot_bottom + 18 << "\" text-anchor=\"middle\">"
+            << decade_label(exponent) << "</text>\n";
     }
     for (size_t i = 0; i < bars.size(); ++i) {
         const Bar& bar = bars[i];
         const double y = top + row_height * static_cast<double>(i);
         const double middle = y + row_height / 2;
-        svg << "<text x=\"" << label_width - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">" << escape_xml(bar.name)
-            << "</text>\n"
+        svg << "<text x=\"" << label_width - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">"
+            << escape_xml(bar.name) << "</text>\n"
             << "<rect class=\"bar\" x=\"" << label_width << "\" y=\"" << y + 5 << "\" width=\""
             << x_of(bar.figure.ns) - label_width << "\" height=\"" << row_height - 10 << "\" fill=\"#4a7ab5\"/>\n"
-            << "<line class=\"whisker\" x1=\"" << x_of(bar.figure.low_ns) << "\" y1=\"" << middle << "\" x2=\"" << x_of(bar.figure.high_ns)
-            << "\" y2=\"" << middle << "\" stroke=\"#222\"/>\n";
+            << "<line class=\"whisker\" x1=\"" << x_of(bar.figure.low_ns) << "\" y1=\"" << middle << "\" x2=\""
+            << x_of(bar.figure.high_ns) << "\" y2=\"" << middle << "\" stroke=\"#222\"/>\n";
         for (double end : {bar.figure.low_ns, bar.figure.high_ns}) {
             svg << "<line class=\"whisker\" x1=\"" << x_of(end) << "\" y1=\"" << middle - 5 << "\" x2=\"" << x_of(end)
                 << "\" y2=\"" << middle + 5 << "\" stroke=\"#222\"/>\n";

@@ -56,8 +56,9 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"p99 ns", Align::right,
      [](const ProgramRow& row) {
          const std::optional<DistributionSummary>& pooled = row.program->aggregate.distribution;
-         return pooled ? one_decimal(static_cast<double>(pooled->p99) * 1e9 / static_cast<double>(row.cycles_per_second))
-                       : "-";
+         return pooled
+                    ? one_decimal(static_cast<double>(pooled->p99) * 1e9 / static_cast<double>(row.cycles_per_second))
+                    : "-";
      }},
     {"eval s", Align::right,
      [](const ProgramRow& row) {

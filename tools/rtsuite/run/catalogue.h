@@ -15,11 +15,11 @@ struct BenchmarkProgram {
     // Prints a result line of cycles per measuring thread: takes -n, -H and -a, and its runs are
     // sized by time. Else it prints an evaluation time and takes its item count as its argument.
     bool measures_cycles;
-    bool has_trace;             // takes -v and then prints a trace line
-    int default_ops;            // operations per run, and the probe run's, when --ops is not given
-    int measuring_threads;      // threads (sigpong: processes) that measure, one processor each when spread
+    bool has_trace;        // takes -v and then prints a trace line
+    int default_ops;       // operations per run, and the probe run's, when --ops is not given
+    int measuring_threads; // threads (sigpong: processes) that measure, one processor each when spread
     Placement default_placement;
-    bool records_waits;         // its -H records each wait, one fewer than the operations (sigpong)
+    bool records_waits; // its -H records each wait, one fewer than the operations (sigpong)
 };
 
 // How many operations each measuring thread's distribution holds in a run of ops operations.

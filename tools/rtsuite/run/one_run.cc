@@ -83,7 +83,8 @@ std::string check_distributions(const BenchmarkProgram& program, const RunOption
     for (const ParsedDistribution& distribution : parsed.distributions) {
         if (distribution.distribution.summary.count != expected) {
             return "the distribution of " + distribution.identity + " holds " +
-                   std::to_string(distribution.distribution.summary.count) + " operations, not " + std::to_string(expected);
+                   std::to_string(distribution.distribution.summary.count) + " operations, not " +
+                   std::to_string(expected);
         }
     }
     return "";

@@ -83,9 +83,9 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         stop_if_asked();
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
-            setup.options.ops = ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
-                                                 settings.run.min_time_seconds, cycles_per_second,
-                                                 program.measuring_threads, physical_memory_bytes());
+            setup.options.ops =
+                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
+                                 cycles_per_second, program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = "min_time";
         } else {
             // The runs that follow fail the same way and say why.
@@ -137,8 +137,8 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.placement = std::string(placement_name(placement));
         program_report.cpus = format_cpu_list(choice.cpus);
         program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{run_options(*program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread), choice.cpus,
-                       settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
+        RunSetup setup{run_options(*program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
+                       choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, progress);
         for (int run = 1; run <= settings.run.repeat; ++run) {
             progress.show(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat));
@@ -149,8 +149,8 @@ SuiteReport run_suite(const SuiteSettings& settings)
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
         if (const auto variation = program_report.aggregate.run_variation) {
-            if (const auto line = run_variation_warning_line(program->name, run_figure_name(program_report.aggregate),
-                                                             *variation)) {
+            if (const auto line =
+                    run_variation_warning_line(program->name, run_figure_name(program_report.aggregate), *variation)) {
                 variation_lines.push_back(*line);
             }
         }
@@ -163,7 +163,8 @@ SuiteReport run_suite(const SuiteSettings& settings)
     }
     std::sort(cpus_used.begin(), cpus_used.end());
     cpus_used.erase(std::unique(cpus_used.begin(), cpus_used.end()), cpus_used.end());
-    const MachineCheck check = check_machine(start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
+    const MachineCheck check =
+        check_machine(start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
     std::vector<std::string> warnings = machine_warnings(check);
     warnings.insert(warnings.end(), placement_lines.begin(), placement_lines.end());
     warnings.insert(warnings.end(), variation_lines.begin(), variation_lines.end());

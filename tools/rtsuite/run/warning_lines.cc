@@ -61,7 +61,8 @@ std::vector<std::string> machine_warnings(const MachineCheck& check)
     const std::string counter_meaning = "cycles may not compare between processors or runs";
     if (check.clocksource_at_start != check.clocksource_at_end) {
         lines.push_back(line("the clock source changed from " + check.clocksource_at_start + " to " +
-                                 check.clocksource_at_end + " during the run, as the kernel stopped trusting the cycle counter",
+                                 check.clocksource_at_end +
+                                 " during the run, as the kernel stopped trusting the cycle counter",
                              counter_meaning));
     } else if (!check.clocksource_at_start.empty() && check.clocksource_at_start != counter_clocksource) {
         lines.push_back(line("the clock source is " + check.clocksource_at_start + ", not " +
@@ -80,10 +81,11 @@ std::vector<std::string> machine_warnings(const MachineCheck& check)
     std::copy_if(check.frequency_governors.begin(), check.frequency_governors.end(), std::back_inserter(slow_governors),
                  [](const std::string& governor) { return governor != "performance"; });
     if (!slow_governors.empty()) {
-        lines.push_back(line((slow_governors.size() == 1 ? "the frequency governor is " : "the frequency governors are ") +
-                                 listed(slow_governors) + ", not performance",
-                             "the processors' clock can change speed during the run and the same work takes a "
-                             "varying number of cycles"));
+        lines.push_back(
+            line((slow_governors.size() == 1 ? "the frequency governor is " : "the frequency governors are ") +
+                     listed(slow_governors) + ", not performance",
+                 "the processors' clock can change speed during the run and the same work takes a "
+                 "varying number of cycles"));
     }
     const int processors_unused = check.processors_online - static_cast<int>(check.cpus_used.size());
     const bool online_known = check.processors_online > 0;
@@ -129,8 +131,9 @@ std::vector<std::string> placement_warnings(std::string_view program, const CpuC
     const std::string name(program);
     std::vector<std::string> lines;
     if (choice.wraps_around) {
-        lines.push_back(line(name + " had " + std::to_string(threads) + " measuring threads on " + processors(choice.cpus),
-                             "they shared processors and its figures include switches between them"));
+        lines.push_back(
+            line(name + " had " + std::to_string(threads) + " measuring threads on " + processors(choice.cpus),
+                 "they shared processors and its figures include switches between them"));
     }
     if (choice.shares_core) {
         lines.push_back(line(name + " ran on " + processors(choice.cpus) + ", which include SMT siblings",

@@ -9,8 +9,7 @@
 #include <utility>
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      file_(std::move(other.file_)),
+    : path_(std::move(other.path_)), file_(std::move(other.file_)),
       created_unwritten_(std::exchange(other.created_unwritten_, false))
 {
 }
