@@ -9,12 +9,12 @@ CLI::App* add_export_command(CLI::App& app, ExportArguments& arguments)
 {
     CLI::App* command = app.add_subcommand("export", "write a file of run --json in another format");
     std::vector<std::string> names;
-    std::string listed;
     for (const ReportFormat& format : report_formats()) {
         names.emplace_back(format.name);
-        listed += (listed.empty() ? "" : ", ") + std::string(format.name);
     }
-    command->add_option("--format", arguments.format, "the format: " + listed)->required()->check(CLI::IsMember(names));
+    command->add_option("--format", arguments.format, "the report format to write it in (table: as run prints it)")
+        ->required()
+        ->check(CLI::IsMember(names));
     command->add_option("RUN", arguments.run_path, "the run's JSON")->required();
     return command;
 }
