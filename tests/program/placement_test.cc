@@ -60,7 +60,8 @@ std::vector<Processors> thread_processors(long process)
     std::vector<Processors> lists;
     const std::string tasks = "/proc/" + std::to_string(process) + "/task";
     for (long thread : numbered_entries(tasks)) {
-        lists.push_back(parse_cpu_list(status_field(tasks + "/" + std::to_string(thread) + "/status", "Cpus_allowed_list")).cpus);
+        lists.push_back(
+            parse_cpu_list(status_field(tasks + "/" + std::to_string(thread) + "/status", "Cpus_allowed_list")).cpus);
     }
     return lists;
 }
@@ -80,7 +81,7 @@ std::vector<long> children_of(long process)
 struct PlacementCase {
     const char* program;
     std::vector<std::string> options;
-    int threads;                         // of the process: main and the measuring threads; 1 for sigpong's two processes
+    int threads; // of the process: main and the measuring threads; 1 for sigpong's two processes
     std::vector<int> expected_positions; // per thread after main: its processor's position in the mask
 };
 

@@ -1,16 +1,18 @@
 // The suite runner started as a user starts it: against stand-in programs that hang or fail,
 // and end to end against the real programs.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -19,7 +21,7 @@
 #include "memory_fit.h"
 #include "processor_placement.h"
 #include "program_run.h"
-#include "report_json.h"
+#include "run_file.h"
 #include "run_length.h"
 
 namespace {
@@ -46,11 +48,15 @@ protected:
     void add_program_by_run(const std::string& name, const std::vector<std::string>& scripts)
     {
         const std::string starts = (directory / (name + ".starts")).string();
-        std::string script = "start=$(($(cat '" + starts + "' 2>/dev/null || echo 0) + 1))\n"
-                             "echo $start > '" + starts + "'\n"
+        std::string script = "start=$(($(cat '" + starts +
+                             "' 2>/dev/null || echo 0) + 1))\n"
+                             "echo $start > '" +
+                             starts +
+                             "'\n"
                              "case $start in\n";
         for (size_t run = 0; run < scripts.size(); ++run) {
-            script += (run + 1 == scripts.size() ? std::string("*") : std::to_string(run + 1)) + ") " + scripts[run] + ";;\n";
+            script +=
+                (run + 1 == scripts.size() ? std::string("*") : std::to_string(run + 1)) + ") " + scripts[run] + ";;\n";
         }
         add_program(name, script + "esac");
     }
@@ -61,12 +67,13 @@ protected:
 TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
 {
     // Ten operations of 2 to 4 cycles per thread: p50 3, p90 and above 4.
-    add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n3\\t: cycles - 5000; on semaphore - 5\\n'\n"
-                           "[ \"$3\" = -v ] && echo 2323\n"
-                           "for thread in 2 3; do\n"
-                           "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
-                           "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
-                           "done");
+    add_program("semlock",
+                "printf '2\\t: cycles - 3000; on semaphore - 3\\n3\\t: cycles - 5000; on semaphore - 5\\n'\n"
+                "[ \"$3\" = -v ] && echo 2323\n"
+                "for thread in 2 3; do\n"
+                "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
+                "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
+                "done");
     add_program("mutexlock", "exec sleep 30");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
     add_program("sigpong", "echo hello");
@@ -81,12 +88,17 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 16u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +spread +.* +10( +-){8} +FAILED 2 of 2)"))) << lines[4];
-    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10( +-){5} +25000000.0 +- +0.25 +ok)"))) << lines[5];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(semnamed +spread +.* +10( +-){8} +FAILED 2 of 2)")))
+        << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(mutexlock +spread +.* +10( +-){8} +FAILED 2 of 2)")))
+        << lines[3];
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(sigpong +spread +.* +10( +-){8} +FAILED 2 of 2)")))
+        << lines[4];
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10( +-){5} +25000000.0 +- +0.25 +ok)")))
+        << lines[5];
     EXPECT_EQ(lines[7], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[9], "mutexlock run 1: no answer within the time limit");
     EXPECT_EQ(lines[11], "sigpong run 1: unexpected output: hello");
@@ -140,8 +152,9 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
                                "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
     const std::string json = (directory / "report.json").string();
     for (const std::string& cpus : {std::string(), std::to_string(allowed.back())}) {
-        std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
-                                            "--no-distribution", "--bin", directory.string(), "--json", json};
+        std::vector<std::string> command = {
+            program_path("rtsuite"), "run",   "semlock",          "--repeat", "1", "--ops", "10",
+            "--no-distribution",     "--bin", directory.string(), "--json",   json};
         if (!cpus.empty()) {
             command.insert(command.end(), {"--cpus", cpus});
         }
@@ -169,8 +182,8 @@ TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
                                         "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     // 100 and 200: a sample deviation of 70.7 over a mean of 150.
-    EXPECT_NE(run.out.find("\nwarning: semlock: the per-run average varies by 47.1 % between runs (coefficient of "
-                           "variation): a single run's figure does not repeat on this machine\n"),
+    EXPECT_NE(run.out.find("\nwarning: the per-run average of semlock varies by 47.1 % between runs (coefficient of "
+                           "variation), so a single run's figure does not repeat on this machine.\n"),
               std::string::npos)
         << run.out;
     std::ifstream file(json);
@@ -180,7 +193,8 @@ TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
 
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 {
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "yieldtime", "--repeat", "1", "--bin", directory.string()});
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "yieldtime", "--repeat", "1", "--bin", directory.string()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.out.find("yieldtime run 1: exit status 127; standard error: " + (directory / "yieldtime").string() +
                            ": No such file or directory"),
@@ -195,13 +209,16 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 {
     const std::filesystem::path arguments = directory / "arguments";
-    add_program("semlock", "printf '%s\\n' \"$*\" >> '" + arguments.string() + "'\n"
-                           "printf '2\\t: cycles - 10000000; on semaphore - 10\\n3\\t: cycles - 1000000; on semaphore - 1\\n'\n"
-                           "case \" $* \" in *' -v '*) echo 2323;; esac\n"
-                           "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
-                           "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
-                           "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
-                           "done;; esac");
+    add_program(
+        "semlock",
+        "printf '%s\\n' \"$*\" >> '" + arguments.string() +
+            "'\n"
+            "printf '2\\t: cycles - 10000000; on semaphore - 10\\n3\\t: cycles - 1000000; on semaphore - 1\\n'\n"
+            "case \" $* \" in *' -v '*) echo 2323;; esac\n"
+            "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
+            "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
+            "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
+            "done;; esac");
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--trace",
@@ -209,8 +226,8 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
-    const int ops = ops_for_min_time(1000, 1'000'000, 0.01, report["machine"]["cycles_per_second"], 2,
-                                     physical_memory_bytes());
+    const int ops =
+        ops_for_min_time(1000, 1'000'000, 0.01, report["machine"]["cycles_per_second"], 2, physical_memory_bytes());
     std::ifstream arguments_file(arguments);
     std::string probe, measured;
     std::getline(arguments_file, probe);
@@ -226,6 +243,71 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     EXPECT_EQ(listst["ops_chosen_by"], "workload");
 }
 
+// The run file says how it was made: every option as given or as its default resolved, and the
+// place of each run in the session's order.
+TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
+{
+    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "listst", "semlock", "--repeat", "2", "--ops", "10",
+                     "--no-distribution", "--placement", "same", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["schema_version"], 2);
+    EXPECT_EQ(report["settings"], (nlohmann::json{{"repeat", 2},
+                                                  {"ops", 10},
+                                                  {"min_time_seconds", 0.2},
+                                                  {"placement", "same"},
+                                                  {"cpus", allowed_processors()},
+                                                  {"trace", false},
+                                                  {"distribution", false},
+                                                  {"time_limit_seconds", 300.0},
+                                                  {"program_directory", directory.string()}}));
+    // In the suite's order, whatever order the command line gave.
+    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 3}}) {
+        const nlohmann::json& runs = report["programs"][program]["runs"];
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0]["sequence"], first) << report["programs"][program]["name"];
+        EXPECT_EQ(runs[1]["sequence"], first + 1) << report["programs"][program]["name"];
+    }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP end the program that is running, whose process group the terminal's
+// signals do not reach, then rtsuite by the same signal, before any other run and with no report:
+// the stand-in writes its pid, asks its parent to stop and sleeps.
+TEST_F(StandInPrograms, AStopSignalEndsTheRunningProgramThenRtsuiteByIt)
+{
+    const std::filesystem::path pids = directory / "pids";
+    for (const auto& [signal_number, name] :
+         {std::pair{SIGINT, "INT"}, std::pair{SIGTERM, "TERM"}, std::pair{SIGHUP, "HUP"}}) {
+        std::filesystem::remove(pids);
+        add_program("semlock", "echo $$ >> '" + pids.string() + "'; kill -" + name + " $PPID; exec sleep 30");
+        const std::filesystem::path json = directory / "report.json";
+        const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                            "--bin", directory.string(), "--json", json.string()});
+        EXPECT_EQ(run.end_signal, signal_number) << name << ": " << run.exit_status << run.out << run.err;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_FALSE(std::filesystem::exists(json)) << name;
+        std::ifstream pid_file(pids);
+        std::vector<pid_t> started;
+        for (pid_t pid; pid_file >> pid;) {
+            started.push_back(pid);
+        }
+        ASSERT_EQ(started.size(), 1u) << name << ": the second run started";
+        // rtsuite reaped it before it ended: no process of that pid is left.
+        const bool gone = kill(started.front(), 0) != 0 && errno == ESRCH;
+        EXPECT_TRUE(gone) << name << ": the stand-in " << started.front() << " outlived rtsuite";
+        std::ifstream command_line("/proc/" + std::to_string(started.front()) + "/cmdline");
+        std::string command;
+        if (!gone && std::getline(command_line, command, '\0') && command == "sleep") {
+            kill(started.front(), SIGKILL);
+        }
+    }
+}
+
 // A report that cannot be written is refused before any program runs: the stand-in would leave a mark.
 TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
 {
@@ -237,7 +319,7 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
             run_program({program_path("rtsuite"), "run", "semlock", "--bin", directory.string(), option, path});
         EXPECT_EQ(run.exit_status, 1) << option;
         EXPECT_EQ(run.out, "") << option;
-        EXPECT_EQ(run.err, "rtsuite: cannot write " + path + ": No such file or directory\n") << option;
+        EXPECT_EQ(run.err, "rtsuite run: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
     }
 }
@@ -251,9 +333,12 @@ TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
         old_content += "stale report\n";
     }
     const std::vector<std::pair<std::string, std::filesystem::path>> reports = {
-        {"--json", directory / "report.json"}, {"--svg", directory / "report.svg"}, {"--gbench-json", directory / "gbench.json"}};
-    std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
-                                        "--no-distribution", "--bin", directory.string()};
+        {"--json", directory / "report.json"},
+        {"--svg", directory / "report.svg"},
+        {"--gbench-json", directory / "gbench.json"}};
+    std::vector<std::string> command = {
+        program_path("rtsuite"), "run",   "semlock",         "--repeat", "1", "--ops", "10",
+        "--no-distribution",     "--bin", directory.string()};
     for (const auto& [option, path] : reports) {
         std::ofstream(path) << old_content;
         command.insert(command.end(), {option, path.string()});
@@ -283,13 +368,14 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
     if (fifo_priority_refusal(10)) {
         GTEST_SKIP() << "SCHED_FIFO at priority 10 cannot be had here: " << *fifo_priority_refusal(10);
     }
-    const std::string given = format_cpu_list({allowed[allowed.size() - 3], allowed[allowed.size() - 2], allowed.back()});
+    const std::string given =
+        format_cpu_list({allowed[allowed.size() - 3], allowed[allowed.size() - 2], allowed.back()});
     add_program("semlock", "printf '2\\t: cycles - 3000; on semaphore - 3\\n'");
     add_program("yieldtime", "printf '2\\t: cycles - 3000; on sched - 1\\n'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "yieldtime", "--repeat", "1", "--ops",
-                                        "10", "--no-distribution", "--cpus", given, "--priority", "10", "--bin",
-                                        directory.string(), "--json", json});
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "yieldtime", "--repeat", "1",
+                                        "--ops", "10", "--no-distribution", "--cpus", given, "--priority", "10",
+                                        "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nevery program ran under SCHED_FIFO at priority 10\n"), std::string::npos) << run.out;
     std::ifstream file(json);
@@ -309,9 +395,9 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
         EXPECT_EQ(program["runs"][0]["scheduling"], (nlohmann::json{{"policy", "SCHED_FIFO"}, {"priority", 10}}));
     }
 
-    const ProgramRun same = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10",
-                                         "--no-distribution", "--placement", "same", "--cpus", given, "--bin",
-                                         directory.string()});
+    const ProgramRun same =
+        run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10", "--no-distribution",
+                     "--placement", "same", "--cpus", given, "--bin", directory.string()});
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
 }
 
@@ -323,9 +409,13 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         bool unprivileged;
         std::string err;
     } cases[] = {
-        {{"--priority", "100"}, false, "rtsuite: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
-        {{"--priority", "50"}, true, "rtsuite: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
-        {{"--cpus", "1023"}, false, "rtsuite: --cpus 1023: processor 1023 is not among those this process may run on"},
+        {{"--priority", "100"},
+         false,
+         "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
+        {{"--priority", "50"}, true, "rtsuite run: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
+        {{"--cpus", "1023"},
+         false,
+         "rtsuite run: --cpus 1023: processor 1023 is not among those this process may run on"},
     };
     for (const auto& c : cases) {
         ProgramSetup setup;
@@ -350,7 +440,8 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
 
 // A run file of three programs, nine runs each, with the given per-run figures: semlock's p50 and
 // listst's evaluation time, and yieldtime's average without a distribution.
-SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50, const std::vector<std::uint64_t>& yieldtime_average,
+SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50,
+                            const std::vector<std::uint64_t>& yieldtime_average,
                             const std::vector<double>& listst_seconds)
 {
     SuiteReport report;
@@ -375,7 +466,8 @@ SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50, const
     ProgramReport yieldtime = program("yieldtime", "same");
     for (std::uint64_t average : yieldtime_average) {
         RunRecord run;
-        run.results = {{"2", average * 2000, "; on sched - ", average}, {"3", average * 2000, "; on sched - ", average}};
+        run.results = {{"2", average * 2000, "; on sched - ", average},
+                       {"3", average * 2000, "; on sched - ", average}};
         yieldtime.runs.push_back(run);
     }
     ProgramReport listst = program("listst", "free");
@@ -398,25 +490,27 @@ TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
         GTEST_SKIP() << "needs " << compare_py << " (libbenchmark-tools) and /usr/bin/python3 with SciPy";
     }
     const std::vector<std::pair<std::string, SuiteReport>> files = {
-        {"base", run_file_report({30, 31, 30, 33, 29, 30, 31, 32, 30}, {4000, 4100, 3900, 4050, 4000, 3950, 4020, 4010, 3990},
-                                 {0.80, 0.81, 0.80, 0.82, 0.79, 0.81, 0.80, 0.80, 0.81})},
-        {"new", run_file_report({45, 46, 44, 49, 45, 47, 46, 45, 44}, {4010, 4080, 3920, 4000, 4030, 3940, 4020, 3990, 4000},
-                                {0.81, 0.80, 0.80, 0.82, 0.80, 0.81, 0.79, 0.81, 0.80})},
+        {"base",
+         run_file_report({30, 31, 30, 33, 29, 30, 31, 32, 30}, {4000, 4100, 3900, 4050, 4000, 3950, 4020, 4010, 3990},
+                         {0.80, 0.81, 0.80, 0.82, 0.79, 0.81, 0.80, 0.80, 0.81})},
+        {"new",
+         run_file_report({45, 46, 44, 49, 45, 47, 46, 45, 44}, {4010, 4080, 3920, 4000, 4030, 3940, 4020, 3990, 4000},
+                         {0.81, 0.80, 0.80, 0.82, 0.80, 0.81, 0.79, 0.81, 0.80})},
     };
     for (const auto& [name, report] : files) {
         std::ofstream(directory / (name + ".json")) << report_to_json(report);
-        const ProgramRun exported =
-            run_program({program_path("rtsuite"), "export", "--format", "gbench", (directory / (name + ".json")).string()});
+        const ProgramRun exported = run_program(
+            {program_path("rtsuite"), "export", "--format", "gbench", (directory / (name + ".json")).string()});
         ASSERT_EQ(exported.exit_status, 0) << exported.err;
         std::ofstream(directory / (name + ".gbench.json")) << exported.out;
     }
-    const ProgramRun compared = run_program({"/usr/bin/python3", compare_py, "--no-color", "-d",
-                                             (directory / "diff.json").string(), "benchmarks",
-                                             (directory / "base.gbench.json").string(),
-                                             (directory / "new.gbench.json").string()});
+    const ProgramRun compared = run_program(
+        {"/usr/bin/python3", compare_py, "--no-color", "-d", (directory / "diff.json").string(), "benchmarks",
+         (directory / "base.gbench.json").string(), (directory / "new.gbench.json").string()});
     ASSERT_EQ(compared.exit_status, 0) << compared.out << compared.err;
-    const ProgramRun ours = run_program({program_path("rtsuite"), "compare", (directory / "base.json").string(),
-                                         (directory / "new.json").string(), "--json", (directory / "ours.json").string()});
+    const ProgramRun ours =
+        run_program({program_path("rtsuite"), "compare", (directory / "base.json").string(),
+                     (directory / "new.json").string(), "--json", (directory / "ours.json").string()});
     EXPECT_EQ(ours.exit_status, 1) << ours.out << ours.err; // semlock is slower
 
     std::ifstream diff_file(directory / "diff.json");
@@ -440,12 +534,20 @@ TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
 // A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
 TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"run", "nosuchprogram"}, {"run", "--repeat", "0"}, {"run", "--ops", "-1"}, {"walk"},
-             {"run", "--bin", "/nonexistent"}, {"run", "--unknown"}, {"run", "--cpus", "3-1"},
-             {"run", "--placement", "everywhere"}, {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
-             {"compare", "only-one.json"}, {"export", "--format", "gbench", "/nonexistent/run.json"},
-             {"export", "--format", "csv", "run.json"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"run", "nosuchprogram"},
+                                               {"run", "--repeat", "0"},
+                                               {"run", "--ops", "-1"},
+                                               {"walk"},
+                                               {"run", "--bin", "/nonexistent"},
+                                               {"run", "--unknown"},
+                                               {"run", "--cpus", "3-1"},
+                                               {"run", "--placement", "everywhere"},
+                                               {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
+                                               {"compare", "only-one.json"},
+                                               {"export", "--format", "gbench", "/nonexistent/run.json"},
+                                               {"export", "--format", "csv", "run.json"}}) {
         std::vector<std::string> command = {program_path("rtsuite")};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const ProgramRun run = run_program(command);
@@ -464,13 +566,16 @@ TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
     const std::filesystem::path directory = pattern;
     ProgramSetup setup;
     setup.time_limit = std::chrono::minutes(10);
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "--repeat", "1", "--ops", "50", "--trace", "--json",
-                                        (directory / "r.json").string(), "--svg", (directory / "r.svg").string()},
-                                       setup);
-    const ProgramRun chart = run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])",
-                                          (directory / "r.svg").string()});
-    const ProgramRun percentiles = run_program(
-        {"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='polyline'][@class='percentile'])", (directory / "r.svg").string()});
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "--repeat", "1", "--ops", "50", "--trace", "--json",
+                     (directory / "r.json").string(), "--svg", (directory / "r.svg").string()},
+                    setup);
+    const ProgramRun chart =
+        run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='rect'][@class='bar'])",
+                     (directory / "r.svg").string()});
+    const ProgramRun percentiles =
+        run_program({"/usr/bin/xmllint", "--xpath", "count(//*[local-name()='polyline'][@class='percentile'])",
+                     (directory / "r.svg").string()});
     std::ifstream file(directory / "r.json");
     const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
     std::filesystem::remove_all(directory);

@@ -6,9 +6,9 @@
 
 #include "cpu_list.h"
 #include "cpu_placement.h"
-#include "processor_placement.h"
 #include "cpu_topology.h"
 #include "file_tree.h"
+#include "processor_placement.h"
 #include "program_run.h"
 #include "warning_lines.h"
 
@@ -141,14 +141,42 @@ struct ChoiceCase {
 };
 
 const ChoiceCase choice_cases[] = {
-    {"SMT pairs: one core each, not processor 0", range(0, 7), &intel_pairs, Placement::spread, 2, {1, 2}, false, false, false},
-    {"SMT pairs: every core before a sibling; 0's sibling is fine", range(0, 7), &intel_pairs, Placement::spread, 4, {1, 2, 3, 4}, false, false, false},
-    {"SMT pairs: siblings once the cores are taken", range(0, 7), &intel_pairs, Placement::spread, 6, range(1, 6), false, true, false},
-    {"SMT pairs: processor 0 only after every sibling", range(0, 7), &intel_pairs, Placement::spread, 8, range(0, 7), false, true, true},
-    {"SMT pairs: more threads than processors wrap", range(0, 7), &intel_pairs, Placement::spread, 9, range(0, 7), true, true, true},
-    {"adjacent SMT pairs: one core each", range(0, 7), &amd_pairs, Placement::spread, 4, {1, 2, 4, 6}, false, false, false},
+    {"SMT pairs: one core each, not processor 0",
+     range(0, 7),
+     &intel_pairs,
+     Placement::spread,
+     2,
+     {1, 2},
+     false,
+     false,
+     false},
+    {"SMT pairs: every core before a sibling; 0's sibling is fine",
+     range(0, 7),
+     &intel_pairs,
+     Placement::spread,
+     4,
+     {1, 2, 3, 4},
+     false,
+     false,
+     false},
+    {"SMT pairs: siblings once the cores are taken", range(0, 7), &intel_pairs, Placement::spread, 6, range(1, 6),
+     false, true, false},
+    {"SMT pairs: processor 0 only after every sibling", range(0, 7), &intel_pairs, Placement::spread, 8, range(0, 7),
+     false, true, true},
+    {"SMT pairs: more threads than processors wrap", range(0, 7), &intel_pairs, Placement::spread, 9, range(0, 7), true,
+     true, true},
+    {"adjacent SMT pairs: one core each",
+     range(0, 7),
+     &amd_pairs,
+     Placement::spread,
+     4,
+     {1, 2, 4, 6},
+     false,
+     false,
+     false},
     {"adjacent SMT pairs: same", range(0, 7), &amd_pairs, Placement::same, 2, {1}, false, false, false},
-    {"adjacent SMT pairs: free leaves out processor 0 only", range(0, 7), &amd_pairs, Placement::free, 2, range(1, 7), false, false, false},
+    {"adjacent SMT pairs: free leaves out processor 0 only", range(0, 7), &amd_pairs, Placement::free, 2, range(1, 7),
+     false, false, false},
     {"siblings unavoidable", {2, 3}, &amd_pairs, Placement::spread, 2, {2, 3}, false, true, false},
     {"siblings unavoidable: same", {2, 3}, &amd_pairs, Placement::same, 2, {2}, false, false, false},
     {"one processor: same", {5}, &no_smt, Placement::same, 2, {5}, false, false, false},
@@ -182,14 +210,15 @@ TEST(ChooseCpus, SaysWhereTheProcessorsFallShortOfThePlacement)
     const CpuChoice quiet = choose_cpus(Placement::spread, range(0, 7), intel_pairs, 2);
     EXPECT_TRUE(placement_warnings("semlock", quiet, 2).empty());
     const CpuChoice crowded = choose_cpus(Placement::spread, {0, 1}, amd_pairs, 4);
-    EXPECT_EQ(placement_warnings("semring", crowded, 4),
-              (std::vector<std::string>{
-                  "warning: semring: 4 measuring threads on processors 0,1: the program wraps around, so threads share "
-                  "processors and their figures include switches between them",
-                  "warning: semring: processors 0,1 include SMT siblings: threads on one core share its execution units, "
-                  "so operations run slower than on separate cores",
-                  "warning: semring: runs on processor 0: interrupts and housekeeping land there and lengthen some "
-                  "operations"}));
+    EXPECT_EQ(
+        placement_warnings("semring", crowded, 4),
+        (std::vector<std::string>{
+            "warning: semring had 4 measuring threads on processors 0,1, so they shared processors and its figures "
+            "include switches between them.",
+            "warning: semring ran on processors 0,1, which include SMT siblings, so its threads shared a core's "
+            "execution units and its operations ran slower than on separate cores.",
+            "warning: semring ran on processor 0, where interrupts and housekeeping land, so some of its operations "
+            "are longer."}));
 }
 
 TEST(PlacementName, ReadsBackEveryName)

@@ -59,11 +59,12 @@ void expect_probe_answers(rlim_t rtprio, const std::vector<int>& priorities, con
 
 TEST(FifoPriorityRefusal, WithoutTheRightItSaysWhatIsMissing)
 {
-    expect_probe_answers(0, {1, 50},
-                         {"SCHED_FIFO at priority 1: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
-                          "of at least 1, which is 0 here)",
-                          "SCHED_FIFO at priority 50: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
-                          "of at least 50, which is 0 here)"});
+    expect_probe_answers(
+        0, {1, 50},
+        {"SCHED_FIFO at priority 1: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
+         "of at least 1, which is 0 here)",
+         "SCHED_FIFO at priority 50: Operation not permitted (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO "
+         "of at least 50, which is 0 here)"});
 }
 
 TEST(FifoPriorityRefusal, AnUnprivilegedUserGetsWhatItsLimitAllows)

@@ -26,11 +26,12 @@ std::string stat_text(const std::vector<CpuTimes>& cpus)
     std::string lines;
     for (size_t cpu = 0; cpu < cpus.size(); ++cpu) {
         const CpuTimes& t = cpus[cpu];
-        sum = {sum.user + t.user, sum.nice + t.nice, sum.system + t.system, sum.idle + t.idle,
-               sum.iowait + t.iowait, sum.irq + t.irq, sum.softirq + t.softirq, sum.steal + t.steal};
+        sum = {sum.user + t.user,     sum.nice + t.nice, sum.system + t.system,   sum.idle + t.idle,
+               sum.iowait + t.iowait, sum.irq + t.irq,   sum.softirq + t.softirq, sum.steal + t.steal};
         lines += "cpu" + std::to_string(cpu) + " " + fields(t);
     }
-    return "cpu  " + fields(sum) + lines + "intr 3805506 0 0 0\nctxt 15697091\nbtime 1797910208\nprocesses 48322\n"
+    return "cpu  " + fields(sum) + lines +
+           "intr 3805506 0 0 0\nctxt 15697091\nbtime 1797910208\nprocesses 48322\n"
            "procs_running 3\nprocs_blocked 0\nsoftirq 828017 0 88143 3 850 98815 0 2 152080 0 488124\n";
 }
 
@@ -149,8 +150,8 @@ TEST(MachineCheck, ANoisyMachineGetsOneLinePerFact)
 {
     const FileTree start, end;
     std::vector<CpuTimes> times = after_quiet_run();
-    times[0].steal += 500;                    // stolen from a processor the run did not use: not counted
-    times[1].steal += 25, times[1].idle += 15; // 25 of 1040 ticks on cpu1, none on cpu2
+    times[0].steal += 500;                      // stolen from a processor the run did not use: not counted
+    times[1].steal += 25, times[1].idle += 15;  // 25 of 1040 ticks on cpu1, none on cpu2
     times[3].user += 490, times[3].idle -= 490; // cpu1's sibling half busy
     write_quiet_machine(start, boot_times, "3.50");
     write_quiet_machine(end, times, "4.20");
@@ -169,31 +170,32 @@ TEST(MachineCheck, ANoisyMachineGetsOneLinePerFact)
     EXPECT_DOUBLE_EQ(check.steal_percent, 100.0 * 25 / 2040);
     EXPECT_EQ(check.busiest_sibling, 3);
     EXPECT_DOUBLE_EQ(check.busiest_sibling_busy_percent, 50);
-    EXPECT_EQ(machine_warnings(check),
-              (std::vector<std::string>{
-                  "warning: running under a hypervisor (xen): the host can delay any operation (steal time, emulated "
-                  "timers), so compare figures only with runs on the same host",
-                  "warning: 1.2 % of the used processors' time was stolen by the host: the operations it interrupted "
-                  "count the host's work too",
-                  "warning: clock source hpet, not tsc: the kernel does not trust the cycle counter, so cycles may not "
-                  "compare between processors or runs",
-                  "warning: cycle counter without constant_tsc: its rate follows the processor's clock speed, so cycles "
-                  "do not convert to time",
-                  "warning: cycle counter without nonstop_tsc: it can stop in deep idle states, so a span that waits may "
-                  "count short",
-                  "warning: frequency governor powersave,schedutil, not performance: the processors' clock can change "
-                  "speed during the run, so the same work takes a varying number of cycles",
-                  "warning: load average 3.5 at the start, above the 2 processors the run does not use: other work "
-                  "competes for the processors used",
-                  "warning: load average 4.2 at the end, above the 4 processors online: other work competed with the run "
-                  "for processors",
-                  "warning: processor 3, an SMT sibling of a processor used, was 50.0 % busy during the run: it shares "
-                  "that core, so operations there ran slower",
-                  "warning: kernel without PREEMPT_RT: interrupt handlers and non-preemptible kernel sections can delay "
-                  "any operation, so the tail (p99, maximum) is not a real-time kernel's",
-                  "warning: processor 3 is isolated but the run used 1,2, which share the rest of the system's work "
-                  "(--cpus 3 would use the isolated ones)",
-              }));
+    EXPECT_EQ(
+        machine_warnings(check),
+        (std::vector<std::string>{
+            "warning: the machine runs under a hypervisor (xen), which can delay any operation (steal time, "
+            "emulated timers), so compare its figures only with runs on the same host.",
+            "warning: the host took 1.2 % of the used processors' time, so the operations it interrupted count the "
+            "host's work too.",
+            "warning: the clock source is hpet, not tsc, as the kernel does not trust the cycle counter, so cycles "
+            "may not compare between processors or runs.",
+            "warning: the cycle counter lacks constant_tsc, so its rate follows the processor's clock speed and "
+            "cycles do not convert to time.",
+            "warning: the cycle counter lacks nonstop_tsc, so it can stop in deep idle states and a span that waits "
+            "may count short.",
+            "warning: the frequency governors are powersave and schedutil, not performance, so the processors' "
+            "clock can change speed during the run and the same work takes a varying number of cycles.",
+            "warning: the load average was 3.5 at the start, more than the 2 processors the run left free, so other "
+            "work competed with the programs for the processors they ran on.",
+            "warning: the load average was 4.2 at the end, more than the 4 processors online, so other work "
+            "competed with the run for processors.",
+            "warning: processor 3, an SMT sibling of a processor used, was 50.0 % busy during the run, so "
+            "operations on that core ran slower.",
+            "warning: the kernel lacks PREEMPT_RT, so interrupt handlers and non-preemptible kernel sections can "
+            "delay any operation and the tail (p99, maximum) is not a real-time kernel's.",
+            "warning: processor 3 is isolated but the run used 1,2, which share the rest of the system's work, so "
+            "the figures include its interruptions (--cpus 3 would use the isolated ones).",
+        }));
 }
 
 // The quiet machine's check with one thing changed, and the one line that it must give.
@@ -210,42 +212,57 @@ const ChangeCase change_cases[] = {
      [](const FileTree&, const FileTree& end) {
          end.write("sys/devices/system/clocksource/clocksource0/current_clocksource", "hpet\n");
      },
-     bare_metal, {1, 2},
-     {"warning: clock source changed from tsc to hpet during the run: the kernel stopped trusting the cycle counter, so "
-      "cycles may not compare between processors or runs"}},
-    {"CPUID alone tells of the hypervisor", [](const FileTree&, const FileTree&) {}, CpuidHypervisor{true, "KVMKVMKVM"}, {1, 2},
-     {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation (steal time, emulated timers), "
-      "so compare figures only with runs on the same host"}},
+     bare_metal,
+     {1, 2},
+     {"warning: the clock source changed from tsc to hpet during the run, as the kernel stopped trusting the cycle "
+      "counter, so cycles may not compare between processors or runs."}},
+    {"CPUID alone tells of the hypervisor",
+     [](const FileTree&, const FileTree&) {},
+     CpuidHypervisor{true, "KVMKVMKVM"},
+     {1, 2},
+     {"warning: the machine runs under a hypervisor (KVMKVMKVM), which can delay any operation (steal time, emulated "
+      "timers), so compare its figures only with runs on the same host."}},
     {"an aarch64 processor says nothing of the x86 counter flags",
-     [](const FileTree& start, const FileTree&) { start.write("proc/cpuinfo", "processor\t: 0\nFeatures\t: fp asimd\n"); },
-     bare_metal, {1, 2}, {}},
+     [](const FileTree& start, const FileTree&) {
+         start.write("proc/cpuinfo", "processor\t: 0\nFeatures\t: fp asimd\n");
+     },
+     bare_metal,
+     {1, 2},
+     {}},
     {"a load equal to the processors not used is not above them",
      [](const FileTree& start, const FileTree&) { start.write("proc/loadavg", "2.00 1.00 1.00 1/100 42\n"); },
-     bare_metal, {1, 2}, {}},
+     bare_metal,
+     {1, 2},
+     {}},
     {"a sibling the run uses itself is not another's work",
      [](const FileTree&, const FileTree& end) {
          std::vector<CpuTimes> times = after_quiet_run();
          times[3].user += 900, times[3].idle -= 900;
          end.write("proc/stat", stat_text(times));
      },
-     bare_metal, {1, 3},
-     {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work (--cpus 1,2 "
-      "would use the isolated ones)"}},
+     bare_metal,
+     {1, 3},
+     {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work, so the "
+      "figures include its interruptions (--cpus 1,2 would use the isolated ones)."}},
     {"a governor seen only at the end",
      [](const FileTree&, const FileTree& end) {
          end.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_governor", "powersave\n");
      },
-     bare_metal, {1, 2},
-     {"warning: frequency governor powersave, not performance: the processors' clock can change speed during the run, "
-      "so the same work takes a varying number of cycles"}},
+     bare_metal,
+     {1, 2},
+     {"warning: the frequency governor is powersave, not performance, so the processors' clock can change speed during "
+      "the run and the same work takes a varying number of cycles."}},
     {"the load at the end counts the run's own threads: above the processors not used is not enough",
      [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "3.00 1.00 1.00 3/100 42\n"); },
-     bare_metal, {1, 2}, {}},
+     bare_metal,
+     {1, 2},
+     {}},
     {"a load at the end above the processors online",
      [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "4.50 1.00 1.00 5/100 42\n"); },
-     bare_metal, {1, 2},
-     {"warning: load average 4.5 at the end, above the 4 processors online: other work competed with the run for "
-      "processors"}},
+     bare_metal,
+     {1, 2},
+     {"warning: the load average was 4.5 at the end, more than the 4 processors online, so other work competed with "
+      "the run for processors."}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
@@ -255,7 +272,9 @@ const ChangeCase change_cases[] = {
              }
          }
      },
-     bare_metal, {1, 2}, {}},
+     bare_metal,
+     {1, 2},
+     {}},
 };
 
 TEST(MachineCheck, OneChangeGivesItsOneLine)
@@ -277,10 +296,11 @@ TEST(MachineCheck, AnUnreadableTreeSaysOnlyThatTheKernelIsNotRealTime)
     const MachineSnapshot nothing = read_machine_snapshot(empty.root());
     const MachineCheck check = check_machine(nothing, nothing, bare_metal, {1});
     EXPECT_EQ(check.processors_online, 0);
-    EXPECT_EQ(machine_warnings(check),
-              std::vector<std::string>{"warning: kernel without PREEMPT_RT: interrupt handlers and non-preemptible kernel "
-                                       "sections can delay any operation, so the tail (p99, maximum) is not a real-time "
-                                       "kernel's"});
+    EXPECT_EQ(
+        machine_warnings(check),
+        std::vector<std::string>{"warning: the kernel lacks PREEMPT_RT, so interrupt handlers and non-preemptible "
+                                 "kernel sections can delay any operation and the tail (p99, maximum) is not a "
+                                 "real-time kernel's."});
 }
 
 TEST(RunVariation, IsTheSampleDeviationOverTheMean)
@@ -299,8 +319,8 @@ TEST(RunVariation, AProgramAboveFivePercentIsNamed)
     EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.05), std::nullopt);
     EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.0123), std::nullopt);
     EXPECT_EQ(run_variation_warning_line("yieldtime", "p50", 0.073),
-              "warning: yieldtime: the per-run p50 varies by 7.3 % between runs (coefficient of variation): a single "
-              "run's figure does not repeat on this machine");
+              "warning: the per-run p50 of yieldtime varies by 7.3 % between runs (coefficient of variation), so a "
+              "single run's figure does not repeat on this machine.");
 }
 
 // A run read back under another policy or priority is named; one that could not be read back is not.
@@ -314,10 +334,10 @@ TEST(SchedulingWarnings, NameEachRunThatDidNotGetThePriority)
     program.runs[2].scheduling = SchedulingState{"SCHED_FIFO", 9};
     EXPECT_EQ(scheduling_warnings(program, 10),
               (std::vector<std::string>{
-                  "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10: its figures are not comparable "
-                  "with the others",
-                  "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10: its figures are not comparable "
-                  "with the others",
+                  "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
+                  "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
               }));
 }
 

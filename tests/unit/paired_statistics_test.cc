@@ -122,12 +122,12 @@ TEST(PairedStatistics, WilcoxonMatchesSciPy)
     ProgramSetup setup;
     setup.input = lines_of_numbers(samples);
     // SciPy warns about zeros and small samples; its figures are what counts.
-    const ProgramRun scipy = run_program(
-        {system_python, "-W", "ignore", "-c",
-         "import sys, scipy.stats\n"
-         "for line in sys.stdin:\n"
-         "    print(repr(scipy.stats.wilcoxon([float(x) for x in line.split()]).pvalue))\n"},
-        setup);
+    const ProgramRun scipy =
+        run_program({system_python, "-W", "ignore", "-c",
+                     "import sys, scipy.stats\n"
+                     "for line in sys.stdin:\n"
+                     "    print(repr(scipy.stats.wilcoxon([float(x) for x in line.split()]).pvalue))\n"},
+                    setup);
     ASSERT_EQ(scipy.exit_status, 0) << scipy.err;
     const std::vector<std::string> answers = split_lines(scipy.out);
     ASSERT_EQ(answers.size(), samples.size()) << scipy.out;
@@ -224,7 +224,8 @@ TEST(PairedStatistics, IntervalIsEveryCentreTheExactTestKeeps)
 
             const std::vector<double> walsh = sorted_walsh_averages(differences);
             const size_t middle = walsh.size() / 2;
-            EXPECT_EQ(shift->estimate, walsh.size() % 2 ? walsh[middle] : (walsh[middle - 1] + walsh[middle]) / 2) << name;
+            EXPECT_EQ(shift->estimate, walsh.size() % 2 ? walsh[middle] : (walsh[middle - 1] + walsh[middle]) / 2)
+                << name;
 
             // The rank sums the test rejects at each end: the longest tail within (1 - confidence) / 2.
             const std::vector<std::uint64_t> counts = rank_sum_counts(n);
@@ -316,7 +317,8 @@ TEST(PairedStatistics, NormalApproximationBeyondFiftyPairsKeepsTheCoverage)
             ASSERT_TRUE(shift.has_value());
             const std::vector<double> walsh = sorted_walsh_averages(differences);
             // The noise has no ties, so the bound's place among the averages is k.
-            const auto k = static_cast<size_t>(std::lower_bound(walsh.begin(), walsh.end(), shift->low) - walsh.begin()) + 1;
+            const auto k =
+                static_cast<size_t>(std::lower_bound(walsh.begin(), walsh.end(), shift->low) - walsh.begin()) + 1;
             EXPECT_EQ(shift->high, walsh[walsh.size() - k]);
             const double exact_coverage = 1 - 2 * exact_lower_tail(n, k);
             const std::string name = "n = " + std::to_string(n) + ", confidence " + std::to_string(confidence);

@@ -29,7 +29,11 @@ struct RankCase {
 const RankCase rank_cases[] = {
     {"exact: the SciPy documentation's example", {19, 22, 16, 29, 24}, {20, 11, 17, 12}, 0.1111111111111111, -7.0},
     {"exact: complete separation", {1, 2, 3, 4}, {5, 6, 7, 8}, 0.02857142857142857, 4.0},
-    {"exact: five runs each, one side 1.5 times slower", {52, 53, 51, 54, 50}, {78, 80, 76, 81, 79}, 0.007936507936507936, 27.0},
+    {"exact: five runs each, one side 1.5 times slower",
+     {52, 53, 51, 54, 50},
+     {78, 80, 76, 81, 79},
+     0.007936507936507936,
+     27.0},
     {"exact: one value each", {1}, {2}, 1.0, 1.0},
     // The normal approximation would give 0.023948674879759435 here.
     {"exact: 8 and 8", {52, 55, 51, 58, 50, 54, 57, 53}, {56, 59, 60, 61, 49.5, 62, 63, 64}, 0.020668220668220667, 6.0},
@@ -42,8 +46,11 @@ const RankCase rank_cases[] = {
     {"normal: 9 and 9 shifted", ramp(0, 9), ramp(4.5, 9), 0.008071487425268009, 4.5},
     // [1000 + i for i in range(30)], [1100 + i for i in range(30)]
     {"normal: 30 and 30 far apart", ramp(1000, 30), ramp(1100, 30), 3.019859359162157e-11, 100.0},
-    {"normal: 12 and 15 with repeated figures", {61, 62, 62, 63, 61, 64, 62, 65, 63, 62, 61, 70},
-     {63, 64, 64, 66, 65, 63, 67, 64, 65, 66, 64, 68, 63, 90, 64}, 0.004201459997502744, 2.0},
+    {"normal: 12 and 15 with repeated figures",
+     {61, 62, 62, 63, 61, 64, 62, 65, 63, 62, 61, 70},
+     {63, 64, 64, 66, 65, 63, 67, 64, 65, 66, 64, 68, 63, 90, 64},
+     0.004201459997502744,
+     2.0},
     {"normal: every value tied", {3, 3, 3}, {3, 3}, 1.0, 0.0},
     {"normal: one value each, tied", {7}, {7}, 1.0, 0.0},
 };

@@ -9,20 +9,24 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-#include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "aggregate.h"
 #include "catalogue.h"
+#include "export_command.h"
+#include "gbench_json.h"
+#include "machine_description.h"
+#include "one_run.h"
 #include "output_parse.h"
 #include "program_run.h"
-#include "gbench_export.h"
-#include "report_json.h"
 #include "report_svg.h"
 #include "report_table.h"
+#include "run_file.h"
 #include "statistics.h"
 #include "suite_report.h"
 #include "trace_summary.h"
@@ -70,10 +74,11 @@ TEST(ParseResultLine, ReadsEveryProgramsForm)
 
 TEST(ParseResultLine, RefusesOtherLines)
 {
-    for (const char* line : {"", "2323232323", "evaluation time: 1.5 sec.", "2\t: cycles - ; on mutex - 3",
-                             "2\t: cycles - 12; on mutex - ", "2\t: cycles - 12; on mutex - 3x", "\t: cycles - 1; on mutex - 1",
-                             "2\t: cycles - 18446744073709551616; on mutex - 1", "2\t: cycles - -5; on mutex - 1",
-                             "2 : cycles - 5; on mutex - 1", "2\t: cycles - 5 on mutex - 1"}) {
+    for (const char* line :
+         {"", "2323232323", "evaluation time: 1.5 sec.", "2\t: cycles - ; on mutex - 3",
+          "2\t: cycles - 12; on mutex - ", "2\t: cycles - 12; on mutex - 3x", "\t: cycles - 1; on mutex - 1",
+          "2\t: cycles - 18446744073709551616; on mutex - 1", "2\t: cycles - -5; on mutex - 1",
+          "2 : cycles - 5; on mutex - 1", "2\t: cycles - 5 on mutex - 1"}) {
         EXPECT_FALSE(parse_result_line(line).has_value()) << line;
     }
 }
@@ -100,7 +105,8 @@ TEST(ParseEvaluationTime, ReadsTheDefaultFloatingPointForms)
 
 TEST(ParseOutput, SortsAWholeRunsOutput)
 {
-    const ParsedOutput traced = parse_output("3\t: cycles - 10; on semaphore - 5\n2\t: cycles - 8; on semaphore - 4\n2323\n", true);
+    const ParsedOutput traced =
+        parse_output("3\t: cycles - 10; on semaphore - 5\n2\t: cycles - 8; on semaphore - 4\n2323\n", true);
     EXPECT_EQ(traced.results.size(), 2u);
     EXPECT_EQ(traced.trace, "2323");
     EXPECT_TRUE(traced.unrecognised.empty());
@@ -160,7 +166,8 @@ TEST(AggregateRuns, RunVariationIsOfThePerRunFigure)
     const auto run = [](std::uint64_t average, std::optional<std::uint64_t> p50, std::optional<double> seconds) {
         RunRecord record;
         if (average > 0) {
-            record.results = {{"2", average * 10, "; on semaphore - ", average}, {"3", average * 10, "; on semaphore - ", average}};
+            record.results = {{"2", average * 10, "; on semaphore - ", average},
+                              {"3", average * 10, "; on semaphore - ", average}};
         }
         if (p50) {
             record.distribution = DistributionSummary{20, 1, *p50, *p50, *p50, *p50, *p50};
@@ -208,7 +215,8 @@ SuiteReport sample_report()
     run.command = {"/bin/semlock", "-n", "1000", "-v"};
     run.exit_status = 0;
     run.elapsed_seconds = 0.25;
-    run.out = "2\t: cycles - 18446744073709551615; on semaphore - 4294967296\n3\t: cycles - 8; on semaphore - 4\n2323\n";
+    run.out =
+        "2\t: cycles - 18446744073709551615; on semaphore - 4294967296\n3\t: cycles - 8; on semaphore - 4\n2323\n";
     run.results = {{"2", std::numeric_limits<std::uint64_t>::max(), "; on semaphore - ", 4294967296u},
                    {"3", 8, "; on semaphore - ", 4}};
     run.trace = TraceSummary{4, 3, 1};
@@ -220,6 +228,8 @@ SuiteReport sample_report()
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     second_run.distribution->p50 = 31;
+    run.sequence = 1;
+    second_run.sequence = 2;
     semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
     ProgramReport listst;
@@ -256,6 +266,7 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
+    report.settings = RunSettings{2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin"};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
@@ -294,24 +305,27 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "priority", "programs", "warnings",
-                                       "all_succeeded"}));
-    EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second", "rtsuite_version",
-                                                  "build_type", "check"}));
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "settings", "priority", "programs",
+                                       "warnings", "all_succeeded"}));
+    EXPECT_EQ(keys_of(document["settings"]), (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace",
+                                                   "distribution", "time_limit_seconds", "program_directory"}));
+    EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
+                                                  "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
                                       "ops_chosen_by", "probe", "runs", "aggregate"}));
-    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
-                                                 "out", "err", "results", "evaluation_seconds", "trace", "distribution",
-                                                 "histogram", "scheduling", "failure"}));
+    EXPECT_EQ(keys_of(program["runs"][0]),
+              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
+                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
-    EXPECT_EQ(keys_of(program["aggregate"]), (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds",
-                                                   "trace_holder_changes", "trace_longest_run", "distribution",
-                                                   "histogram", "run_variation"}));
-    EXPECT_EQ(program["aggregate"]["histogram"], nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
+    EXPECT_EQ(keys_of(program["aggregate"]),
+              (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds", "trace_holder_changes", "trace_longest_run",
+                    "distribution", "histogram", "run_variation"}));
+    EXPECT_EQ(program["aggregate"]["histogram"],
+              nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
 }
 
@@ -322,13 +336,21 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     ASSERT_EQ(lines.size(), 12u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
-    EXPECT_EQ(lines[0], "program   placement  cpus  ops/run         avg  p50  p99  p99.9    max      ns/op  p99 ns  eval s  status");
-    EXPECT_EQ(lines[1], "semlock   spread     2,3      1000  2147483650   31  600   9000  12000       11.9   231.1       -  ok");
-    EXPECT_EQ(lines[2], "listst    free       1-14     1000           -    -    -      -      -  1500000.0       -     1.5  ok");
-    EXPECT_EQ(lines[3], "semnamed  same       1        1000           -    -    -      -      -          -       -       -  FAILED 1 of 1");
-    EXPECT_EQ(lines[4], "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
+    EXPECT_EQ(
+        lines[0],
+        "program   placement  cpus  ops/run         avg  p50  p99  p99.9    max      ns/op  p99 ns  eval s  status");
+    EXPECT_EQ(lines[1],
+              "semlock   spread     2,3      1000  2147483650   31  600   9000  12000       11.9   231.1       -  ok");
+    EXPECT_EQ(lines[2],
+              "listst    free       1-14     1000           -    -    -      -      -  1500000.0       -     1.5  ok");
+    EXPECT_EQ(lines[3], "semnamed  same       1        1000           -    -    -      -      -          -       -     "
+                        "  -  FAILED 1 of 1");
+    EXPECT_EQ(
+        lines[4],
+        "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
     EXPECT_EQ(lines[5], "every program ran under SCHED_FIFO at priority 50");
-    EXPECT_EQ(lines[6], "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[6],
+              "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[7], "");
     EXPECT_EQ(lines[8], "traced   events  holder changes (median)  longest run of one mark (max)");
     EXPECT_EQ(lines[9], "semlock       4                        2                              3");
@@ -340,24 +362,59 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 // through its pooled min, p50, p90, p99, p99.9 and max (2000 operations put the max at 99.95 %).
 TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("rtsuite-chart-" + std::to_string(getpid()) + ".svg");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-chart-" + std::to_string(getpid()) + ".svg");
     {
         std::ofstream file(path);
         file << report_svg(sample_report());
     }
-    const auto xpath = [&](const std::string& query) { return run_program({"/usr/bin/xmllint", "--xpath", query, path}); };
+    const auto xpath = [&](const std::string& query) {
+        return run_program({"/usr/bin/xmllint", "--xpath", query, path});
+    };
     const ProgramRun bars = xpath("count(//*[local-name()='rect'][@class='bar'])");
     const ProgramRun lines = xpath("count(//*[local-name()='polyline'][@class='percentile'])");
     const ProgramRun points = xpath("string(//*[local-name()='polyline'][@class='percentile']/@points)");
     const ProgramRun titles = xpath("string(//*[local-name()='text'][1])");
+    // The bars show the table's ns/op, named: semlock's pooled p50 (not its average of 827 ms), listst's
+    // evaluation time per operation.
+    const ProgramRun values = xpath("concat(//*[local-name()='text'][.='11.9 ns p50'], '|', "
+                                    "//*[local-name()='text'][.='1.50 ms eval'])");
     std::filesystem::remove(path);
     EXPECT_EQ(bars.exit_status, 0) << bars.err;
     EXPECT_EQ(bars.out, "2\n");
     EXPECT_EQ(lines.out, "1\n");
     std::istringstream listed(points.out);
-    std::vector<std::string> point_list{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
+    std::vector<std::string> point_list{std::istream_iterator<std::string>(listed),
+                                        std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
     EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
+    EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
+    EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
+}
+
+// The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
+TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
+{
+    const std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(
+        lines[0],
+        "| program | placement | cpus | ops/run | avg | p50 | p99 | p99.9 | max | ns/op | p99 ns | eval s | status |");
+    EXPECT_EQ(lines[1], "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |");
+    EXPECT_EQ(lines[2],
+              "| semlock | spread | 2,3 | 1000 | 2147483650 | 31 | 600 | 9000 | 12000 | 11.9 | 231.1 | - | ok |");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(
+        lines[6],
+        "- cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
+    EXPECT_EQ(lines[7], "- every program ran under SCHED_FIFO at priority 50");
+    EXPECT_EQ(lines[8],
+              "- semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[12], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds
@@ -409,7 +466,9 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
     } cases[] = {
         {1, 0, ""},
         {nullptr, 0, ""},
-        {2, 2, "rtsuite export: " + path.string() + ": schema_version 2 is not the version this rtsuite reads (1)\n"},
+        {99, 2,
+         "rtsuite export: " + path.string() +
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
@@ -420,7 +479,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         }
         std::ofstream(path) << document.dump();
         std::ostringstream out, err;
-        EXPECT_EQ(export_gbench(path.string(), out, err), c.status) << c.version;
+        EXPECT_EQ(export_run_file({"gbench", path.string()}, out, err), c.status) << c.version;
         EXPECT_EQ(err.str(), c.err) << c.version;
         EXPECT_EQ(out.str().empty(), c.status != 0) << c.version;
     }
@@ -430,14 +489,16 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
 // The run's date in ISO 8601's extended form, its offset from UTC as +hh:mm or -hh:mm.
 TEST(LocalTimeNow, CarriesTheOffsetWithAColon)
 {
-    const std::pair<const char*, const char*> cases[] = {{"UTC0", "+00:00"}, {"<+0530>-5:30", "+05:30"}, {"<-03>3", "-03:00"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTC0", "+00:00"}, {"<+0530>-5:30", "+05:30"}, {"<-03>3", "-03:00"}};
     for (const auto& [zone, offset] : cases) {
         const ProgramRun run = run_in_child([zone = zone] {
             setenv("TZ", zone, 1);
             tzset();
             std::printf("%s", local_time_now().c_str());
         });
-        EXPECT_TRUE(std::regex_match(run.out, std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[-+][0-9]{2}:[0-9]{2})")))
+        EXPECT_TRUE(std::regex_match(
+            run.out, std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[-+][0-9]{2}:[0-9]{2})")))
             << run.out;
         EXPECT_TRUE(run.out.ends_with(offset)) << zone << ": " << run.out;
     }
@@ -449,8 +510,9 @@ TEST(JudgeRun, DistributionsMustAnswerEveryResultLine)
 {
     const std::string semlock_lines = "2\t: cycles - 300; on semaphore - 100\n3\t: cycles - 600; on semaphore - 200\n";
     const auto lines_of = [](const std::string& identity, int count) {
-        return identity + "\t: distribution - count " + std::to_string(count) + "; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\n" +
-               identity + "\t: histogram - 1:" + std::to_string(count) + "\n";
+        return identity + "\t: distribution - count " + std::to_string(count) +
+               "; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\n" + identity +
+               "\t: histogram - 1:" + std::to_string(count) + "\n";
     };
     const struct {
         const char* program;
@@ -475,7 +537,8 @@ TEST(JudgeRun, DistributionsMustAnswerEveryResultLine)
         EXPECT_EQ(run.failure, c.failure) << c.out;
         if (c.failure.empty()) {
             ASSERT_TRUE(run.distribution.has_value()) << c.out;
-            EXPECT_EQ(run.distribution->count, 3u * run.results.size() - (c.program == std::string("sigpong"))) << c.out;
+            EXPECT_EQ(run.distribution->count, 3u * run.results.size() - (c.program == std::string("sigpong")))
+                << c.out;
         }
     }
 }

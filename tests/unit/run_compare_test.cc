@@ -11,9 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "compare_command.h"
 #include "program_run.h"
-#include "report_json.h"
-#include "run_compare.h"
+#include "run_file.h"
 
 namespace {
 
@@ -44,29 +44,26 @@ private:
     std::filesystem::path path_;
 };
 
-// A run as `rtsuite run --json` records it, with only the fields that compare reads.
-json run(const std::vector<std::uint64_t>& averages, std::optional<std::uint64_t> p50 = {},
-         std::optional<double> evaluation_seconds = {}, const std::string& failure = "")
+// A run as `rtsuite run --json` records it, with the figures that compare reads.
+RunRecord run(const std::vector<std::uint64_t>& averages, std::optional<std::uint64_t> p50 = {},
+              std::optional<double> evaluation_seconds = {}, const std::string& failure = "")
 {
-    json results = json::array();
+    RunRecord record;
     for (const std::uint64_t average : averages) {
-        results.push_back({{"identity", "2"}, {"average", average}});
+        record.results.push_back({"2", 0, "", average});
     }
-    json record = {{"failure", failure}, {"results", results}, {"evaluation_seconds", nullptr}, {"distribution", nullptr}};
     if (p50) {
-        record["distribution"] = {{"count", 1000}, {"min", *p50 / 2}, {"p50", *p50}, {"p90", *p50 + 1},
-                                  {"p99", *p50 + 2}, {"p99_9", *p50 + 3}, {"max", *p50 * 100}};
+        record.distribution = DistributionSummary{1000, *p50 / 2, *p50, *p50 + 1, *p50 + 2, *p50 + 3, *p50 * 100};
     }
-    if (evaluation_seconds) {
-        record["evaluation_seconds"] = *evaluation_seconds;
-    }
+    record.evaluation_seconds = evaluation_seconds;
+    record.failure = failure;
     return record;
 }
 
 // Runs whose distributions have these p50s.
-json p50_runs(const std::vector<std::uint64_t>& p50s)
+std::vector<RunRecord> p50_runs(const std::vector<std::uint64_t>& p50s)
 {
-    json runs = json::array();
+    std::vector<RunRecord> runs;
     for (const std::uint64_t p50 : p50s) {
         runs.push_back(run({p50 + 10}, p50));
     }
@@ -74,34 +71,37 @@ json p50_runs(const std::vector<std::uint64_t>& p50s)
 }
 
 // Runs of a list program with these evaluation times.
-json timed_runs(const std::vector<double>& seconds)
+std::vector<RunRecord> timed_runs(const std::vector<double>& seconds)
 {
-    json runs = json::array();
+    std::vector<RunRecord> runs;
     for (const double s : seconds) {
         runs.push_back(run({}, {}, s));
     }
     return runs;
 }
 
-json program(const std::string& name, const std::string& placement, const json& runs)
+ProgramReport program(const std::string& name, const std::string& placement, const std::vector<RunRecord>& runs)
 {
-    json record = {{"name", name}, {"operation", "-"}, {"runs", runs}};
-    if (!placement.empty()) {
-        record["placement"] = placement;
-    }
+    ProgramReport record;
+    record.name = name;
+    record.operation = "-";
+    record.placement = placement;
+    record.runs = runs;
     return record;
 }
 
-std::string run_file(const std::vector<json>& programs)
+std::string run_file(const std::vector<ProgramReport>& programs)
 {
-    return json{{"schema_version", 1}, {"programs", programs}}.dump(2);
+    SuiteReport report;
+    report.programs = programs;
+    return report_to_json(report);
 }
 
 // semlock became 1.5 times slower, mutexlock and sigpong stayed, listst became faster; semring
 // ran with another placement. A failed run with a wild figure does not count.
 std::string base_file()
 {
-    json semlock = p50_runs({52, 53, 51, 54, 50});
+    std::vector<RunRecord> semlock = p50_runs({52, 53, 51, 54, 50});
     semlock.push_back(run({90000}, 90000, {}, "exit status 1"));
     return run_file({program("semlock", "spread", semlock),
                      program("mutexlock", "spread", p50_runs({200, 201, 199, 202, 200})),
@@ -146,19 +146,24 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
-        "program             figure              runs  base median  new median  change   p-value   shift  verdict",
-        "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
-        "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
-        "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
-        "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
-        "semring (spread)    -                    5/-            -           -       -         -       -  only in base",
-        "semring (same)      -                    -/5            -           -       -         -       -  only in new",
-        "",
-        "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
-        "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
-        "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
-    })) << outcome.out;
+    EXPECT_EQ(
+        split_lines(outcome.out),
+        (std::vector<std::string>{
+            "program             figure              runs  base median  new median  change   p-value   shift  verdict",
+            "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
+            "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
+            "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
+            "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
+            "semring (spread)    -                    5/-            -           -       -         -       -  only in "
+            "base",
+            "semring (same)      -                    -/5            -           -       -         -       -  only in "
+            "new",
+            "",
+            "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+            "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
+            "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
+        }))
+        << outcome.out;
 
     std::ifstream written(settings.json_path);
     const json document = json::parse(written);
@@ -199,7 +204,9 @@ TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
     EXPECT_EQ(lines[2], "| semlock (spread) | p50 cycles | 5/5 | 52.0 | 78.0 | +50.0% | 0.00794 | +26.0 | slower |");
     EXPECT_EQ(lines[7], "| semring (same) | - | -/5 | - | - | - | - | - | only in new |");
     EXPECT_EQ(lines[8], "");
-    EXPECT_EQ(lines[11], "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
+    EXPECT_EQ(
+        lines[11],
+        "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
 }
 
 // A file as `rtsuite run --json` wrote it before it carried a schema version or distributions:
@@ -214,14 +221,15 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     semlock.ops_per_run = 1000;
     for (const std::uint64_t average : {100, 102, 98, 101, 99, 100, 103, 97, 100}) {
         RunRecord record;
-        record.results = {{"2", average * 1000, "; on semaphore - ", average}, {"3", average * 1000, "; on semaphore - ", average + 2}};
+        record.results = {{"2", average * 1000, "; on semaphore - ", average},
+                          {"3", average * 1000, "; on semaphore - ", average + 2}};
         semlock.runs.push_back(record);
     }
     report.programs = {semlock};
     json old = json::parse(report_to_json(report));
     old.erase("schema_version");
 
-    json faster = json::array();
+    std::vector<RunRecord> faster;
     for (const std::uint64_t average : {81, 80, 82, 79, 81, 80, 83, 78, 80}) {
         faster.push_back(run({average, average + 2}, average - 20));
     }
@@ -231,10 +239,12 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     settings.new_path = directory.write("new.json", run_file({program("semlock", "", faster)}));
     Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(split_lines(outcome.out), (std::vector<std::string>{
-        "program  figure          runs  base median  new median  change   p-value  shift  verdict",
-        "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
-    })) << outcome.out;
+    EXPECT_EQ(split_lines(outcome.out),
+              (std::vector<std::string>{
+                  "program  figure          runs  base median  new median  change   p-value  shift  verdict",
+                  "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
+              }))
+        << outcome.out;
 
     // The same change below the threshold is no change.
     settings.threshold_percent = 20;
@@ -247,12 +257,13 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
 // without a distribution, the two files compare on the averages, which every run records.
 TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
 {
-    json base = p50_runs({52, 53, 51, 54, 50});
-    base[2]["distribution"] = nullptr;
+    std::vector<RunRecord> base = p50_runs({52, 53, 51, 54, 50});
+    base[2].distribution.reset();
     const TemporaryDirectory directory;
     CompareSettings settings;
     settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
-    settings.new_path = directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
+    settings.new_path =
+        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -274,8 +285,8 @@ TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
         double threshold_percent;
         Verdict verdict;
     } cases[] = {
-        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},   {0.5, 0.05, 5, Verdict::same},
-        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},    {-0.25, 0.001, 25, Verdict::faster},
+        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},      {0.5, 0.05, 5, Verdict::same},
+        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},       {-0.25, 0.001, 25, Verdict::faster},
         {-0.24, 0.001, 25, Verdict::same}, {infinity, 0.001, 5, Verdict::slower}, {0.5, 1, 0, Verdict::same},
     };
     for (const auto& c : cases) {
@@ -293,22 +304,25 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
     json twice = json::parse(base_file());
     twice["programs"][1]["name"] = "semlock";
     json newer = json::parse(base_file());
-    newer["schema_version"] = 2;
+    newer["schema_version"] = 99;
     const struct {
         std::string base_path;
         std::string message; // after "rtsuite compare: "
     } cases[] = {
-        {directory.path("missing.json"), "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
+        {directory.path("missing.json"),
+         "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
         {directory.path(""), "cannot read " + directory.path("") + ": " + std::strerror(EISDIR) + "\n"},
-        {directory.write("text.json", "programs: none"), directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
+        {directory.write("text.json", "programs: none"),
+         directory.path("text.json") + ": not JSON: [json.exception.parse_error.101]"},
         {directory.write("list.json", "[]"), directory.path("list.json") + ": not a JSON object\n"},
-        {directory.write("empty.json", "{}"), directory.path("empty.json") + ": no \"programs\"\n"},
+        {directory.write("empty.json", "{}"), directory.path("empty.json") + ": machine: missing\n"},
         {directory.write("negative.json", negative.dump()),
-         directory.path("negative.json") + ": programs[0].runs[1].results[0]: \"average\" is not an unsigned integer\n"},
+         directory.path("negative.json") + ": programs[0].runs[1].results[0].average: -3 is out of range (0 to "
+                                           "18446744073709551615)\n"},
         {directory.write("twice.json", twice.dump()),
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
-         directory.path("newer.json") + ": schema_version: 2 is not the version this rtsuite reads (1)\n"},
+         directory.path("newer.json") + ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;

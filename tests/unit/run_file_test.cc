@@ -1,0 +1,193 @@
+// The run file's one reader and writer: a file recorded by an earlier version goes through them
+// unchanged but for what this layout adds, and every command that reads a run file refuses a
+// malformed one with the field's path and the reason.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "compare_command.h"
+#include "export_command.h"
+#include "run_file.h"
+#include "text_file.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Recorded by `rtsuite run --repeat 2 --ops 100 --trace --json` of schema version 1 on a 15-core
+// KVM guest; the program directory is written as the package's and the kernel command line shortened.
+const std::string recorded_v1 = std::string(RTSUITE_TEST_DATA_DIR) + "/run_file_v1.json";
+
+json recorded_document()
+{
+    return json::parse(read_text_file(recorded_v1));
+}
+
+// The document without what this layout adds to a file of version 1.
+json without_new_fields(json document)
+{
+    document.erase("schema_version");
+    document.erase("settings");
+    for (json& program : document["programs"]) {
+        for (json& run : program["runs"]) {
+            run.erase("sequence");
+        }
+    }
+    return document;
+}
+
+// The recorded file as the first version without schema_version wrote it: without every field that
+// came later.
+json as_first_layout(json document)
+{
+    for (const char* key : {"schema_version", "date", "priority", "warnings"}) {
+        document.erase(key);
+    }
+    for (const char* key : {"host_name", "rtsuite_version", "build_type", "check"}) {
+        document["machine"].erase(key);
+    }
+    for (json& program : document["programs"]) {
+        for (const char* key : {"placement", "cpus", "bound_each_thread", "ops_chosen_by", "probe"}) {
+            program.erase(key);
+        }
+        for (json& run : program["runs"]) {
+            for (const char* key : {"distribution", "histogram", "scheduling"}) {
+                run.erase(key);
+            }
+        }
+        for (const char* key : {"distribution", "histogram", "run_variation"}) {
+            program["aggregate"].erase(key);
+        }
+    }
+    return document;
+}
+
+// A file of this test's own, removed at the end.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& name, const std::string& text)
+        : path_((std::filesystem::temp_directory_path() / ("rtsuite-run-file-" + std::to_string(getpid()) + "-" + name))
+                    .string())
+    {
+        std::ofstream(path_) << text;
+    }
+    ~ScratchFile() { std::filesystem::remove(path_); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// compare with the two files and its defaults.
+Outcome compare(const std::string& base_path, const std::string& new_path)
+{
+    CompareSettings settings;
+    settings.base_path = base_path;
+    settings.new_path = new_path;
+    std::ostringstream out, err;
+    const int status = compare_runs(settings, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Every way a command reads a run file: compare's base and new, and the export.
+struct Reader {
+    const char* name;
+    const char* command;
+    Outcome (*read)(const std::string& path, const std::string& good_path);
+};
+
+const Reader readers[] = {
+    {"compare's base", "compare",
+     [](const std::string& path, const std::string& good_path) { return compare(path, good_path); }},
+    {"compare's new", "compare",
+     [](const std::string& path, const std::string& good_path) { return compare(good_path, path); }},
+    {"export", "export",
+     [](const std::string& path, const std::string&) {
+         std::ostringstream out, err;
+         const int status = export_run_file({"gbench", path}, out, err);
+         return Outcome{status, out.str(), err.str()};
+     }},
+};
+
+TEST(RunFile, ARecordedFileGoesThroughReaderAndWriterUnchangedButForTheNewFields)
+{
+    const json written = json::parse(report_to_json(read_run_file(recorded_v1)));
+    EXPECT_EQ(written["schema_version"], run_file_schema_version);
+    EXPECT_EQ(without_new_fields(written), without_new_fields(recorded_document()));
+}
+
+// Files of every layout written so far are read by every command, the first one's too.
+TEST(RunFile, EveryCommandReadsTheFilesOfEveryLayout)
+{
+    for (const json& document : {recorded_document(), as_first_layout(recorded_document())}) {
+        const ScratchFile file("layout.json", document.dump());
+        for (const Reader& reader : readers) {
+            const Outcome outcome = reader.read(file.path(), file.path());
+            EXPECT_EQ(outcome.status, 0) << reader.name << ": " << outcome.err;
+            EXPECT_FALSE(outcome.out.empty()) << reader.name;
+        }
+    }
+}
+
+TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
+{
+    const struct {
+        const char* pointer;       // where the recorded file is spoilt
+        std::optional<json> value; // none: the field is taken out
+        std::string error;
+    } cases[] = {
+        {"/programs/0/name", json(5), "programs[0].name: not a string"},
+        {"/programs/3/runs/0/out", json(nullptr), "programs[3].runs[0].out: not a string"},
+        {"/programs/2/runs/0/distribution/p50", json("31"), "programs[2].runs[0].distribution.p50: not a whole number"},
+        {"/programs/6/aggregate/evaluation_seconds/median", json("0.08"),
+         "programs[6].aggregate.evaluation_seconds.median: not a number"},
+        {"/all_succeeded", json("yes"), "all_succeeded: not true or false"},
+        {"/programs", json::object(), "programs: not a list"},
+        {"/programs/0/runs/0/histogram/0", json::array({16}),
+         "programs[0].runs[0].histogram[0]: not a pair [lower_bound, count]"},
+        {"/programs/1/runs/1/exit_status", std::nullopt, "programs[1].runs[1].exit_status: missing"},
+        {"/machine/check", std::nullopt, "machine.check: missing"},
+        {"/programs/0/ops_per_run", json(3'000'000'000u),
+         "programs[0].ops_per_run: 3000000000 is out of range (-2147483648 to 2147483647)"},
+        {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
+        {"/programs/4/runs/1/results/0/total", json(-5),
+         "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
+        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
+        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
+    };
+    const ScratchFile good("good.json", read_text_file(recorded_v1));
+    for (const auto& c : cases) {
+        json document = recorded_document();
+        const json::json_pointer pointer(c.pointer);
+        if (c.value) {
+            document[pointer] = *c.value;
+        } else {
+            document[pointer.parent_pointer()].erase(pointer.back());
+        }
+        const ScratchFile spoilt("spoilt.json", document.dump());
+        for (const Reader& reader : readers) {
+            const Outcome outcome = reader.read(spoilt.path(), good.path());
+            EXPECT_EQ(outcome.status, 2) << reader.name << ", " << c.pointer;
+            EXPECT_EQ(outcome.out, "") << reader.name << ", " << c.pointer;
+            EXPECT_EQ(outcome.err,
+                      std::string("rtsuite ") + reader.command + ": " + spoilt.path() + ": " + c.error + "\n")
+                << reader.name;
+        }
+    }
+}
+
+} // namespace

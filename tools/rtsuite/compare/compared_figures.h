@@ -1,0 +1,38 @@
+// The per-run figures of each program in a file written by `rtsuite run --json`.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "step_failure.h"
+
+// A figure that two files can be compared on, in the order of preference; lower is better for each.
+enum class FigureKind {
+    p50_cycles,        // the p50 of the run's distribution of cycles per operation
+    average_cycles,    // the mean of the averages of the run's result lines
+    evaluation_seconds // the run's evaluation time
+};
+
+// Every figure kind, preferred first.
+constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
+                                       FigureKind::evaluation_seconds};
+
+// The figure's name, as the comparison's table and JSON give it.
+const char* figure_name(FigureKind kind);
+
+// One program's record: its counted runs (those without a failure) and, for each kind of figure
+// that every counted run records, the figure of each counted run.
+struct ProgramFigures {
+    std::string name;
+    std::string placement; // empty when the record carries none
+    int counted_runs = 0;
+    std::map<FigureKind, std::vector<double>> samples;
+};
+
+// The program's name, with its placement in brackets where it has one.
+std::string program_label(const std::string& name, const std::string& placement);
+
+// Every program record of the run file, in its order. Throws StepFailure naming the file and what is
+// wrong: what read_run_file refuses, or a second record of one program and placement.
+std::vector<ProgramFigures> read_run_figures(const std::string& path);

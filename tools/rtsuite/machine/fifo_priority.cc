@@ -1,0 +1,98 @@
+#include "fifo_priority.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::string policy_name(int policy)
+{
+    switch (policy) {
+    case SCHED_FIFO:
+        return "SCHED_FIFO";
+    case SCHED_RR:
+        return "SCHED_RR";
+    case SCHED_OTHER:
+        return "SCHED_OTHER";
+    case SCHED_BATCH:
+        return "SCHED_BATCH";
+    case SCHED_IDLE:
+        return "SCHED_IDLE";
+#ifdef SCHED_DEADLINE
+    case SCHED_DEADLINE:
+        return "SCHED_DEADLINE";
+#endif
+    }
+    return "policy " + std::to_string(policy);
+}
+
+// The real-time priority limit without CAP_SYS_NICE, for the reason of a refusal.
+std::string rtprio_limit()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) {
+        return "unknown";
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_cur);
+}
+
+} // namespace
+
+int enter_fifo_priority(int priority)
+{
+    sched_param parameters{};
+    parameters.sched_priority = priority;
+    return sched_setscheduler(0, SCHED_FIFO, &parameters) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> fifo_priority_refusal(int priority)
+{
+    const int lowest = sched_get_priority_min(SCHED_FIFO);
+    const int highest = sched_get_priority_max(SCHED_FIFO);
+    if (priority < lowest || priority > highest) {
+        return "priority " + std::to_string(priority) + " is outside SCHED_FIFO's range " + std::to_string(lowest) +
+               " to " + std::to_string(highest);
+    }
+    // Tried in a child so that this process keeps its own policy; the child's status is the error number.
+    const pid_t child = fork();
+    if (child < 0) {
+        return std::string("priority probe fork: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+        _exit(enter_fifo_priority(priority));
+    }
+    int status;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::string("priority probe wait: ") + std::strerror(errno);
+        }
+    }
+    if (!WIFEXITED(status)) {
+        return "priority probe ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    const int error = WEXITSTATUS(status);
+    if (error == 0) {
+        return std::nullopt;
+    }
+    std::string reason = "SCHED_FIFO at priority " + std::to_string(priority) + ": " + std::strerror(error);
+    if (error == EPERM) {
+        reason += " (it needs CAP_SYS_NICE or an RLIMIT_RTPRIO of at least " + std::to_string(priority) +
+                  ", which is " + rtprio_limit() + " here)";
+    }
+    return reason;
+}
+
+std::optional<SchedulingState> read_scheduling(pid_t pid)
+{
+    const int policy = sched_getscheduler(pid);
+    sched_param parameters;
+    if (policy < 0 || sched_getparam(pid, &parameters) != 0) {
+        return std::nullopt;
+    }
+    return SchedulingState{policy_name(policy & ~SCHED_RESET_ON_FORK), parameters.sched_priority};
+}

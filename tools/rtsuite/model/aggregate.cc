@@ -1,0 +1,82 @@
+#include "aggregate.h"
+
+#include "distribution_merge.h"
+#include "run_variation.h"
+
+std::optional<double> mean_average(const RunRecord& run)
+{
+    if (run.results.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const ResultLine& result : run.results) {
+        sum += static_cast<double>(result.average);
+    }
+    return sum / static_cast<double>(run.results.size());
+}
+
+std::optional<double> run_figure(const RunRecord& run)
+{
+    if (run.distribution && run.distribution->count > 0) {
+        return static_cast<double>(run.distribution->p50);
+    }
+    if (const auto average = mean_average(run)) {
+        return average;
+    }
+    return run.evaluation_seconds;
+}
+
+ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_run, std::uint64_t cycles_per_second)
+{
+    std::vector<double> cycles, nanoseconds, seconds, changes, longest, figures;
+    std::vector<LatencyDistribution> series;
+    const double nanoseconds_per_cycle = 1e9 / static_cast<double>(cycles_per_second);
+    for (const RunRecord& run : runs) {
+        if (!run.failure.empty()) {
+            continue;
+        }
+        for (const ResultLine& result : run.results) {
+            cycles.push_back(static_cast<double>(result.average));
+            nanoseconds.push_back(static_cast<double>(result.average) * nanoseconds_per_cycle);
+        }
+        if (run.evaluation_seconds) {
+            seconds.push_back(*run.evaluation_seconds);
+            nanoseconds.push_back(*run.evaluation_seconds * 1e9 / ops_per_run);
+        }
+        if (run.trace) {
+            changes.push_back(static_cast<double>(run.trace->holder_changes));
+            longest.push_back(static_cast<double>(run.trace->longest_run));
+        }
+        if (run.distribution) {
+            series.push_back({*run.distribution, run.histogram});
+        }
+        if (const auto figure = run_figure(run)) {
+            figures.push_back(*figure);
+        }
+    }
+    const auto spread_if_any = [](const std::vector<double>& values) -> std::optional<Spread> {
+        return values.empty() ? std::nullopt : std::optional<Spread>(spread_of(values));
+    };
+    ProgramAggregate aggregate{spread_if_any(cycles),
+                               spread_if_any(nanoseconds),
+                               spread_if_any(seconds),
+                               spread_if_any(changes),
+                               spread_if_any(longest),
+                               std::nullopt,
+                               {},
+                               coefficient_of_variation(figures)};
+    if (const auto merged = pooled_distribution(series)) {
+        aggregate.distribution = merged->summary;
+        aggregate.histogram = merged->histogram;
+    }
+    return aggregate;
+}
+
+int failed_runs(const ProgramReport& program)
+{
+    int failed = 0;
+    for (const RunRecord& run : program.runs) {
+        failed += run.failure.empty() ? 0 : 1;
+    }
+    return failed;
+}

@@ -1,0 +1,364 @@
+#include "run_file.h"
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <tuple>
+#include <type_traits>
+
+#include "text_file.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The layout version from which a field must be present; a file of an earlier version may lack it.
+constexpr int in_every_file = 0;
+constexpr int from_version_1 = 1;
+// Fields added while version 1 was written, and the settings and the order of the runs, which
+// version 2 added.
+constexpr int from_version_2 = 2;
+
+// One field of a record: its key in the file, its member and the version that requires it.
+template <class Record, class Value>
+struct Field {
+    const char* key;
+    Value Record::*member;
+    int required_from;
+};
+
+template <class Record, class Value>
+constexpr Field<Record, Value> field(const char* key, Value Record::*member, int required_from = in_every_file)
+{
+    return {key, member, required_from};
+}
+
+// Each record's fields, in the file's terms; the writer and the reader both go by these lists.
+constexpr auto fields_of(std::type_identity<ResultLine>)
+{
+    return std::tuple{field("identity", &ResultLine::identity), field("total", &ResultLine::total),
+                      field("label", &ResultLine::label), field("average", &ResultLine::average)};
+}
+
+constexpr auto fields_of(std::type_identity<Spread>)
+{
+    return std::tuple{field("min", &Spread::min), field("median", &Spread::median), field("max", &Spread::max)};
+}
+
+constexpr auto fields_of(std::type_identity<TraceSummary>)
+{
+    return std::tuple{field("length", &TraceSummary::length), field("holder_changes", &TraceSummary::holder_changes),
+                      field("longest_run", &TraceSummary::longest_run)};
+}
+
+constexpr auto fields_of(std::type_identity<SchedulingState>)
+{
+    return std::tuple{field("policy", &SchedulingState::policy), field("priority", &SchedulingState::priority)};
+}
+
+constexpr auto fields_of(std::type_identity<DistributionSummary>)
+{
+    using D = DistributionSummary;
+    return std::tuple{field("count", &D::count), field("min", &D::min), field("p50", &D::p50),
+                      field("p90", &D::p90),     field("p99", &D::p99), field("p99_9", &D::p99_9),
+                      field("max", &D::max)};
+}
+
+constexpr auto fields_of(std::type_identity<MachineCheck>)
+{
+    using C = MachineCheck;
+    return std::tuple{field("hypervisor", &C::hypervisor),
+                      field("hypervisor_name", &C::hypervisor_name),
+                      field("cpus_used", &C::cpus_used),
+                      field("processors_online", &C::processors_online),
+                      field("steal_percent", &C::steal_percent),
+                      field("clocksource_at_start", &C::clocksource_at_start),
+                      field("clocksource_at_end", &C::clocksource_at_end),
+                      field("constant_tsc", &C::constant_tsc),
+                      field("nonstop_tsc", &C::nonstop_tsc),
+                      field("frequency_governors", &C::frequency_governors),
+                      field("load_average_1min_at_start", &C::load_average_1min_at_start),
+                      field("load_average_1min_at_end", &C::load_average_1min_at_end),
+                      field("smt_siblings_not_used", &C::smt_siblings_not_used),
+                      field("busiest_sibling", &C::busiest_sibling),
+                      field("busiest_sibling_busy_percent", &C::busiest_sibling_busy_percent),
+                      field("preempt_rt", &C::preempt_rt),
+                      field("isolated_cpus", &C::isolated_cpus),
+                      field("kernel_command_line", &C::kernel_command_line)};
+}
+
+constexpr auto fields_of(std::type_identity<MachineInfo>)
+{
+    using M = MachineInfo;
+    return std::tuple{field("host_name", &M::host_name, from_version_2),
+                      field("cpu_model", &M::cpu_model),
+                      field("cores", &M::cores),
+                      field("kernel", &M::kernel),
+                      field("cycles_per_second", &M::cycles_per_second),
+                      field("rtsuite_version", &M::rtsuite_version, from_version_1),
+                      field("build_type", &M::build_type, from_version_1),
+                      field("check", &M::check, from_version_1)};
+}
+
+constexpr auto fields_of(std::type_identity<RunRecord>)
+{
+    using R = RunRecord;
+    return std::tuple{field("command", &R::command),
+                      field("exit_status", &R::exit_status),
+                      field("end_signal", &R::end_signal),
+                      field("timed_out", &R::timed_out),
+                      field("elapsed_seconds", &R::elapsed_seconds),
+                      field("out", &R::out),
+                      field("err", &R::err),
+                      field("results", &R::results),
+                      field("evaluation_seconds", &R::evaluation_seconds),
+                      field("trace", &R::trace),
+                      field("distribution", &R::distribution, from_version_2),
+                      field("histogram", &R::histogram, from_version_2),
+                      field("scheduling", &R::scheduling, from_version_1),
+                      field("failure", &R::failure),
+                      field("sequence", &R::sequence, from_version_2)};
+}
+
+constexpr auto fields_of(std::type_identity<ProgramAggregate>)
+{
+    using A = ProgramAggregate;
+    return std::tuple{
+        field("cycles_per_op", &A::cycles_per_op),           field("ns_per_op", &A::ns_per_op),
+        field("evaluation_seconds", &A::evaluation_seconds), field("trace_holder_changes", &A::trace_holder_changes),
+        field("trace_longest_run", &A::trace_longest_run),   field("distribution", &A::distribution, from_version_2),
+        field("histogram", &A::histogram, from_version_2),   field("run_variation", &A::run_variation, from_version_2)};
+}
+
+constexpr auto fields_of(std::type_identity<ProbeRun>)
+{
+    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles)};
+}
+
+constexpr auto fields_of(std::type_identity<ProgramReport>)
+{
+    using P = ProgramReport;
+    return std::tuple{field("name", &P::name),
+                      field("operation", &P::operation),
+                      field("placement", &P::placement, from_version_1),
+                      field("cpus", &P::cpus, from_version_1),
+                      field("bound_each_thread", &P::bound_each_thread, from_version_1),
+                      field("ops_per_run", &P::ops_per_run),
+                      field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
+                      field("probe", &P::probe, from_version_1),
+                      field("runs", &P::runs),
+                      field("aggregate", &P::aggregate)};
+}
+
+constexpr auto fields_of(std::type_identity<RunSettings>)
+{
+    using S = RunSettings;
+    return std::tuple{field("repeat", &S::repeat),
+                      field("ops", &S::ops),
+                      field("min_time_seconds", &S::min_time_seconds),
+                      field("placement", &S::placement),
+                      field("cpus", &S::cpus),
+                      field("trace", &S::trace),
+                      field("distribution", &S::distribution),
+                      field("time_limit_seconds", &S::time_limit_seconds),
+                      field("program_directory", &S::program_directory)};
+}
+
+constexpr auto fields_of(std::type_identity<SuiteReport>)
+{
+    using S = SuiteReport;
+    return std::tuple{field("date", &S::date, from_version_2),
+                      field("machine", &S::machine),
+                      field("settings", &S::settings, from_version_2),
+                      field("priority", &S::priority, from_version_1),
+                      field("programs", &S::programs),
+                      field("warnings", &S::warnings, from_version_1),
+                      field("all_succeeded", &S::all_succeeded)};
+}
+
+// A record: a type with a list of fields (a constraint whose call cannot be made is not met).
+template <class T>
+concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
+
+template <class T>
+constexpr bool is_optional = false;
+template <class T>
+constexpr bool is_optional<std::optional<T>> = true;
+
+template <class T>
+constexpr bool is_list = false;
+template <class T>
+constexpr bool is_list<std::vector<T>> = true;
+
+// The value as the file holds it: absent figures as null, a histogram bucket as [lower_bound, count].
+template <class T>
+json to_file(const T& value)
+{
+    if constexpr (HasFields<T>) {
+        json object = json::object();
+        std::apply([&](const auto&... fields) { ((object[fields.key] = to_file(value.*(fields.member))), ...); },
+                   fields_of(std::type_identity<T>{}));
+        return object;
+    } else if constexpr (is_optional<T>) {
+        return value ? to_file(*value) : json(nullptr);
+    } else if constexpr (is_list<T>) {
+        json list = json::array();
+        for (const auto& item : value) {
+            list.push_back(to_file(item));
+        }
+        return list;
+    } else if constexpr (std::is_same_v<T, HistogramBucket>) {
+        return json::array({value.lower_bound, value.count});
+    } else {
+        return json(value);
+    }
+}
+
+// What is wrong at that place of the document.
+[[noreturn]] void refuse(const std::string& where, const std::string& what)
+{
+    throw StepFailure(where + ": " + what);
+}
+
+template <class T>
+void from_file(const json& value, const std::string& where, int version, T& target);
+
+// A whole number that T holds.
+template <class T>
+T whole_number(const json& value, const std::string& where)
+{
+    if (!value.is_number_integer()) {
+        refuse(where, "not a whole number");
+    }
+    using Limits = std::numeric_limits<T>;
+    const auto fits_above = [](std::uint64_t number) { return number <= static_cast<std::uint64_t>(Limits::max()); };
+    const bool fits = value.is_number_unsigned() || value.get<std::int64_t>() >= 0
+                          ? fits_above(value.get<std::uint64_t>())
+                          : Limits::is_signed && value.get<std::int64_t>() >= static_cast<std::int64_t>(Limits::min());
+    if (!fits) {
+        refuse(where, value.dump() + " is out of range (" + std::to_string(Limits::min()) + " to " +
+                          std::to_string(Limits::max()) + ")");
+    }
+    return value.get<T>();
+}
+
+// Read one field of a record: a field the file's version must have is required; null stands for
+// none where the member is optional.
+template <class Record, class Value>
+void read_field(const json& object, const std::string& where, int version, const Field<Record, Value>& field,
+                Record& record)
+{
+    const std::string place = where.empty() ? field.key : where + "." + field.key;
+    const auto found = object.find(field.key);
+    if (found == object.end()) {
+        if (version >= field.required_from) {
+            refuse(place, "missing");
+        }
+        return;
+    }
+    from_file(*found, place, version, record.*(field.member));
+}
+
+template <class T>
+void from_file(const json& value, const std::string& where, int version, T& target)
+{
+    if constexpr (HasFields<T>) {
+        if (!value.is_object()) {
+            refuse(where, "not an object");
+        }
+        std::apply([&](const auto&... fields) { (read_field(value, where, version, fields, target), ...); },
+                   fields_of(std::type_identity<T>{}));
+    } else if constexpr (is_optional<T>) {
+        if (value.is_null()) {
+            target.reset();
+        } else {
+            typename T::value_type present{};
+            from_file(value, where, version, present);
+            target = std::move(present);
+        }
+    } else if constexpr (is_list<T>) {
+        if (!value.is_array()) {
+            refuse(where, "not a list");
+        }
+        target.assign(value.size(), {});
+        for (size_t index = 0; index < value.size(); ++index) {
+            from_file(value[index], where + "[" + std::to_string(index) + "]", version, target[index]);
+        }
+    } else if constexpr (std::is_same_v<T, HistogramBucket>) {
+        if (!value.is_array() || value.size() != 2) {
+            refuse(where, "not a pair [lower_bound, count]");
+        }
+        target = {whole_number<std::uint64_t>(value[0], where + "[0]"),
+                  whole_number<std::uint64_t>(value[1], where + "[1]")};
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!value.is_string()) {
+            refuse(where, "not a string");
+        }
+        target = value.get<std::string>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!value.is_boolean()) {
+            refuse(where, "not true or false");
+        }
+        target = value.get<bool>();
+    } else if constexpr (std::is_integral_v<T>) {
+        target = whole_number<T>(value, where);
+    } else {
+        static_assert(std::is_floating_point_v<T>);
+        if (!value.is_number()) {
+            refuse(where, "not a number");
+        }
+        target = value.get<T>();
+    }
+}
+
+// The file's layout version: 0 for a file written before there was one.
+int schema_version(const json& document)
+{
+    const auto found = document.find("schema_version");
+    if (found == document.end()) {
+        return 0;
+    }
+    if (!found->is_number_integer() || *found < 1 || *found > run_file_schema_version) {
+        std::string known;
+        for (int version = 1; version <= run_file_schema_version; ++version) {
+            known += std::to_string(version) + ", ";
+        }
+        refuse("schema_version", found->dump() + " is not a version this rtsuite reads (" + known + "or none)");
+    }
+    return found->get<int>();
+}
+
+} // namespace
+
+std::string report_to_json(const SuiteReport& report)
+{
+    json document = to_file(report);
+    document["schema_version"] = run_file_schema_version;
+    return document.dump(2) + "\n";
+}
+
+SuiteReport report_from_json(const std::string& text)
+{
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& error) {
+        throw StepFailure(std::string("not JSON: ") + error.what());
+    }
+    if (!document.is_object()) {
+        throw StepFailure("not a JSON object");
+    }
+    SuiteReport report;
+    from_file(document, "", schema_version(document), report);
+    return report;
+}
+
+SuiteReport read_run_file(const std::string& path)
+{
+    const std::string text = read_text_file(path);
+    try {
+        return report_from_json(text);
+    } catch (const StepFailure& error) {
+        throw StepFailure(path + ": " + error.what());
+    }
+}

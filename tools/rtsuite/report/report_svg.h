@@ -1,0 +1,12 @@
+// The suite report as an SVG bar chart of nanoseconds per operation beside a percentile plot.
+#pragma once
+
+#include <string>
+
+#include "suite_report.h"
+
+// One bar per program with figures, of the table's ns/op (operation_figure) and named after it,
+// whiskers over the runs (the avg: over the result lines), on a logarithmic axis so that a 30 ns
+// lock and a 3 ms list operation are both readable; then one percentile line per program with a
+// distribution.
+std::string report_svg(const SuiteReport& report);

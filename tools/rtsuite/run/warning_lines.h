@@ -1,0 +1,34 @@
+// The lines under the table that say what could make the figures mean less: each one plain
+// sentence after "warning: ", what was seen and what it does to the figures.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu_placement.h"
+#include "suite_report.h"
+
+// Steal above this share of the used processors' time is worth a warning.
+constexpr double steal_warning_percent = 0.5;
+// An SMT sibling of a used processor busier than this during the run is worth a warning.
+constexpr double sibling_busy_warning_percent = 10;
+// A program whose per-run p50 varies more than this (coefficient of variation) is worth a warning.
+constexpr double run_variation_warning = 0.05;
+
+// One line per fact of the check that bears on the figures; none on a quiet, real-time machine.
+std::vector<std::string> machine_warnings(const MachineCheck& check);
+
+// One line per way the program's processors fall short of its placement (wrapping around, SMT
+// siblings, processor 0).
+std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads);
+
+// The line for a program whose per-run figure (its "p50", "average" or "evaluation time") varies
+// by more than run_variation_warning, or none.
+std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
+                                                      double variation);
+
+// One line per run of the program that was read back under another policy or priority than
+// SCHED_FIFO at priority.
+std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority);

@@ -1,0 +1,32 @@
+// `rtsuite run`: its options, and the suite run they ask for with its reports.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "suite_run.h"
+
+// What the command line of `rtsuite run` says, before it is checked against the machine.
+struct RunArguments {
+    RunSettings settings;              // the options recorded as they stand, but for cpus and distribution
+    std::vector<std::string> programs; // by name; none for every program
+    std::string cpus;                  // taskset's list syntax; "" for this process's mask
+    std::optional<int> priority;
+    bool no_distribution = false;
+    std::map<std::string, std::string> report_paths; // by format name, the files asked for
+};
+
+// Add the `run` subcommand to app, its options read into arguments; program_dir is --bin's default.
+CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir);
+
+// Check what the machine can give, run the suite, print its table on out and write the reports.
+// Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
+// processor or priority cannot be had or a report cannot be written, then before any run. At
+// SIGINT, SIGTERM or SIGHUP it ends the running program's process group and then rtsuite by the
+// same signal, writing no report.
+int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err);
