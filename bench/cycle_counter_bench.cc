@@ -15,7 +15,8 @@ void two_back_to_back_readings(benchmark::State& state)
         cycles += second - first;
         benchmark::DoNotOptimize(cycles);
     }
-    state.counters["cycles_between"] = benchmark::Counter(static_cast<double>(cycles) / static_cast<double>(state.iterations()));
+    state.counters["cycles_between"] =
+        benchmark::Counter(static_cast<double>(cycles) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(two_back_to_back_readings);
 

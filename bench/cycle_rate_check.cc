@@ -25,7 +25,8 @@ int main()
     const double cost = monotonic_raw_milliseconds() - before;
 
     const std::uint64_t reference = calibrate_cycles_per_second(std::chrono::milliseconds(1000));
-    const double error = std::fabs(static_cast<double>(rate) - static_cast<double>(reference)) / static_cast<double>(reference);
+    const double error =
+        std::fabs(static_cast<double>(rate) - static_cast<double>(reference)) / static_cast<double>(reference);
     std::printf("published rate: %llu\n", static_cast<unsigned long long>(published_cycles_per_second()));
     std::printf("cycles_per_second: %llu in %.2f ms\n", static_cast<unsigned long long>(rate), cost);
     std::printf("1-second calibration: %llu\n", static_cast<unsigned long long>(reference));

@@ -29,8 +29,8 @@ void report_overshoot(unsigned milliseconds, int calls)
     const auto at = [&](double fraction) {
         return static_cast<double>(overshoot[static_cast<size_t>(fraction * static_cast<double>(calls - 1))]) / 1e3;
     };
-    std::printf("delay(%u): overshoot median %.1f us, p99 %.1f us, max %.1f us over %d calls\n", milliseconds,
-                at(0.5), at(0.99), at(1.0), calls);
+    std::printf("delay(%u): overshoot median %.1f us, p99 %.1f us, max %.1f us over %d calls\n", milliseconds, at(0.5),
+                at(0.99), at(1.0), calls);
 }
 
 } // namespace

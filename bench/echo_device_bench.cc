@@ -135,8 +135,8 @@ int main(int argc, char* argv[])
     const long before = resident_kib(manager);
     const std::vector<int> held = open_device(1000);
     const long after = resident_kib(manager);
-    std::printf("manager's resident memory: %ld KiB, with 1000 opens held %ld KiB: %.2f KiB per open\n", before,
-                after, static_cast<double>(after - before) / 1000.0);
+    std::printf("manager's resident memory: %ld KiB, with 1000 opens held %ld KiB: %.2f KiB per open\n", before, after,
+                static_cast<double>(after - before) / 1000.0);
     for (int descriptor : held) {
         close(descriptor);
     }

@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     sigset_t wait_mask;
     sigprocmask(SIG_BLOCK, &ping_set, &wait_mask);
     sigdelset(&wait_mask, SIGUSR1);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_mask = ping_set;
     action.sa_handler = ping_handler;
     if (sigaction(SIGUSR1, &action, nullptr) < 0) {

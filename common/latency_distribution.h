@@ -28,9 +28,8 @@ struct DistributionSummary {
 // The fields of a distribution line in the order written, each with the name it is written under;
 // the one list for the writer and the readers.
 inline constexpr FieldName<DistributionSummary> distribution_fields[] = {
-    {"count", &DistributionSummary::count}, {"min", &DistributionSummary::min},
-    {"p50", &DistributionSummary::p50},     {"p90", &DistributionSummary::p90},
-    {"p99", &DistributionSummary::p99},     {"p99.9", &DistributionSummary::p99_9},
+    {"count", &DistributionSummary::count}, {"min", &DistributionSummary::min}, {"p50", &DistributionSummary::p50},
+    {"p90", &DistributionSummary::p90},     {"p99", &DistributionSummary::p99}, {"p99.9", &DistributionSummary::p99_9},
     {"max", &DistributionSummary::max},
 };
 

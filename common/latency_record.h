@@ -73,8 +73,8 @@ struct LatencyRecords {
 // would not fit in the machine's memory once for each of the processes that will hold a copy after
 // a fork, ends the run with "distribution allocation" on standard output and status 1. Every slot is
 // written here, so that no page fault falls inside a measured interval later.
-LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each, std::uint64_t worst_count = 0,
-                                      std::uint64_t processes = 1);
+LatencyRecords create_latency_records(std::uint64_t threads, std::uint64_t operations_each,
+                                      std::uint64_t worst_count = 0, std::uint64_t processes = 1);
 
 // Empty every series and write each of its slots. After a fork, before the run, so that each
 // process has pages of its own instead of copying them at its first stores inside the run.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t path_capacity = 256;  // characters of a device path
+constexpr std::size_t path_capacity = 256;   // characters of a device path
 constexpr std::size_t reply_capacity = 2048; // bytes one read asks for
 constexpr std::size_t word_capacity = 2048;  // a word's characters and its NUL; longer words go in pieces
 

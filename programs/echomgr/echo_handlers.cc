@@ -52,9 +52,9 @@ void echo_getattr(fuse_req_t request, fuse_ino_t, fuse_file_info*)
 // along) succeeds and changes nothing, as on a character device.
 void echo_setattr(fuse_req_t request, fuse_ino_t, struct stat*, int to_set, fuse_file_info*)
 {
-    constexpr int refused_changes = FUSE_SET_ATTR_MODE | FUSE_SET_ATTR_UID | FUSE_SET_ATTR_GID |
-                                    FUSE_SET_ATTR_ATIME | FUSE_SET_ATTR_MTIME | FUSE_SET_ATTR_ATIME_NOW |
-                                    FUSE_SET_ATTR_MTIME_NOW | FUSE_SET_ATTR_CTIME;
+    constexpr int refused_changes = FUSE_SET_ATTR_MODE | FUSE_SET_ATTR_UID | FUSE_SET_ATTR_GID | FUSE_SET_ATTR_ATIME |
+                                    FUSE_SET_ATTR_MTIME | FUSE_SET_ATTR_ATIME_NOW | FUSE_SET_ATTR_MTIME_NOW |
+                                    FUSE_SET_ATTR_CTIME;
     if ((to_set & FUSE_SET_ATTR_SIZE) == 0 && (to_set & refused_changes) != 0) {
         fuse_reply_err(request, EPERM);
         return;
@@ -112,8 +112,7 @@ void answer_dying_requester(fuse_req_t request)
 // thread's count of such calls has not moved since, so it still waits in that call. (Appending
 // writes come with an offset too, the end of the file as the kernel knows it, which is where an
 // earlier append through the same open ended.)
-bool continues_call(const CallPart& part, pid_t requester, off_t offset,
-                    const std::optional<std::uint64_t>& calls_made)
+bool continues_call(const CallPart& part, pid_t requester, off_t offset, const std::optional<std::uint64_t>& calls_made)
 {
     return part.requester != 0 && part.requester == requester && part.next_offset == offset && part.calls_made &&
            part.calls_made == calls_made;

@@ -27,10 +27,7 @@ struct CallPart {
 class EchoOcb {
 public:
     // Allocate the echo buffer, empty.
-    EchoOcb() : buffer(new char[echo_buffer_size])
-    {
-        buffer[0] = '\0';
-    }
+    EchoOcb() : buffer(new char[echo_buffer_size]) { buffer[0] = '\0'; }
     EchoOcb(const EchoOcb&) = delete;
     EchoOcb& operator=(const EchoOcb&) = delete;
 

@@ -20,10 +20,10 @@ constexpr int pool_hi_water = 6;
 
 fuse_session* pool_session;
 
-std::mutex pool_lock;              // guards the two counts
-int threads_in_pool = 0;           // started and not yet ended
-int threads_waiting = 0;           // blocked in receive
-int pool_end_event = -1;           // readable once the last thread has ended
+std::mutex pool_lock;    // guards the two counts
+int threads_in_pool = 0; // started and not yet ended
+int threads_waiting = 0; // blocked in receive
+int pool_end_event = -1; // readable once the last thread has ended
 
 void* pool_thread(void*);
 

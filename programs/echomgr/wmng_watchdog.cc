@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     // Out of the manager's process group and terminal, so that signals for them do not reach it.
     setsid();
 
-    struct stat created{};
+    struct stat created {};
     int outcome = 0;
     // Mode 0000: should the mount go while the file stays, it lets nobody store or read a text.
     const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);

@@ -34,6 +34,8 @@ extern LatencyRecords latencies;
 // A lock under test, chosen at compile time so that take and release are inlined into the
 // measured interval: its set-up and tear-down around the run, the label of its result lines and
 // the text with which a failed thread creation ends the run.
+// clang-format 14 breaks a requires-expression's compound requirements over lines of their own.
+// clang-format off
 template <typename Lock>
 concept ContendedLock = requires {
     { Lock::label } -> std::convertible_to<const char*>;
@@ -43,6 +45,7 @@ concept ContendedLock = requires {
     Lock::release();
     Lock::close();
 };
+// clang-format on
 
 // One contending thread: after the barrier, n take-and-release cycles, each timed alone (and
 // recorded with -H), with the yield outside the interval; then its result line with its own
@@ -85,10 +88,10 @@ void* contention_thread(void* argument)
 template <ContendedLock Lock>
 int run_lock_contention(int argc, char* argv[])
 {
-    read_run_options(argc, argv,
-                     {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on),
-                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
-                      flag_option('a', &place_threads)});
+    read_run_options(
+        argc, argv,
+        {value_option('n', &lock_cycles_per_thread), flag_option('v', &trace_on), flag_option('H', &distribution_on),
+         value_option_implying('W', &worst_operations, &distribution_on), flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     const auto cycles = static_cast<std::uint64_t>(lock_cycles_per_thread);
     if (trace_on) {

@@ -26,7 +26,7 @@ extern "C" {
 
 namespace {
 
-int interval_seconds = 5;  // first argument
+int interval_seconds = 5;   // first argument
 int requested_priority = 0; // second argument; 0 leaves the inherited priority
 
 // Argument index as a number of at least 1, or otherwise when it is missing, no number or below 1.

@@ -88,7 +88,8 @@ int main(int argc, char* argv[])
     read_run_options(argc, argv, {value_option('n', &item_count), value_option('t', &reader_count)});
 
     trace = create_trace(static_cast<std::uint64_t>(item_count));
-    threads = allocate_run_array<NumberedThread>(static_cast<std::uint64_t>(reader_count) + 1, "thread table allocation");
+    threads =
+        allocate_run_array<NumberedThread>(static_cast<std::uint64_t>(reader_count) + 1, "thread table allocation");
     if (sem_init(&item_semaphore, 0, 0) != 0 || sem_init(&readers_started, 0, 0) != 0) {
         exit_with_error("semaphore init");
     }

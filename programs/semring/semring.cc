@@ -120,7 +120,8 @@ int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &passes_per_thread), value_option('t', &ring_size), flag_option('v', &trace_on),
-                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
+                      flag_option('H', &distribution_on),
+                      value_option_implying('W', &worst_operations, &distribution_on),
                       flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     const auto threads = static_cast<std::uint64_t>(ring_size);

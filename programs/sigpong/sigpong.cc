@@ -82,10 +82,10 @@ void wait_for_peer(int sent, const sigset_t& wait_mask)
 
 int main(int argc, char* argv[])
 {
-    read_run_options(argc, argv,
-                     {value_option('n', &signals_per_process), flag_option('q', &use_siginfo),
-                      flag_option('H', &distribution_on), value_option_implying('W', &worst_operations, &distribution_on),
-                      flag_option('a', &place_processes)});
+    read_run_options(
+        argc, argv,
+        {value_option('n', &signals_per_process), flag_option('q', &use_siginfo), flag_option('H', &distribution_on),
+         value_option_implying('W', &worst_operations, &distribution_on), flag_option('a', &place_processes)});
     apply_placement_option(place_processes);
     // Before the fork, so that a size that cannot be had is refused once; each process then
     // holds a copy of its own.
@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
     sigdelset(&wait_mask, SIGUSR1);
     sigdelset(&wait_mask, SIGALRM);
 
-    struct sigaction ping_action{};
+    struct sigaction ping_action {};
     if (use_siginfo) {
         ping_action.sa_flags = SA_SIGINFO;
         ping_action.sa_sigaction = ping_handler_siginfo;
@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
         ping_action.sa_handler = ping_handler;
     }
     install_handler(SIGUSR1, ping_action, exchange_set);
-    struct sigaction check_action{};
+    struct sigaction check_action {};
     check_action.sa_handler = check_handler;
     install_handler(SIGALRM, check_action, exchange_set);
 

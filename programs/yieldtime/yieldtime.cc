@@ -72,7 +72,8 @@ int main(int argc, char* argv[])
 {
     read_run_options(argc, argv,
                      {value_option('n', &yields_per_thread), flag_option('H', &distribution_on),
-                      value_option_implying('W', &worst_operations, &distribution_on), flag_option('a', &place_threads)});
+                      value_option_implying('W', &worst_operations, &distribution_on),
+                      flag_option('a', &place_threads)});
     apply_placement_option(place_threads);
     if (distribution_on) {
         latencies = create_latency_records(pair_size, static_cast<std::uint64_t>(yields_per_thread),

@@ -209,8 +209,8 @@ void EchoDeviceTest::start_manager(const std::function<void()>& before_exec)
     }
     setpgid(manager, manager);
     const bool served = wait_until([this] { return device_served() || manager_exited(); }, start_limit);
-    ASSERT_TRUE(served && device_served()) << "the manager did not mount " << device_path << "; stderr: "
-                                           << read_whole_file(err_file);
+    ASSERT_TRUE(served && device_served())
+        << "the manager did not mount " << device_path << "; stderr: " << read_whole_file(err_file);
 }
 
 ManagerEnd EchoDeviceTest::end_manager(int signal_number)

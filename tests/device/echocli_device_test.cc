@@ -48,7 +48,10 @@ public:
         return true;
     }
 
-    void type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(const std::string& keys)
+    {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
 
     const int master;
     std::string transcript;
@@ -86,9 +89,7 @@ TEST_F(EchocliWithManager, EchoesEveryWordOnTheNextLine)
 
     // Through a pipe: two words on one line, then the end of the input.
     ProgramRun piped;
-    std::thread piped_client([&] {
-        piped = run_echocli({}, "abc def\n");
-    });
+    std::thread piped_client([&] { piped = run_echocli({}, "abc def\n"); });
 
     // On a terminal: a word typed comes back; Ctrl-C during the next write ends the client at once.
     int master;
@@ -137,7 +138,10 @@ TEST_F(EchocliWithManager, StoppedAndContinuedItCarriesOn)
     }
     siginfo_t ended{};
     EXPECT_TRUE(wait_until(
-        [&] { return waitid(P_PID, static_cast<id_t>(client.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0; },
+        [&] {
+            return waitid(P_PID, static_cast<id_t>(client.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   ended.si_pid != 0;
+        },
         std::chrono::milliseconds(30000)));
     const ProgramRun run = client.stop();
     EXPECT_EQ(run.out, "open /dev/wmng , desc. =  3\n#\n>#abc\n>");

@@ -43,10 +43,10 @@ constexpr double answer_late = 8.0;
 // One step of a client's exchange on its own open.
 struct Step {
     enum Kind { Write, Read, Reopen } kind;
-    std::string bytes;   // what a write sends; what a read must receive
-    ssize_t result;      // what the call must return
-    int error = 0;       // its errno when it must fail
-    size_t asked = 2048; // what a read asks for
+    std::string bytes;               // what a write sends; what a read must receive
+    ssize_t result;                  // what the call must return
+    int error = 0;                   // its errno when it must fail
+    size_t asked = 2048;             // what a read asks for
     std::vector<size_t> pieces = {}; // a writev's or readv's pieces, each on a page of its own
 
     // The same call as a writev or readv of pieces of these sizes.
@@ -104,8 +104,8 @@ Answer timed_paged_call(int descriptor, const Step& step)
     Answer answer;
     const double start = seconds_now();
     const int count = static_cast<int>(vector.size());
-    answer.result = step.kind == Step::Write ? writev(descriptor, vector.data(), count)
-                                             : readv(descriptor, vector.data(), count);
+    answer.result =
+        step.kind == Step::Write ? writev(descriptor, vector.data(), count) : readv(descriptor, vector.data(), count);
     answer.error = answer.result < 0 ? errno : 0;
     answer.seconds = seconds_now() - start;
     for (const iovec& piece : vector) {
@@ -295,8 +295,8 @@ TEST_F(EchoManager, ServesThreeClientsSideBySide)
                 const int descriptor = open(device_path, O_RDWR);
                 const Answer written = timed_write(descriptor, text + '\0');
                 const Answer read_back = timed_read(descriptor);
-                const bool right = written.result == static_cast<ssize_t>(text.size() + 1) &&
-                                   read_back.data == text + '\0';
+                const bool right =
+                    written.result == static_cast<ssize_t>(text.size() + 1) && read_back.data == text + '\0';
                 std::printf("%s %.3f %.3f\n", right ? "right" : "wrong", written.seconds, read_back.seconds);
             });
             double write_seconds = 0;
@@ -413,7 +413,7 @@ TEST_F(EchoManager, OnlyAnEntryNamedExactlyLikeTheDeviceCountsAsACopy)
         bool directory;
         bool refused;
     } cases[] = {
-        {"wmng", true, true},   {"wmng", false, true},   {"wmngx", false, false},
+        {"wmng", true, true},   {"wmng", false, true}, {"wmngx", false, false},
         {"WMNG", false, false}, {"wmn", false, false},
     };
     for (const auto& c : cases) {
@@ -612,7 +612,7 @@ TEST_F(EchoManager, ClientWithAnIntervalTimerIsAnsweredAfterFiveSeconds)
         const int flags = c.flags;
         clients.push_back(start_child(
             [flags] {
-                struct sigaction action{};
+                struct sigaction action {};
                 action.sa_handler = count_signal;
                 action.sa_flags = flags;
                 sigaction(SIGALRM, &action, nullptr);
@@ -622,9 +622,8 @@ TEST_F(EchoManager, ClientWithAnIntervalTimerIsAnsweredAfterFiveSeconds)
                 const Answer written = timed_write(descriptor, "ticking\0"s);
                 const Answer read_back = timed_read(descriptor);
                 const int caught = signals_caught;
-                std::printf("wrote %zd (%s), read %zd %s\n%.3f %.3f %d\n", written.result,
-                            std::strerror(written.error), read_back.result, read_back.data.c_str(), written.seconds,
-                            read_back.seconds, caught);
+                std::printf("wrote %zd (%s), read %zd %s\n%.3f %.3f %d\n", written.result, std::strerror(written.error),
+                            read_back.result, read_back.data.c_str(), written.seconds, read_back.seconds, caught);
             },
             ""));
     }

@@ -12,17 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cycle_counter.h"
+#include "operation_causes.h"
 #include "processor_placement.h"
 #include "program_run.h"
-#include "operation_causes.h"
 #include "trace_activity.h"
 #include "trace_session.h"
 #include "trace_text.h"

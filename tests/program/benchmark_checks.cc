@@ -82,7 +82,8 @@ void expect_failed_thread_creation(std::string_view program, const std::vector<s
                                    const std::string& out, const std::string& err)
 {
     rlimit stack;
-    if (getrlimit(RLIMIT_STACK, &stack) != 0 || (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < unmappable_stack)) {
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 ||
+        (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < unmappable_stack)) {
         GTEST_SKIP() << "the stack-size limit cannot be raised far enough to make thread creation fail";
     }
     // The limit becomes the default stack size of new threads, and such a stack cannot be mapped.

@@ -92,8 +92,8 @@ TEST(Echocli, SendsALongWordInPieces)
     const ProgramRun run = run_echocli({file.path}, std::string(5000, 'w') + " end\n");
     EXPECT_EQ(run.out, "open " + file.path + " , desc. =  3\n#\n>#\n>#\n>#\n>#\n>");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(file.content(), std::string(2047, 'w') + '\0' + std::string(2047, 'w') + '\0' +
-                                  std::string(906, 'w') + '\0' + "end\0"s);
+    EXPECT_EQ(file.content(),
+              std::string(2047, 'w') + '\0' + std::string(2047, 'w') + '\0' + std::string(906, 'w') + '\0' + "end\0"s);
 }
 
 // A reply without NUL is shown as far as it was received: a full 2048 bytes, then a shorter

@@ -90,7 +90,8 @@ void expect_contention(const ProgramRun& run, const LockProgram& program, std::u
         EXPECT_EQ(static_cast<std::uint64_t>(std::count(trace.begin(), trace.end(), '3')), cycles);
     }
     if (distributed) {
-        const std::vector<ParsedDistribution> distributions = expect_distributions(run.out, identities_in_order, cycles);
+        const std::vector<ParsedDistribution> distributions =
+            expect_distributions(run.out, identities_in_order, cycles);
         for (size_t i = 0; i < distributions.size(); ++i) {
             const DistributionSummary& summary = distributions[i].distribution.summary;
             EXPECT_LE(summary.count * summary.min, totals[i]) << run.out;
@@ -122,33 +123,32 @@ TEST_P(LockRuns, PrintTwoResultLinesAndTheTrace)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LockRuns,
-    testing::Combine(testing::ValuesIn(lock_programs),
-                     testing::Values(RunCase{{}, 1000, false}, RunCase{{"-n", "1"}, 1, false},
-                                     RunCase{{"-n", "1", "-v"}, 1, true}, RunCase{{"-n", "3", "-v"}, 3, true},
-                                     RunCase{{"-n", "1000", "-v"}, 1000, true},
-                                     RunCase{{"-v", "-v", "-n", "0x20"}, 32, true},
-                                     RunCase{{"-n", "010", "-v"}, 8, true}, RunCase{{"-n", "12abc", "-v"}, 12, true},
-                                     RunCase{{"-n", "0", "-v"}, 1000, true}, RunCase{{"-n", "-5", "-v"}, 1000, true},
-                                     RunCase{{"-n", "5", "-n", "0", "-v"}, 5, true},
-                                     RunCase{{"-n", "5", "-n", "7", "-v"}, 7, true},
-                                     RunCase{{"-n", "50000", "-v"}, 50000, true},
-                                     RunCase{{"-H"}, 1000, false, true}, RunCase{{"-n", "1", "-H"}, 1, false, true},
-                                     RunCase{{"-H", "-v", "-n", "3"}, 3, true, true},
-                                     RunCase{{"-n", "50000", "-H", "-v", "-H"}, 50000, true, true})));
+    testing::Combine(
+        testing::ValuesIn(lock_programs),
+        testing::Values(RunCase{{}, 1000, false}, RunCase{{"-n", "1"}, 1, false}, RunCase{{"-n", "1", "-v"}, 1, true},
+                        RunCase{{"-n", "3", "-v"}, 3, true}, RunCase{{"-n", "1000", "-v"}, 1000, true},
+                        RunCase{{"-v", "-v", "-n", "0x20"}, 32, true}, RunCase{{"-n", "010", "-v"}, 8, true},
+                        RunCase{{"-n", "12abc", "-v"}, 12, true}, RunCase{{"-n", "0", "-v"}, 1000, true},
+                        RunCase{{"-n", "-5", "-v"}, 1000, true}, RunCase{{"-n", "5", "-n", "0", "-v"}, 5, true},
+                        RunCase{{"-n", "5", "-n", "7", "-v"}, 7, true}, RunCase{{"-n", "50000", "-v"}, 50000, true},
+                        RunCase{{"-H"}, 1000, false, true}, RunCase{{"-n", "1", "-H"}, 1, false, true},
+                        RunCase{{"-H", "-v", "-n", "3"}, 3, true, true},
+                        RunCase{{"-n", "50000", "-H", "-v", "-H"}, 50000, true, true})));
 
 class LockFailures : public WithoutDuble, public testing::WithParamInterface<LockProgram> {};
 
 TEST_P(LockFailures, RefuseBadCommandLines)
 {
-    expect_refusals(GetParam().name, {
-        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
-        {{"-t", "2"}, "parse command line failed\n", "invalid option -- 't'"},
-        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-v", "-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-n", "abc"}, "parse command line error\n", ""},
-        {{"-n", ""}, "parse command line error\n", ""},
-        {{"-n", "4294967296"}, "parse command line error\n", ""},
-    });
+    expect_refusals(GetParam().name,
+                    {
+                        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
+                        {{"-t", "2"}, "parse command line failed\n", "invalid option -- 't'"},
+                        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                        {{"-v", "-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                        {{"-n", "abc"}, "parse command line error\n", ""},
+                        {{"-n", ""}, "parse command line error\n", ""},
+                        {{"-n", "4294967296"}, "parse command line error\n", ""},
+                    });
 }
 
 TEST_P(LockFailures, ReportAFailedThreadCreationWithTheirOwnText)
@@ -242,7 +242,7 @@ TEST_F(Semnamed, CreatesTheSemaphoreForItsOwnerOnly)
     auto run = std::async(std::launch::async, [&setup] {
         return run_program(program_command("semnamed", {"-n", "100000000"}), setup);
     });
-    struct stat status{};
+    struct stat status {};
     bool seen = false;
     while (!seen && run.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
         seen = stat(duble_file, &status) == 0;

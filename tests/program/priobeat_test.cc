@@ -58,7 +58,8 @@ std::vector<Report> wait_for_reports(const StartedProgram& program, std::size_t 
     std::vector<Report> reports;
     while (reports.size() < count && Clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
         siginfo_t info;
         if (sigtimedwait(&set, &info, &timeout) != SIGUSR1) {
             continue;
@@ -110,14 +111,16 @@ class PriobeatReports : public PriobeatTest, public testing::WithParamInterface<
 
 // Start the reporter with its arguments and setup, take its first reports and check their pace
 // and value: two reports where the interval is short, one where it is longer.
-void expect_reports(const std::vector<std::string>& arguments, int interval_seconds, int expected, const ProgramSetup& setup = {})
+void expect_reports(const std::vector<std::string>& arguments, int interval_seconds, int expected,
+                    const ProgramSetup& setup = {})
 {
     std::vector<std::string> command = {program_path("priobeat")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::size_t wanted = interval_seconds == 1 ? 2 : 1;
     const Milliseconds interval = std::chrono::seconds(interval_seconds);
     StartedProgram program(command, setup);
-    const std::vector<Report> reports = wait_for_reports(program, wanted, interval * static_cast<int>(wanted) + lateness);
+    const std::vector<Report> reports =
+        wait_for_reports(program, wanted, interval * static_cast<int>(wanted) + lateness);
     const ProgramRun run = program.stop();
 
     EXPECT_EQ(run.out, "");
@@ -148,18 +151,19 @@ TEST_P(PriobeatReports, ComeEveryIntervalWithThePriority)
 
 // Arguments that are no number, out of range or below 1 are ignored: the interval stays 5
 // seconds, the priority stays the inherited one. Further arguments are ignored.
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, PriobeatReports,
-    testing::Values(ReportCase{{"1"}, 1, std::nullopt}, ReportCase{{"0x3"}, 3, std::nullopt},
-                    ReportCase{{"02"}, 2, std::nullopt}, ReportCase{{"1", "7"}, 1, 7},
-                    ReportCase{{"1", "0x5", "9"}, 1, 5},
-                    ReportCase{{"1", std::to_string(round_robin_maximum)}, 1, round_robin_maximum},
-                    ReportCase{{"1", std::to_string(round_robin_maximum + 1)}, 1, std::nullopt},
-                    ReportCase{{"1", "0"}, 1, std::nullopt}, ReportCase{{"1", "-3"}, 1, std::nullopt},
-                    ReportCase{{"1", "abc"}, 1, std::nullopt}, ReportCase{{"1", "4294967303"}, 1, std::nullopt},
-                    ReportCase{{}, 5, std::nullopt}, ReportCase{{"0"}, 5, std::nullopt},
-                    ReportCase{{"-3"}, 5, std::nullopt}, ReportCase{{"abc"}, 5, std::nullopt},
-                    ReportCase{{"4294967297"}, 5, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Arguments, PriobeatReports,
+                         testing::Values(ReportCase{{"1"}, 1, std::nullopt}, ReportCase{{"0x3"}, 3, std::nullopt},
+                                         ReportCase{{"02"}, 2, std::nullopt}, ReportCase{{"1", "7"}, 1, 7},
+                                         ReportCase{{"1", "0x5", "9"}, 1, 5},
+                                         ReportCase{{"1", std::to_string(round_robin_maximum)}, 1, round_robin_maximum},
+                                         ReportCase{{"1", std::to_string(round_robin_maximum + 1)}, 1, std::nullopt},
+                                         ReportCase{{"1", "0"}, 1, std::nullopt},
+                                         ReportCase{{"1", "-3"}, 1, std::nullopt},
+                                         ReportCase{{"1", "abc"}, 1, std::nullopt},
+                                         ReportCase{{"1", "4294967303"}, 1, std::nullopt},
+                                         ReportCase{{}, 5, std::nullopt}, ReportCase{{"0"}, 5, std::nullopt},
+                                         ReportCase{{"-3"}, 5, std::nullopt}, ReportCase{{"abc"}, 5, std::nullopt},
+                                         ReportCase{{"4294967297"}, 5, std::nullopt}));
 
 TEST_F(PriobeatTest, SaysSetPriorityWithoutTheRightAndGoesOn)
 {
@@ -258,7 +262,9 @@ TEST_P(PriobeatWithoutPidfd, EndsOnceItsParentHasEnded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, PriobeatWithoutPidfd, testing::Values(ENOSYS, EPERM),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(strerrorname_np(info.param)); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(strerrorname_np(info.param));
+                         });
 
 // The reporter's parent has ended before the reporter starts, so the namespace's init (its PID 1,
 // code of this test) has adopted it: it must end at once with status 0 and signal no one.

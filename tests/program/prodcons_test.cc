@@ -108,15 +108,16 @@ TEST(Prodcons, ValuesBelowOneKeepTheDefaults)
 
 TEST(Prodcons, RefusesBadCommandLines)
 {
-    expect_refusals("prodcons", {
-        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
-        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
-        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-n", "5", "-t"}, "parse command line failed\n", "option requires an argument -- 't'"},
-        {{"-n", "abc"}, "parse command line error\n", ""},
-        {{"-t", ""}, "parse command line error\n", ""},
-        {{"-t", "4294967296"}, "parse command line error\n", ""},
-    });
+    expect_refusals("prodcons",
+                    {
+                        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
+                        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+                        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                        {{"-n", "5", "-t"}, "parse command line failed\n", "option requires an argument -- 't'"},
+                        {{"-n", "abc"}, "parse command line error\n", ""},
+                        {{"-t", ""}, "parse command line error\n", ""},
+                        {{"-t", "4294967296"}, "parse command line error\n", ""},
+                    });
 }
 
 // The writer cancels the readers once its items are posted: with many readers, and with one
@@ -135,7 +136,8 @@ TEST(Prodcons, EndsOnceEveryReaderIsCancelled)
 
 TEST(Prodcons, ReportsAFailedThreadCreation)
 {
-    expect_failed_thread_creation("prodcons", {"-n", "3"}, "", "writer create error: Resource temporarily unavailable\n");
+    expect_failed_thread_creation("prodcons", {"-n", "3"}, "",
+                                  "writer create error: Resource temporarily unavailable\n");
 }
 
 } // namespace

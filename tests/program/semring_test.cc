@@ -83,32 +83,30 @@ TEST_P(SemringRuns, PrintTheRingInOrderAndItsTrace)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SemringRuns,
-    testing::Values(RunCase{{}, 2, 1000, false}, RunCase{{"-v"}, 2, 1000, true}, RunCase{{"-t", "1"}, 1, 1000, false},
-                    RunCase{{"-t", "1", "-n", "5", "-v"}, 1, 5, true},
-                    RunCase{{"-n", "1", "-t", "3", "-v"}, 3, 1, true},
-                    RunCase{{"-t", "5", "-n", "200", "-v"}, 5, 200, true},
-                    RunCase{{"-t", "17", "-n", "3", "-v"}, 17, 3, true},
-                    RunCase{{"-t", "0", "-n", "-4", "-v"}, 2, 1000, true},
-                    RunCase{{"-t", "0x8", "-n", "010", "-v"}, 8, 8, true},
-                    RunCase{{"-t", "3", "-t", "0", "-n", "2", "-v"}, 3, 2, true},
-                    RunCase{{"-v", "-t", "100", "-n", "50"}, 100, 50, true},
-                    RunCase{{"-n", "20000", "-v"}, 2, 20000, true}, RunCase{{"-H"}, 2, 1000, false, true},
-                    RunCase{{"-t", "1", "-n", "5", "-H", "-v"}, 1, 5, true, true},
-                    RunCase{{"-n", "1", "-t", "3", "-v", "-H"}, 3, 1, true, true},
-                    RunCase{{"-H", "-t", "17", "-n", "3"}, 17, 3, false, true},
-                    RunCase{{"-n", "20000", "-H", "-v", "-H"}, 2, 20000, true, true}));
+    testing::Values(
+        RunCase{{}, 2, 1000, false}, RunCase{{"-v"}, 2, 1000, true}, RunCase{{"-t", "1"}, 1, 1000, false},
+        RunCase{{"-t", "1", "-n", "5", "-v"}, 1, 5, true}, RunCase{{"-n", "1", "-t", "3", "-v"}, 3, 1, true},
+        RunCase{{"-t", "5", "-n", "200", "-v"}, 5, 200, true}, RunCase{{"-t", "17", "-n", "3", "-v"}, 17, 3, true},
+        RunCase{{"-t", "0", "-n", "-4", "-v"}, 2, 1000, true}, RunCase{{"-t", "0x8", "-n", "010", "-v"}, 8, 8, true},
+        RunCase{{"-t", "3", "-t", "0", "-n", "2", "-v"}, 3, 2, true},
+        RunCase{{"-v", "-t", "100", "-n", "50"}, 100, 50, true}, RunCase{{"-n", "20000", "-v"}, 2, 20000, true},
+        RunCase{{"-H"}, 2, 1000, false, true}, RunCase{{"-t", "1", "-n", "5", "-H", "-v"}, 1, 5, true, true},
+        RunCase{{"-n", "1", "-t", "3", "-v", "-H"}, 3, 1, true, true},
+        RunCase{{"-H", "-t", "17", "-n", "3"}, 17, 3, false, true},
+        RunCase{{"-n", "20000", "-H", "-v", "-H"}, 2, 20000, true, true}));
 
 TEST(Semring, RefusesBadCommandLines)
 {
-    expect_refusals("semring", {
-        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
-        {{"-q"}, "parse command line failed\n", "invalid option -- 'q'"},
-        {{"-t"}, "parse command line failed\n", "option requires an argument -- 't'"},
-        {{"-n", "3", "-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-t", "abc"}, "parse command line error\n", ""},
-        {{"-n", "-"}, "parse command line error\n", ""},
-        {{"-t", "-4294967296"}, "parse command line error\n", ""},
-    });
+    expect_refusals("semring",
+                    {
+                        {{"-x"}, "parse command line failed\n", "invalid option -- 'x'"},
+                        {{"-q"}, "parse command line failed\n", "invalid option -- 'q'"},
+                        {{"-t"}, "parse command line failed\n", "option requires an argument -- 't'"},
+                        {{"-n", "3", "-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                        {{"-t", "abc"}, "parse command line error\n", ""},
+                        {{"-n", "-"}, "parse command line error\n", ""},
+                        {{"-t", "-4294967296"}, "parse command line error\n", ""},
+                    });
 }
 
 // The largest settings: a trace of about 2^62 marks, and arrays of 2^31 elements.

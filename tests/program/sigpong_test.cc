@@ -35,8 +35,10 @@ SigpongLine parse_line(const std::string& line)
 {
     const std::optional<ResultLine> parsed = parse_result_line(line);
     const size_t arrow = parsed ? parsed->identity.find(" -> ") : std::string::npos;
-    const std::optional<long> self = arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(0, arrow));
-    const std::optional<long> peer = arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(arrow + 4));
+    const std::optional<long> self =
+        arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(0, arrow));
+    const std::optional<long> peer =
+        arrow == std::string::npos ? std::nullopt : whole_decimal(std::string_view(parsed->identity).substr(arrow + 4));
     const bool exact = parsed && parsed->label == "; on signal - " && self && peer;
     EXPECT_TRUE(exact) << "line: " << line;
     if (!exact) {
@@ -128,7 +130,8 @@ TEST(Sigpong, WithDistributionsEachProcessRecordsEveryWait)
             // Each value is half a round trip, from a send to the end of the wait it answers; the
             // round trips follow one another within the span, so their halves fill at most half of it.
             EXPECT_LE(2 * least_sum(summary), result.total) << run.out;
-            EXPECT_LT(run.out.find(result.identity + "\t: cycles - "), run.out.find(result.identity + "\t: distribution - "));
+            EXPECT_LT(run.out.find(result.identity + "\t: cycles - "),
+                      run.out.find(result.identity + "\t: distribution - "));
         }
     }
 }

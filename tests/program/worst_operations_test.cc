@@ -172,9 +172,9 @@ TEST(WorstLines, ADroppedWorstCountLeavesTheOutputAsWithoutIt)
             EXPECT_EQ(split_lines(run.out).size(), 2u) << program << ' ' << count << ": " << run.out;
         }
         expect_refusals(program, {
-            {{"-W"}, "parse command line failed\n", "option requires an argument -- 'W'"},
-            {{"-H", "-W", "many"}, "parse command line error\n", ""},
-        });
+                                     {{"-W"}, "parse command line failed\n", "option requires an argument -- 'W'"},
+                                     {{"-H", "-W", "many"}, "parse command line error\n", ""},
+                                 });
     }
 }
 

@@ -69,11 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Options, YieldtimeRuns,
 TEST(Yieldtime, RefusesBadCommandLinesAndTheTraceOption)
 {
     expect_refusals("yieldtime", {
-        {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
-        {{"-n", "10", "-v"}, "parse command line failed\n", "invalid option -- 'v'"},
-        {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
-        {{"-n", "abc"}, "parse command line error\n", ""},
-    });
+                                     {{"-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+                                     {{"-n", "10", "-v"}, "parse command line failed\n", "invalid option -- 'v'"},
+                                     {{"-n"}, "parse command line failed\n", "option requires an argument -- 'n'"},
+                                     {{"-n", "abc"}, "parse command line error\n", ""},
+                                 });
 }
 
 TEST(Yieldtime, ReportsAFailedThreadCreationOnStandardOutputWithoutEndOfLine)

@@ -26,8 +26,9 @@ SyscallFilter::SyscallFilter(const std::vector<SyscallRule>& rules)
         throw std::runtime_error("seccomp_init failed");
     }
     for (const SyscallRule& rule : rules) {
-        const int result = seccomp_rule_add_array(context.get(), SCMP_ACT_ERRNO(static_cast<unsigned>(rule.error)), rule.syscall,
-                                                  static_cast<unsigned>(rule.arguments.size()), rule.arguments.data());
+        const int result =
+            seccomp_rule_add_array(context.get(), SCMP_ACT_ERRNO(static_cast<unsigned>(rule.error)), rule.syscall,
+                                   static_cast<unsigned>(rule.arguments.size()), rule.arguments.data());
         if (result < 0) {
             fail("seccomp rule", -result);
         }

@@ -11,8 +11,8 @@
 // Calls of one system call whose arguments match fail with the error number (0: they return 0
 // without doing anything).
 struct SyscallRule {
-    int syscall;                         // SCMP_SYS(name)
-    int error;                           // errno value, or 0
+    int syscall; // SCMP_SYS(name)
+    int error;   // errno value, or 0
     // SCMP_A1(SCMP_CMP_EQ, value, 0) and so on, with the second datum too, which an equality
     // ignores, so that no field is left uninitialised; none: every call
     std::vector<scmp_arg_cmp> arguments;

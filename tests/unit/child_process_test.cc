@@ -63,7 +63,7 @@ TEST(ChildProcess, ATalkativeChildGetsALargeInputWhileItsOutputIsRead)
 // SIGPIPE nor finds its disposition or mask changed afterwards.
 TEST(ChildProcess, AChildThatIgnoresItsInputLeavesTheCallersSignalsAlone)
 {
-    struct sigaction before{};
+    struct sigaction before {};
     sigaction(SIGPIPE, nullptr, &before);
     ASSERT_EQ(before.sa_handler, SIG_DFL);
     sigset_t mask_before;
@@ -72,7 +72,7 @@ TEST(ChildProcess, AChildThatIgnoresItsInputLeavesTheCallersSignalsAlone)
     const ChildRun run = run_command({"/bin/true"}, std::string(4 << 20, 'y'));
     EXPECT_EQ(run.exit_status, 0);
 
-    struct sigaction after{};
+    struct sigaction after {};
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL);
     sigset_t mask_after;

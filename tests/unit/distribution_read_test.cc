@@ -60,8 +60,8 @@ TEST(ParseDistributionLines, RefuseLinesOfAnotherForm)
         EXPECT_FALSE(parse_distribution_line(line).has_value()) << line;
     }
     const char* histogram_lines[] = {
-        "2\t: histogram - ",        "2\t: histogram - 1:2 ",  "2\t: histogram - 3:2",    "2\t: histogram - 4:2 2:1",
-        "2\t: histogram - 2:1 2:1", "2\t: histogram - 2:0",   "2\t: histogram - 2:1  4:1", "2\t: histogram - 2",
+        "2\t: histogram - ",        "2\t: histogram - 1:2 ", "2\t: histogram - 3:2",      "2\t: histogram - 4:2 2:1",
+        "2\t: histogram - 2:1 2:1", "2\t: histogram - 2:0",  "2\t: histogram - 2:1  4:1", "2\t: histogram - 2",
         "\t: histogram -",          "2\t: histogram - 2:x",
     };
     for (const char* line : histogram_lines) {
@@ -96,7 +96,7 @@ TEST(ParseOutput, ADistributionWithoutItsOwnMatchingHistogramIsUnrecognised)
 {
     const std::string distribution = "2\t: distribution - count 2; min 3; p50 3; p90 5; p99 5; p99.9 5; max 5";
     const std::string cases[] = {
-        distribution,                              // alone
+        distribution,                                // alone
         distribution + "\n3\t: histogram - 2:1 4:1", // another identity's
         distribution + "\n2\t: histogram - 2:1",     // counts that do not add up
         distribution + "\n2\t: histogram - 2:1 8:1", // the maximum outside the last bucket

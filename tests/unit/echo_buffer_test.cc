@@ -25,13 +25,13 @@ TEST(EchoBuffer, StoresTheTextOfAWriteWithItsNul)
         std::string held_after; // the buffer held "old" before
     } cases[] = {
         {"hello\0"s, 0, "hello"},
-        {"abc"s, 0, "abc"},                       // no NUL: one is added
-        {"ab\0cd"s, 0, "ab"},                     // the text ends at the first NUL
-        {"\0"s, 0, ""},                           // a single NUL empties the buffer
-        {""s, 0, "old"},                          // 0 bytes change nothing
+        {"abc"s, 0, "abc"},   // no NUL: one is added
+        {"ab\0cd"s, 0, "ab"}, // the text ends at the first NUL
+        {"\0"s, 0, ""},       // a single NUL empties the buffer
+        {""s, 0, "old"},      // 0 bytes change nothing
         {std::string(1023, 'x') + '\0', 0, std::string(1023, 'x')},
-        {std::string(1023, 'x'), 0, std::string(1023, 'x')},  // its NUL still fits
-        {std::string(1024, 'x'), EMSGSIZE, "old"},            // its NUL would not fit
+        {std::string(1023, 'x'), 0, std::string(1023, 'x')}, // its NUL still fits
+        {std::string(1024, 'x'), EMSGSIZE, "old"},           // its NUL would not fit
         {std::string(1000, 'x') + std::string(24, '\0'), 0, std::string(1000, 'x')},
         {std::string(1025, 'x'), EMSGSIZE, "old"},
         {"short\0"s + std::string(1019, 'x'), EMSGSIZE, "old"}, // larger than the buffer, whatever its text
@@ -40,7 +40,8 @@ TEST(EchoBuffer, StoresTheTextOfAWriteWithItsNul)
         char buffer[echo_buffer_size];
         std::memset(buffer, '#', sizeof buffer);
         std::strcpy(buffer, "old");
-        EXPECT_EQ(store_echo_text(buffer, c.written.data(), c.written.size()), c.result) << c.written.size() << " bytes";
+        EXPECT_EQ(store_echo_text(buffer, c.written.data(), c.written.size()), c.result)
+            << c.written.size() << " bytes";
         EXPECT_EQ(held(buffer), c.held_after) << c.written.size() << " bytes";
     }
 }
@@ -55,13 +56,13 @@ TEST(EchoBuffer, ThePartsOfOneWriteStoreWhatTheWholeWould)
         std::string held_after; // the buffer held what the first part stored
     } cases[] = {
         {"abc", "def\0"s, 0, "abcdef"},
-        {"abc", "def", 0, "abcdef"},                     // no NUL yet: one is added
-        {"ab\0c"s, "def\0"s, 0, "ab"},                   // the text ended in the first part
-        {"abc", "\0def"s, 0, "abc"},                     // ... or at the start of the next
+        {"abc", "def", 0, "abcdef"},   // no NUL yet: one is added
+        {"ab\0c"s, "def\0"s, 0, "ab"}, // the text ended in the first part
+        {"abc", "\0def"s, 0, "abc"},   // ... or at the start of the next
         {"abc", "", 0, "abc"},
         {std::string(768, 'x'), std::string(255, 'y') + '\0', 0, std::string(768, 'x') + std::string(255, 'y')},
         {std::string(768, 'x'), std::string(255, 'y'), 0, std::string(768, 'x') + std::string(255, 'y')},
-        {std::string(768, 'x'), std::string(256, 'y'), EMSGSIZE, std::string(768, 'x')}, // its NUL would not fit
+        {std::string(768, 'x'), std::string(256, 'y'), EMSGSIZE, std::string(768, 'x')},  // its NUL would not fit
         {std::string(768, 'x'), std::string(257, '\0'), EMSGSIZE, std::string(768, 'x')}, // more than the buffer
         {"ab\0"s, std::string(1022, 'y'), EMSGSIZE, "ab"},
     };

@@ -234,13 +234,11 @@ TEST(LatencyRecords, RecordingTakesNoPageFault)
 
 TEST(LatencyRecords, SizesThatCannotBeHadAreRefused)
 {
-    for (const auto& [threads, operations] : {std::pair<std::uint64_t, std::uint64_t>{2, std::uint64_t{1} << 62},
-                                             {2147483647, 2147483647},
-                                             {3, largest}}) {
+    for (const auto& [threads, operations] :
+         {std::pair<std::uint64_t, std::uint64_t>{2, std::uint64_t{1} << 62}, {2147483647, 2147483647}, {3, largest}}) {
         // Copies of their own: a structured binding cannot be captured before clang 16.
-        const ProgramRun run = run_in_child([threads = threads, operations = operations] {
-            create_latency_records(threads, operations);
-        });
+        const ProgramRun run =
+            run_in_child([threads = threads, operations = operations] { create_latency_records(threads, operations); });
         EXPECT_EQ(run.out, "distribution allocation\n") << threads << " × " << operations;
         EXPECT_EQ(run.exit_status, 1);
     }

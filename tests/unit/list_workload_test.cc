@@ -133,10 +133,14 @@ TEST(DrawMeansInsert, ComparesTheDrawOver32767WithP)
         bool insert;
     };
     const Case cases[] = {
-        {0, 0.1, true},         {3276, 0.1, true},    {3277, 0.1, false},  {32767, 0.1, false},
-        {32766, 1.0, true},     {32767, 1.0, false},  {0, 2.0, true},      {32767, 2.0, true},
-        {0, 0.0, false},        {0, -0.0, false},     {0, -0.5, false},    {32767, -0.5, false},
-        {0, not_a_number, false}, {32767, not_a_number, false}, {0, 1e-9, true},
+        {0, 0.1, true},           {3276, 0.1, true},
+        {3277, 0.1, false},       {32767, 0.1, false},
+        {32766, 1.0, true},       {32767, 1.0, false},
+        {0, 2.0, true},           {32767, 2.0, true},
+        {0, 0.0, false},          {0, -0.0, false},
+        {0, -0.5, false},         {32767, -0.5, false},
+        {0, not_a_number, false}, {32767, not_a_number, false},
+        {0, 1e-9, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(draw_means_insert(c.draw, c.p), c.insert) << "draw " << c.draw << ", p " << c.p;
@@ -356,21 +360,18 @@ TEST_P(ParseRunArguments, SetsBothSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseRunArguments,
-    testing::Values(ArgumentsCase{{}, 1000, 0.1}, ArgumentsCase{{"500"}, 500, 0.1},
-                    ArgumentsCase{{"0"}, 1000, 0.1}, ArgumentsCase{{"4294967296"}, 1000, 0.1},
-                    ArgumentsCase{{"4294967297"}, 1, 0.1}, ArgumentsCase{{"-1"}, 4294967295u, 0.1},
-                    ArgumentsCase{{"4294967295"}, 4294967295u, 0.1}, ArgumentsCase{{"abc"}, 1000, 0.1},
-                    ArgumentsCase{{"12abc"}, 12, 0.1}, ArgumentsCase{{"  42"}, 42, 0.1},
-                    ArgumentsCase{{"0x10"}, 1000, 0.1},
+    testing::Values(ArgumentsCase{{}, 1000, 0.1}, ArgumentsCase{{"500"}, 500, 0.1}, ArgumentsCase{{"0"}, 1000, 0.1},
+                    ArgumentsCase{{"4294967296"}, 1000, 0.1}, ArgumentsCase{{"4294967297"}, 1, 0.1},
+                    ArgumentsCase{{"-1"}, 4294967295u, 0.1}, ArgumentsCase{{"4294967295"}, 4294967295u, 0.1},
+                    ArgumentsCase{{"abc"}, 1000, 0.1}, ArgumentsCase{{"12abc"}, 12, 0.1},
+                    ArgumentsCase{{"  42"}, 42, 0.1}, ArgumentsCase{{"0x10"}, 1000, 0.1},
                     // Beyond 64 bits the conversion saturates at 2^63 - 1, whose low 32 bits are all ones.
-                    ArgumentsCase{{"99999999999999999999"}, 4294967295u, 0.1},
-                    ArgumentsCase{{"500", "0.5"}, 500, 0.5}, ArgumentsCase{{"500", "0"}, 500, 0.1},
-                    ArgumentsCase{{"500", "-0.0"}, 500, 0.1}, ArgumentsCase{{"500", "abc"}, 500, 0.1},
-                    ArgumentsCase{{"500", "nan"}, 500, not_a_number},
-                    ArgumentsCase{{"500", "NaN"}, 500, not_a_number},
-                    ArgumentsCase{{"500", "-0.5"}, 500, -0.5}, ArgumentsCase{{"500", "2"}, 500, 2.0},
-                    ArgumentsCase{{"500", "1e-1x"}, 500, 0.1}, ArgumentsCase{{"abc", "0.25"}, 1000, 0.25},
-                    ArgumentsCase{{"7", "0.3", "9", "x"}, 7, 0.3}));
+                    ArgumentsCase{{"99999999999999999999"}, 4294967295u, 0.1}, ArgumentsCase{{"500", "0.5"}, 500, 0.5},
+                    ArgumentsCase{{"500", "0"}, 500, 0.1}, ArgumentsCase{{"500", "-0.0"}, 500, 0.1},
+                    ArgumentsCase{{"500", "abc"}, 500, 0.1}, ArgumentsCase{{"500", "nan"}, 500, not_a_number},
+                    ArgumentsCase{{"500", "NaN"}, 500, not_a_number}, ArgumentsCase{{"500", "-0.5"}, 500, -0.5},
+                    ArgumentsCase{{"500", "2"}, 500, 2.0}, ArgumentsCase{{"500", "1e-1x"}, 500, 0.1},
+                    ArgumentsCase{{"abc", "0.25"}, 1000, 0.25}, ArgumentsCase{{"7", "0.3", "9", "x"}, 7, 0.3}));
 
 // Capture what print_evaluation_time writes to standard output.
 std::string evaluation_line(CycleCount elapsed, std::uint64_t rate)

@@ -127,8 +127,8 @@ TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
 TEST(OperationCauses, AnOperationAcrossAMigrationCountsEachProcessorWhileTheThreadIsThere)
 {
     const std::string text =
-        line("prog", 101, program, 2, 0, "tracing_mark_write: start") + idle_line(3, 10, "reschedule_entry: vector=253") +
-        idle_line(3, 20, "reschedule_exit: vector=253") +
+        line("prog", 101, program, 2, 0, "tracing_mark_write: start") +
+        idle_line(3, 10, "reschedule_entry: vector=253") + idle_line(3, 20, "reschedule_exit: vector=253") +
         line("prog", 101, program, 2, 1100, switch_event("prog", 101, 'R', "hog", 500, 49)) +
         idle_line(3, 1200, "irq_handler_entry: irq=36 name=virtio1-req.0") +
         idle_line(3, 1250, "irq_handler_exit: irq=36 ret=handled") +
@@ -160,13 +160,14 @@ TEST(OperationCauses, NestedInterruptsAreCountedOnce)
                              line("prog", 101, program, 2, 1150, "hrtimer_expire_exit: hrtimer=00000000151e9e32") +
                              line("prog", 101, program, 2, 1200, "local_timer_exit: vector=236") +
                              line("prog", 101, program, 2, 1200, "softirq_entry: vec=1 [action=TIMER]") +
-                             irq(2, 1220, 1240) + line("prog", 101, program, 2, 1300, "softirq_exit: vec=1 [action=TIMER]");
+                             irq(2, 1220, 1240) +
+                             line("prog", 101, program, 2, 1300, "softirq_exit: vec=1 [action=TIMER]");
     const Matched matched = match(text, {operation(1000, 2000, 2)});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
-    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share({CauseKind::timer_tick, "tick_nohz_handler", 236}, 100),
-                                                           share({CauseKind::softirq, "TIMER", 1}, 80),
-                                                           share(virtio_irq, 20)}));
+    EXPECT_EQ(explanation.causes,
+              (std::vector<CauseShare>{share({CauseKind::timer_tick, "tick_nohz_handler", 236}, 100),
+                                       share({CauseKind::softirq, "TIMER", 1}, 80), share(virtio_irq, 20)}));
     EXPECT_EQ(explanation.own_cycles, 800u);
 }
 
@@ -181,15 +182,17 @@ TEST(OperationCauses, AnInterruptOpenBeforeTheTraceBeganIsStillOne)
     const Matched matched = match(text, {operation(1000, 2000, 2)}, {base, UINT64_MAX, {}, {}});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
-    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share(virtio_irq, 150),
-                                                           share({CauseKind::interrupt, "local timer: hrtimer_wakeup", 236}, 100)}));
+    EXPECT_EQ(explanation.causes,
+              (std::vector<CauseShare>{share(virtio_irq, 150),
+                                       share({CauseKind::interrupt, "local timer: hrtimer_wakeup", 236}, 100)}));
 }
 
 // What the trace cannot hold is left unexplained, never explained wrongly; operations it holds are
 // explained beside them.
 TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
 {
-    const std::string text = line("prog", 101, program, 2, 900, "tracing_mark_write: start") + "CPU:2 [LOST 5 EVENTS]\n" +
+    const std::string text = line("prog", 101, program, 2, 900, "tracing_mark_write: start") +
+                             "CPU:2 [LOST 5 EVENTS]\n" +
                              line("prog", 101, program, 2, 1500, "tracing_mark_write: again") +
                              line("other", 600, 600, 3, 1700, "tracing_mark_write: first of cpu 3") +
                              line("prog", 101, program, 2, 4000, "tracing_mark_write: end");
@@ -206,7 +209,8 @@ TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
         {operation(1600, 2000, 2), {base, base + 1900, {}, {}}, "the trace ends before its end"},
         {operation(1600, 2000, 2, {4}), whole, "processor 4 was not traced"},
         // Processor 3 overwrote its oldest events: its first event left is after the start.
-        {operation(1600, 2000, 2, {3}), {base, base + 5000, {2, 3}, {3}},
+        {operation(1600, 2000, 2, {3}),
+         {base, base + 5000, {2, 3}, {3}},
          "processor 3's buffer begins after its start: its oldest events were overwritten"},
         {operation(1800, 2000, 2, {3}), {base, base + 5000, {2, 3}, {3}}, std::nullopt},
     };
@@ -228,11 +232,12 @@ TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
 // trace: the program's task on its processor at its end.
 TEST(OperationCauses, AHandOffCountsTheSendersProcessorWhileTheThreadSleeps)
 {
-    const std::string text = line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
-                             line("prog", 101, program, 2, 600, "tracing_mark_write: start") + irq(2, 1050, 1150) +
-                             line("prog", 101, program, 2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
-                             idle_line(3, 1800, switch_event("swapper/3", 0, 'R', "prog", 102)) +
-                             line("prog", 102, program, 3, 2100, "tracing_mark_write: end");
+    const std::string text =
+        line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
+        line("prog", 101, program, 2, 600, "tracing_mark_write: start") + irq(2, 1050, 1150) +
+        line("prog", 101, program, 2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
+        idle_line(3, 1800, switch_event("swapper/3", 0, 'R', "prog", 102)) +
+        line("prog", 102, program, 3, 2100, "tracing_mark_write: end");
     Operation handoff{std::nullopt, {program}, base + 1000, base + 2000, 3, {2}};
     const Matched matched = match(text, {handoff});
     const OperationExplanation& explanation = matched.explanations[0];
@@ -256,11 +261,12 @@ TEST(OperationCauses, AHandOffCountsTheSendersProcessorWhileTheThreadSleeps)
 // sleeping operation's cause; the same task on a processor where no partner waits is not.
 TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
 {
-    const std::string text = line("pong", 200, 200, 3, 500, switch_event("pong", 200, 'R', "hog", 500, 120)) +
-                             line("ping", 101, program, 2, 600, switch_event("ping", 101, 'S', "swapper/2", 0)) +
-                             line("hog", 500, 500, 3, 1700, switch_event("hog", 500, 'R', "pong", 200)) +
-                             line("pong", 200, 200, 3, 1800, "sched_waking: comm=ping pid=101 prio=120 target_cpu=002") +
-                             idle_line(2, 1900, switch_event("swapper/2", 0, 'R', "ping", 101));
+    const std::string text =
+        line("pong", 200, 200, 3, 500, switch_event("pong", 200, 'R', "hog", 500, 120)) +
+        line("ping", 101, program, 2, 600, switch_event("ping", 101, 'S', "swapper/2", 0)) +
+        line("hog", 500, 500, 3, 1700, switch_event("hog", 500, 'R', "pong", 200)) +
+        line("pong", 200, 200, 3, 1800, "sched_waking: comm=ping pid=101 prio=120 target_cpu=002") +
+        idle_line(2, 1900, switch_event("swapper/2", 0, 'R', "ping", 101));
     const Operation ping{101, {program, 200}, base + 1000, base + 2000, 2, {3}};
     const Matched matched = match(text, {ping});
     const OperationExplanation& explanation = matched.explanations[0];
@@ -269,7 +275,8 @@ TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
     wakeup.from_cpu = 3;
     wakeup.to_cpu = 2;
     wakeup.delay = 100;
-    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share({CauseKind::preemption, "hog", 500, 120}, 700), wakeup}));
+    EXPECT_EQ(explanation.causes,
+              (std::vector<CauseShare>{share({CauseKind::preemption, "hog", 500, 120}, 700), wakeup}));
     EXPECT_EQ(explanation.own_cycles, 200u);
 
     const Operation unrelated{101, {program}, base + 1000, base + 2000, 2, {3}};
@@ -279,8 +286,9 @@ TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
 // A page fault of the thread is named, without a share: only its entry is traced.
 TEST(OperationCauses, APageFaultIsNamedWithoutAShare)
 {
-    const std::string text = line("prog", 101, program, 2, 1200, "page_fault_user: address=0x7f0000001000 ip=0x401000 "
-                                                                 "error_code=0x6") +
+    const std::string text = line("prog", 101, program, 2, 1200,
+                                  "page_fault_user: address=0x7f0000001000 ip=0x401000 "
+                                  "error_code=0x6") +
                              line("other", 600, 600, 3, 1300, "page_fault_user: address=0x10 ip=0x20 error_code=0x4");
     const Matched matched = match(text, {operation(1000, 2000, 2)});
     EXPECT_EQ(matched.explanations[0].causes, (std::vector<CauseShare>{share({CauseKind::page_fault, "", -1}, 0)}));

@@ -42,7 +42,7 @@ void ignore_signal(int) {}
 
 TEST(Delay, NeverReturnsEarlyWhenSignalsInterruptIt)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = ignore_signal; // no SA_RESTART: the sleep really is interrupted
     struct sigaction previous;
     ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);

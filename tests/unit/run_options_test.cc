@@ -41,9 +41,9 @@ Settings read_options(std::vector<std::string> words)
     Arguments arguments(std::move(words));
     Settings settings;
     optind = 0;
-    read_run_options(arguments.count(), arguments.vector(),
-                     {value_option('n', &settings.cycles), value_option('t', &settings.threads),
-                      flag_option('v', &settings.trace)});
+    read_run_options(
+        arguments.count(), arguments.vector(),
+        {value_option('n', &settings.cycles), value_option('t', &settings.threads), flag_option('v', &settings.trace)});
     return settings;
 }
 
@@ -88,8 +88,8 @@ TEST_P(ParseIntOptionRefuses, EndsWithParseCommandLineError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ParseIntOptionRefuses,
-                         testing::Values("", "abc", "   ", "-", "+", "x12", "2147483648", "-2147483649",
-                                         "0x80000000", "99999999999999999999", "-99999999999999999999"));
+                         testing::Values("", "abc", "   ", "-", "+", "x12", "2147483648", "-2147483649", "0x80000000",
+                                         "99999999999999999999", "-99999999999999999999"));
 
 TEST(ConvertInt, KeepsEveryValueOfTheSigned32BitRange)
 {
@@ -99,9 +99,16 @@ TEST(ConvertInt, KeepsEveryValueOfTheSigned32BitRange)
         int value;
     };
     const Case cases[] = {
-        {"-5", true, -5},       {"0", true, 0},          {"0x3", true, 3},     {" 017z", true, 15},
-        {"-2147483648", true, INT_MIN}, {"2147483647", true, 2147483647}, {"4294967297", false, 0},
-        {"-2147483649", false, 0}, {"", false, 0},       {"abc", false, 0},
+        {"-5", true, -5},
+        {"0", true, 0},
+        {"0x3", true, 3},
+        {" 017z", true, 15},
+        {"-2147483648", true, INT_MIN},
+        {"2147483647", true, 2147483647},
+        {"4294967297", false, 0},
+        {"-2147483649", false, 0},
+        {"", false, 0},
+        {"abc", false, 0},
     };
     for (const Case& c : cases) {
         int value = 0;

@@ -88,8 +88,9 @@ TEST(TraceRecorder, AtomicAppendsBeyondTheEntriesStoreNothing)
 
 TEST(TraceRecorder, RefusesASizeThatCannotBeHad)
 {
-    for (std::uint64_t entries : {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max() - 1,
-                                  std::uint64_t{1} << 62, std::uint64_t{1} << 50}) {
+    for (std::uint64_t entries :
+         {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max() - 1,
+          std::uint64_t{1} << 62, std::uint64_t{1} << 50}) {
         const ProgramRun run = run_in_child([entries] { create_trace(entries); });
         EXPECT_EQ(run.out, "trace buffer allocation\n") << entries;
         EXPECT_EQ(run.err, "");

@@ -158,9 +158,9 @@ std::vector<EventCase> event_cases()
     {
         TraceEvent e = head(2085472505424, 2, {"sh", 6803, -1}, 6803, EventKind::marker);
         e.name = "rtsuite start: semlock 1";
-        cases.push_back(
-            {"              sh-6803    (   6803) [002] ...1. 2085472505424: tracing_mark_write: rtsuite start: semlock 1",
-             e});
+        cases.push_back({"              sh-6803    (   6803) [002] ...1. 2085472505424: tracing_mark_write: rtsuite "
+                         "start: semlock 1",
+                         e});
     }
     {
         // Without the tgid column and without the flags; a comm with a dash and brackets.
@@ -183,22 +183,22 @@ TEST(TraceText, ReadsEachEventFieldByField)
 
 TEST(TraceText, CountsOtherEventsAndKeepsWhatItCannotRead)
 {
-    const TraceText trace = parse_trace_text(
-        "# tracer: nop\n"
-        "#\n"
-        "# entries-in-buffer/entries-written: 285/285   #P:15\n"
-        "#           TASK-PID       TGID    CPU#  |||||  TIMESTAMP  FUNCTION\n"
-        "\n"
-        "            bash-10  (     10) [001] d.... 70: sys_enter: NR 1 (1, 2, 3)\n"
-        "            bash-10  (     10) [001] d.... 71: sched_switch: prev_comm=bash\n"
-        "this is not a trace line\n"
-        "            bash-10  (     10) [001] d.... 72: irq_handler_entry: irq=x name=y\n");
+    const TraceText trace =
+        parse_trace_text("# tracer: nop\n"
+                         "#\n"
+                         "# entries-in-buffer/entries-written: 285/285   #P:15\n"
+                         "#           TASK-PID       TGID    CPU#  |||||  TIMESTAMP  FUNCTION\n"
+                         "\n"
+                         "            bash-10  (     10) [001] d.... 70: sys_enter: NR 1 (1, 2, 3)\n"
+                         "            bash-10  (     10) [001] d.... 71: sched_switch: prev_comm=bash\n"
+                         "this is not a trace line\n"
+                         "            bash-10  (     10) [001] d.... 72: irq_handler_entry: irq=x name=y\n");
     EXPECT_TRUE(trace.events.empty());
     EXPECT_EQ(trace.other_events, 1u);
-    EXPECT_EQ(trace.unreadable,
-              (std::vector<std::string>{"            bash-10  (     10) [001] d.... 71: sched_switch: prev_comm=bash",
-                                        "this is not a trace line",
-                                        "            bash-10  (     10) [001] d.... 72: irq_handler_entry: irq=x name=y"}));
+    EXPECT_EQ(trace.unreadable, (std::vector<std::string>{
+                                    "            bash-10  (     10) [001] d.... 71: sched_switch: prev_comm=bash",
+                                    "this is not a trace line",
+                                    "            bash-10  (     10) [001] d.... 72: irq_handler_entry: irq=x name=y"}));
     EXPECT_FALSE(trace.clock_mismatch.has_value());
 }
 
@@ -206,18 +206,18 @@ TEST(TraceText, CountsOtherEventsAndKeepsWhatItCannotRead)
 // processors wrote in between; the buffer-start annotation names its processor.
 TEST(TraceText, KeepsLostEventsBetweenTheirProcessorsEventsAndBufferStarts)
 {
-    const TraceText trace = parse_trace_text("##### CPU 3 buffer started ####\n"
-                                             "CPU:2 [LOST EVENTS]\n"
-                                             "          <idle>-0       (-------) [002] d.h1. 100: reschedule_entry: vector=253\n"
-                                             "          <idle>-0       (-------) [003] d.h1. 110: reschedule_entry: vector=253\n"
-                                             "CPU:2 [LOST 17 EVENTS]\n"
-                                             "          <idle>-0       (-------) [003] d.h1. 120: reschedule_exit: vector=253\n"
-                                             "          <idle>-0       (-------) [002] d.h1. 130: reschedule_exit: vector=253\n"
-                                             "CPU:3 [LOST 4 EVENTS]\n");
+    const TraceText trace =
+        parse_trace_text("##### CPU 3 buffer started ####\n"
+                         "CPU:2 [LOST EVENTS]\n"
+                         "          <idle>-0       (-------) [002] d.h1. 100: reschedule_entry: vector=253\n"
+                         "          <idle>-0       (-------) [003] d.h1. 110: reschedule_entry: vector=253\n"
+                         "CPU:2 [LOST 17 EVENTS]\n"
+                         "          <idle>-0       (-------) [003] d.h1. 120: reschedule_exit: vector=253\n"
+                         "          <idle>-0       (-------) [002] d.h1. 130: reschedule_exit: vector=253\n"
+                         "CPU:3 [LOST 4 EVENTS]\n");
     EXPECT_EQ(trace.buffer_started_cpus, (std::set<int>{3}));
-    EXPECT_EQ(trace.lost, (std::vector<LostEvents>{{2, std::nullopt, std::nullopt, 100},
-                                                   {2, 17, 100, 130},
-                                                   {3, 4, 120, std::nullopt}}));
+    EXPECT_EQ(trace.lost, (std::vector<LostEvents>{
+                              {2, std::nullopt, std::nullopt, 100}, {2, 17, 100, 130}, {3, 4, 120, std::nullopt}}));
     EXPECT_EQ(trace.events.size(), 4u);
 }
 

@@ -164,8 +164,9 @@ StartedChild start_child(const std::function<void()>& in_child, std::string inpu
     }
     // Set here too, so that the group exists before the parent may have to kill it.
     setpgid(child, child);
-    StartedChild started{child, std::move(input_pipe.write_end), std::move(input), std::move(out.read_end),
-                         std::move(err.read_end), started_at};
+    StartedChild started{
+        child,     std::move(input_pipe.write_end), std::move(input), std::move(out.read_end), std::move(err.read_end),
+        started_at};
     // What the pipe takes now reaches a child that is left running before it is collected.
     if (started.pending_input.empty()) {
         started.input.reset();

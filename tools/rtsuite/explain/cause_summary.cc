@@ -28,8 +28,9 @@ CauseSummary summarise_causes(const std::vector<Operation>& operations,
             ++total.operations;
             // Exact in 128 bits: cycles × excess ÷ caused, never above cycles.
             const std::uint64_t part =
-                caused <= excess ? share.cycles
-                                 : static_cast<std::uint64_t>(static_cast<unsigned __int128>(share.cycles) * excess / caused);
+                caused <= excess
+                    ? share.cycles
+                    : static_cast<std::uint64_t>(static_cast<unsigned __int128>(share.cycles) * excess / caused);
             total.excess_cycles += part;
             given += part;
         }
@@ -37,7 +38,8 @@ CauseSummary summarise_causes(const std::vector<Operation>& operations,
         summary.not_seen_cycles += excess - given;
     }
     const auto share_of = [&summary](std::uint64_t cycles) {
-        return summary.excess_cycles == 0 ? 0.0 : static_cast<double>(cycles) / static_cast<double>(summary.excess_cycles);
+        return summary.excess_cycles == 0 ? 0.0
+                                          : static_cast<double>(cycles) / static_cast<double>(summary.excess_cycles);
     };
     for (auto& [cause, total] : totals) {
         total.share = share_of(total.excess_cycles);

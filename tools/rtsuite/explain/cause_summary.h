@@ -19,11 +19,11 @@ struct CauseTotal {
 
 // The causes over the explained operations.
 struct CauseSummary {
-    std::uint64_t operations = 0;        // given
-    std::uint64_t explained = 0;         // of them, those the trace could explain
-    std::uint64_t excess_cycles = 0;     // over the explained: the sum of their cycles above the p50
-    std::vector<CauseTotal> causes;      // largest share first
-    std::uint64_t not_seen_cycles = 0;   // the excess no cause accounts for: "not seen by this kernel"
+    std::uint64_t operations = 0;      // given
+    std::uint64_t explained = 0;       // of them, those the trace could explain
+    std::uint64_t excess_cycles = 0;   // over the explained: the sum of their cycles above the p50
+    std::vector<CauseTotal> causes;    // largest share first
+    std::uint64_t not_seen_cycles = 0; // the excess no cause accounts for: "not seen by this kernel"
     double not_seen_share = 0;
 
     bool operator==(const CauseSummary&) const = default;

@@ -15,18 +15,23 @@ constexpr std::string_view tick_functions[] = {"tick_nohz_handler", "tick_sched_
 Cause interrupt_cause(const InterruptSpan& span)
 {
     switch (span.source) {
-    case InterruptSource::irq: return {CauseKind::interrupt, span.name, span.number};
-    case InterruptSource::softirq: return {CauseKind::softirq, span.name, span.number};
+    case InterruptSource::irq:
+        return {CauseKind::interrupt, span.name, span.number};
+    case InterruptSource::softirq:
+        return {CauseKind::softirq, span.name, span.number};
     case InterruptSource::local_timer:
         if (std::find(std::begin(tick_functions), std::end(tick_functions), span.timer_function) !=
             std::end(tick_functions)) {
             return {CauseKind::timer_tick, span.timer_function, span.number};
         }
-        return {CauseKind::interrupt, span.timer_function.empty() ? "local timer" : "local timer: " + span.timer_function,
-                span.number};
-    case InterruptSource::reschedule: return {CauseKind::ipi, "reschedule", span.number};
-    case InterruptSource::call_function: return {CauseKind::ipi, "call function", span.number};
-    case InterruptSource::call_function_single: return {CauseKind::ipi, "call function single", span.number};
+        return {CauseKind::interrupt,
+                span.timer_function.empty() ? "local timer" : "local timer: " + span.timer_function, span.number};
+    case InterruptSource::reschedule:
+        return {CauseKind::ipi, "reschedule", span.number};
+    case InterruptSource::call_function:
+        return {CauseKind::ipi, "call function", span.number};
+    case InterruptSource::call_function_single:
+        return {CauseKind::ipi, "call function single", span.number};
     }
     return {};
 }
@@ -289,9 +294,12 @@ private:
             const CpuPiece* piece = cpu_piece_at(activity_, step.cpu, time);
             return piece != nullptr && piece->interrupt >= 0 ? interrupt_verdict(piece->interrupt) : own();
         }
-        case TaskState::runnable: return waiting_on(thread_, step, time);
-        case TaskState::sleeping: return partner_verdict(time);
-        case TaskState::unknown: break;
+        case TaskState::runnable:
+            return waiting_on(thread_, step, time);
+        case TaskState::sleeping:
+            return partner_verdict(time);
+        case TaskState::unknown:
+            break;
         }
         return unseen();
     }

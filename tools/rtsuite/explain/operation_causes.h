@@ -16,20 +16,20 @@
 
 // One operation of a program, as its worst line and the run tell it.
 struct Operation {
-    std::optional<int> thread;     // its thread's id; else the task the trace shows on cpu at its end
-    std::vector<int> processes;    // the program's processes: its own and, for sigpong, the peer's
-    std::uint64_t start = 0;       // counter readings: the interval is [start, end)
+    std::optional<int> thread;  // its thread's id; else the task the trace shows on cpu at its end
+    std::vector<int> processes; // the program's processes: its own and, for sigpong, the peer's
+    std::uint64_t start = 0;    // counter readings: the interval is [start, end)
     std::uint64_t end = 0;
-    int cpu = -1;                  // the processor it ended on
+    int cpu = -1;                   // the processor it ended on
     std::vector<int> handover_cpus; // the processors of the threads that hand over to it
 };
 
 // What the caller knows of a trace beyond its text.
 struct TraceCoverage {
-    std::uint64_t begin = 0;          // since this reading every traced processor was traced
-    std::uint64_t end = UINT64_MAX;   // until this one
-    std::set<int> cpus;               // the processors traced; empty for all
-    std::set<int> overrun_cpus;       // processors whose buffer overwrote its oldest events
+    std::uint64_t begin = 0;        // since this reading every traced processor was traced
+    std::uint64_t end = UINT64_MAX; // until this one
+    std::set<int> cpus;             // the processors traced; empty for all
+    std::set<int> overrun_cpus;     // processors whose buffer overwrote its oldest events
 };
 
 // The kinds of causes.
@@ -47,8 +47,8 @@ enum class CauseKind {
 // A cause, named as the summary groups it.
 struct Cause {
     CauseKind kind = CauseKind::preemption;
-    std::string name; // the task's comm, the irq's name, the softirq's action, the IPI's or the timer function's
-    int number = -1;  // the task's pid, the irq number, the vector or the softirq number; -1 for none
+    std::string name;  // the task's comm, the irq's name, the softirq's action, the IPI's or the timer function's
+    int number = -1;   // the task's pid, the irq number, the vector or the softirq number; -1 for none
     int priority = -1; // a preempting task's kernel priority
 
     auto operator<=>(const Cause&) const = default;

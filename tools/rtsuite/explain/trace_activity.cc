@@ -16,19 +16,32 @@ struct InterruptEdge {
 std::optional<InterruptEdge> interrupt_edge(EventKind kind)
 {
     switch (kind) {
-    case EventKind::irq_entry: return InterruptEdge{InterruptSource::irq, true};
-    case EventKind::irq_exit: return InterruptEdge{InterruptSource::irq, false};
-    case EventKind::softirq_entry: return InterruptEdge{InterruptSource::softirq, true};
-    case EventKind::softirq_exit: return InterruptEdge{InterruptSource::softirq, false};
-    case EventKind::local_timer_entry: return InterruptEdge{InterruptSource::local_timer, true};
-    case EventKind::local_timer_exit: return InterruptEdge{InterruptSource::local_timer, false};
-    case EventKind::reschedule_entry: return InterruptEdge{InterruptSource::reschedule, true};
-    case EventKind::reschedule_exit: return InterruptEdge{InterruptSource::reschedule, false};
-    case EventKind::call_function_entry: return InterruptEdge{InterruptSource::call_function, true};
-    case EventKind::call_function_exit: return InterruptEdge{InterruptSource::call_function, false};
-    case EventKind::call_function_single_entry: return InterruptEdge{InterruptSource::call_function_single, true};
-    case EventKind::call_function_single_exit: return InterruptEdge{InterruptSource::call_function_single, false};
-    default: return std::nullopt;
+    case EventKind::irq_entry:
+        return InterruptEdge{InterruptSource::irq, true};
+    case EventKind::irq_exit:
+        return InterruptEdge{InterruptSource::irq, false};
+    case EventKind::softirq_entry:
+        return InterruptEdge{InterruptSource::softirq, true};
+    case EventKind::softirq_exit:
+        return InterruptEdge{InterruptSource::softirq, false};
+    case EventKind::local_timer_entry:
+        return InterruptEdge{InterruptSource::local_timer, true};
+    case EventKind::local_timer_exit:
+        return InterruptEdge{InterruptSource::local_timer, false};
+    case EventKind::reschedule_entry:
+        return InterruptEdge{InterruptSource::reschedule, true};
+    case EventKind::reschedule_exit:
+        return InterruptEdge{InterruptSource::reschedule, false};
+    case EventKind::call_function_entry:
+        return InterruptEdge{InterruptSource::call_function, true};
+    case EventKind::call_function_exit:
+        return InterruptEdge{InterruptSource::call_function, false};
+    case EventKind::call_function_single_entry:
+        return InterruptEdge{InterruptSource::call_function_single, true};
+    case EventKind::call_function_single_exit:
+        return InterruptEdge{InterruptSource::call_function_single, false};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -212,7 +225,8 @@ private:
             steps.pop_back();
         }
         const TaskStep* last = steps.empty() ? nullptr : &steps.back();
-        if (last == nullptr || last->state != next.state || last->cpu != next.cpu || last->queued_by != next.queued_by) {
+        if (last == nullptr || last->state != next.state || last->cpu != next.cpu ||
+            last->queued_by != next.queued_by) {
             steps.push_back(next);
         }
     }
@@ -304,8 +318,8 @@ private:
         const TaskStep last = steps_of(pid, TaskState::runnable, event.origin_cpu).back();
         if (last.state == TaskState::runnable) {
             const bool woken = last.queued_by == QueuedBy::wakeup;
-            step(pid, {event.timestamp, TaskState::runnable, event.target_cpu, woken ? QueuedBy::wakeup : QueuedBy::migration,
-                       woken ? last.event : index});
+            step(pid, {event.timestamp, TaskState::runnable, event.target_cpu,
+                       woken ? QueuedBy::wakeup : QueuedBy::migration, woken ? last.event : index});
         } else if (last.state == TaskState::sleeping) {
             step(pid, {event.timestamp, TaskState::sleeping, event.target_cpu, QueuedBy::none, 0});
         }
@@ -320,8 +334,9 @@ private:
 template <typename Element, typename Time>
 const Element* in_effect(const std::vector<Element>& elements, Time Element::*begin, std::uint64_t time)
 {
-    const auto after = std::upper_bound(elements.begin(), elements.end(), time,
-                                        [begin](std::uint64_t t, const Element& element) { return t < element.*begin; });
+    const auto after =
+        std::upper_bound(elements.begin(), elements.end(), time,
+                         [begin](std::uint64_t t, const Element& element) { return t < element.*begin; });
     return after == elements.begin() ? nullptr : &*(after - 1);
 }
 

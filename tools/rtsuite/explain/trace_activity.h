@@ -24,10 +24,10 @@ enum class InterruptSource {
 // One interrupt on one processor, from its entry to its exit.
 struct InterruptSpan {
     InterruptSource source = InterruptSource::irq;
-    int number = -1;            // irq, softirq number or vector
-    std::string name;           // irq name or softirq action
-    std::string timer_function; // the first hrtimer function run inside it, if any
-    std::uint64_t begin = 0;    // 0 when it was open when the trace began
+    int number = -1;                // irq, softirq number or vector
+    std::string name;               // irq name or softirq action
+    std::string timer_function;     // the first hrtimer function run inside it, if any
+    std::uint64_t begin = 0;        // 0 when it was open when the trace began
     std::uint64_t end = UINT64_MAX; // UINT64_MAX when it was open when the trace ended
 };
 

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -185,7 +185,8 @@ void check_kernel(const std::vector<std::string>& events)
     }
     for (const std::string& event : events) {
         const size_t colon = event.find(':');
-        const std::string enable = root + "/events/" + event.substr(0, colon) + "/" + event.substr(colon + 1) + "/enable";
+        const std::string enable =
+            root + "/events/" + event.substr(0, colon) + "/" + event.substr(colon + 1) + "/enable";
         if (colon == std::string::npos || access(enable.c_str(), W_OK) != 0) {
             throw TraceError("this kernel has no trace event " + event);
         }
@@ -359,7 +360,8 @@ void TraceSession::start(const std::vector<int>& cpus, std::uint64_t buffer_kb, 
     write_trace_file(file("tracing_on"), "0");
     for (const std::string& name : directory_names(file("per_cpu"))) {
         int cpu = -1;
-        if (name.starts_with("cpu") && std::from_chars(name.data() + 3, name.data() + name.size(), cpu).ec == std::errc()) {
+        if (name.starts_with("cpu") &&
+            std::from_chars(name.data() + 3, name.data() + name.size(), cpu).ec == std::errc()) {
             const bool recorded = std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
             const std::uint64_t size = recorded ? buffer_kb : unused_buffer_kb;
             if (std::exchange(buffer_kb_[cpu], size) != size) {

@@ -69,8 +69,8 @@ private:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
     std::string path_;
-    std::vector<int> cpus_;                     // of the recording
-    std::map<int, std::uint64_t> buffer_kb_;    // each processor's buffer as last set
+    std::vector<int> cpus_;                  // of the recording
+    std::map<int, std::uint64_t> buffer_kb_; // each processor's buffer as last set
     std::uint64_t began_ = 0;
 };
 

@@ -14,28 +14,28 @@
 
 // The events read, by what they say.
 enum class EventKind {
-    task_switch,             // sched:sched_switch
-    task_waking,             // sched:sched_waking (target: the processor the task last ran on)
-    task_wakeup,             // sched:sched_wakeup (target: the processor it will run on)
-    task_migration,          // sched:sched_migrate_task
-    irq_entry,               // irq:irq_handler_entry
-    irq_exit,                // irq:irq_handler_exit
-    softirq_entry,           // irq:softirq_entry
-    softirq_exit,            // irq:softirq_exit
-    local_timer_entry,       // irq_vectors:local_timer_entry
-    local_timer_exit,        // irq_vectors:local_timer_exit
-    reschedule_entry,        // irq_vectors:reschedule_entry
-    reschedule_exit,         // irq_vectors:reschedule_exit
-    call_function_entry,     // irq_vectors:call_function_entry
-    call_function_exit,      // irq_vectors:call_function_exit
+    task_switch,                // sched:sched_switch
+    task_waking,                // sched:sched_waking (target: the processor the task last ran on)
+    task_wakeup,                // sched:sched_wakeup (target: the processor it will run on)
+    task_migration,             // sched:sched_migrate_task
+    irq_entry,                  // irq:irq_handler_entry
+    irq_exit,                   // irq:irq_handler_exit
+    softirq_entry,              // irq:softirq_entry
+    softirq_exit,               // irq:softirq_exit
+    local_timer_entry,          // irq_vectors:local_timer_entry
+    local_timer_exit,           // irq_vectors:local_timer_exit
+    reschedule_entry,           // irq_vectors:reschedule_entry
+    reschedule_exit,            // irq_vectors:reschedule_exit
+    call_function_entry,        // irq_vectors:call_function_entry
+    call_function_exit,         // irq_vectors:call_function_exit
     call_function_single_entry, // irq_vectors:call_function_single_entry
     call_function_single_exit,  // irq_vectors:call_function_single_exit
-    hrtimer_entry,           // timer:hrtimer_expire_entry
-    hrtimer_exit,            // timer:hrtimer_expire_exit
-    signal_generate,         // signal:signal_generate
-    signal_deliver,          // signal:signal_deliver
-    page_fault,              // exceptions:page_fault_user
-    marker,                  // ftrace:print, a line written to trace_marker
+    hrtimer_entry,              // timer:hrtimer_expire_entry
+    hrtimer_exit,               // timer:hrtimer_expire_exit
+    signal_generate,            // signal:signal_generate
+    signal_deliver,             // signal:signal_deliver
+    page_fault,                 // exceptions:page_fault_user
+    marker,                     // ftrace:print, a line written to trace_marker
 };
 
 // A task as the trace names it; priority is the kernel's (120 for nice 0, 99 − p for real-time
@@ -55,13 +55,13 @@ struct TraceEvent {
     TraceTask current; // the task running when the event was written (its priority not given)
     int tgid = -1;     // current's process, -1 where the trace does not know it
     EventKind kind = EventKind::marker;
-    TraceTask task;         // switch: the next task; waking, wakeup, migration: the task; signal_generate: the receiver
-    TraceTask previous;     // switch: the task switched out
-    char previous_state = 0; // switch: the first letter of its state ('R' still runnable, 'S', 'D', ...)
-    int number = -1;        // irq number, vector, softirq number or signal number
-    int target_cpu = -1;    // waking, wakeup: the target processor; migration: the destination
-    int origin_cpu = -1;    // migration: the processor it left
-    std::string name;       // irq name, softirq action, hrtimer function, the marker's text
+    TraceTask task;     // switch: the next task; waking, wakeup, migration: the task; signal_generate: the receiver
+    TraceTask previous; // switch: the task switched out
+    char previous_state = 0;   // switch: the first letter of its state ('R' still runnable, 'S', 'D', ...)
+    int number = -1;           // irq number, vector, softirq number or signal number
+    int target_cpu = -1;       // waking, wakeup: the target processor; migration: the destination
+    int origin_cpu = -1;       // migration: the processor it left
+    std::string name;          // irq name, softirq action, hrtimer function, the marker's text
     std::uint64_t address = 0; // page fault: the address
 
     bool operator==(const TraceEvent&) const = default;

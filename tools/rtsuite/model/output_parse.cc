@@ -50,7 +50,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
 // identity, and the record with every field in the table's order, or none.
 template <typename Record, std::size_t count>
 std::optional<std::pair<std::string, Record>> parse_fields(std::string_view line, std::string_view separator,
-                                                          const FieldName<Record> (&fields)[count])
+                                                           const FieldName<Record> (&fields)[count])
 {
     const size_t at = line.find(separator);
     if (at == std::string_view::npos || at == 0) {
