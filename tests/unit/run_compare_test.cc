@@ -295,6 +295,25 @@ TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
     }
 }
 
+TEST(JudgeInterval, CallsAChangeOnlyWhenTheIntervalSettlesIt)
+{
+    const struct {
+        double change, low, high;
+        Verdict verdict;
+    } cases[] = {
+        {0.05, 0.01, 0.09, Verdict::slower},         {-0.05, -0.09, -0.01, Verdict::faster},
+        {0.05, 0.0, 0.09, Verdict::inconclusive},    // touching no change is not clearing it
+        {0.015, 0.001, 0.03, Verdict::inconclusive}, // clear of 0 but within the threshold
+        {0.0, -0.02, 0.02, Verdict::same},           {0.01, -0.019, 0.021, Verdict::inconclusive},
+        {0.0, -0.5, 0.5, Verdict::inconclusive},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(judge_interval(c.change, c.low, c.high, 0.02), c.verdict)
+            << c.change << " [" << c.low << ", " << c.high << "]";
+    }
+    EXPECT_STREQ(verdict_name(Verdict::inconclusive), "inconclusive");
+}
+
 TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
 {
     const TemporaryDirectory directory;

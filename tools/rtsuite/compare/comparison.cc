@@ -60,19 +60,6 @@ ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigur
 
 } // namespace
 
-const char* verdict_name(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::faster:
-        return "faster";
-    case Verdict::slower:
-        return "slower";
-    case Verdict::same:
-        return "same";
-    }
-    return "";
-}
-
 Verdict judge_change(double change, double p_value, double alpha, double threshold_percent)
 {
     if (p_value >= alpha || std::fabs(change) * 100 < threshold_percent) {

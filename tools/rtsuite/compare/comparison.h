@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "compared_figures.h"
-
-enum class Verdict { faster, slower, same };
-
-// "faster", "slower" or "same".
-const char* verdict_name(Verdict verdict);
+#include "verdict.h"
 
 // How a program's figure moved from the base file to the new one.
 struct FigureChange {

@@ -1,0 +1,32 @@
+#include "verdict.h"
+
+#include <cmath>
+
+const char* verdict_name(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::faster:
+        return "faster";
+    case Verdict::slower:
+        return "slower";
+    case Verdict::same:
+        return "same";
+    case Verdict::inconclusive:
+        return "inconclusive";
+    }
+    return "";
+}
+
+Verdict judge_interval(double change, double low, double high, double threshold)
+{
+    if (low > 0 && change > threshold) {
+        return Verdict::slower;
+    }
+    if (high < 0 && change < -threshold) {
+        return Verdict::faster;
+    }
+    if (low >= -threshold && high <= threshold) {
+        return Verdict::same;
+    }
+    return Verdict::inconclusive;
+}
