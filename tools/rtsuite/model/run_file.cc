@@ -18,6 +18,8 @@ constexpr int from_version_1 = 1;
 // Fields added while version 1 was written, and the settings and the order of the runs, which
 // version 2 added.
 constexpr int from_version_2 = 2;
+// The runs' process IDs and --explain's findings.
+constexpr int from_version_3 = 3;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -117,7 +119,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("histogram", &R::histogram, from_version_2),
                       field("scheduling", &R::scheduling, from_version_1),
                       field("failure", &R::failure),
-                      field("sequence", &R::sequence, from_version_2)};
+                      field("sequence", &R::sequence, from_version_2),
+                      field("pid", &R::pid, from_version_3)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -128,6 +131,61 @@ constexpr auto fields_of(std::type_identity<ProgramAggregate>)
         field("evaluation_seconds", &A::evaluation_seconds), field("trace_holder_changes", &A::trace_holder_changes),
         field("trace_longest_run", &A::trace_longest_run),   field("distribution", &A::distribution, from_version_2),
         field("histogram", &A::histogram, from_version_2),   field("run_variation", &A::run_variation, from_version_2)};
+}
+
+constexpr auto fields_of(std::type_identity<ExplainedCause>)
+{
+    using C = ExplainedCause;
+    return std::tuple{field("kind", &C::kind),
+                      field("name", &C::name),
+                      field("number", &C::number),
+                      field("priority", &C::priority),
+                      field("policy", &C::policy),
+                      field("cycles", &C::cycles),
+                      field("occurrences", &C::occurrences)};
+}
+
+constexpr auto fields_of(std::type_identity<CauseOverOperations>)
+{
+    using C = CauseOverOperations;
+    return std::tuple{field("kind", &C::kind),
+                      field("name", &C::name),
+                      field("number", &C::number),
+                      field("priority", &C::priority),
+                      field("policy", &C::policy),
+                      field("operations", &C::operations),
+                      field("excess_cycles", &C::excess_cycles),
+                      field("share", &C::share)};
+}
+
+constexpr auto fields_of(std::type_identity<ExplainedOperation>)
+{
+    using O = ExplainedOperation;
+    return std::tuple{field("run", &O::run),
+                      field("thread", &O::thread),
+                      field("cycles", &O::cycles),
+                      field("start", &O::start),
+                      field("cpu", &O::cpu),
+                      field("excess_cycles", &O::excess_cycles),
+                      field("unexplained", &O::unexplained),
+                      field("causes", &O::causes),
+                      field("own_cycles", &O::own_cycles),
+                      field("not_seen_cycles", &O::not_seen_cycles)};
+}
+
+constexpr auto fields_of(std::type_identity<ProgramExplanation>)
+{
+    using E = ProgramExplanation;
+    return std::tuple{field("worst_asked", &E::worst_asked),
+                      field("events", &E::events),
+                      field("lost_events", &E::lost_events),
+                      field("steal_percent", &E::steal_percent),
+                      field("operations", &E::operations),
+                      field("causes", &E::causes),
+                      field("operations_explained", &E::operations_explained),
+                      field("excess_cycles", &E::excess_cycles),
+                      field("not_seen_cycles", &E::not_seen_cycles),
+                      field("not_seen_share", &E::not_seen_share)};
 }
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
@@ -147,7 +205,8 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
                       field("probe", &P::probe, from_version_1),
                       field("runs", &P::runs),
-                      field("aggregate", &P::aggregate)};
+                      field("aggregate", &P::aggregate),
+                      field("explanation", &P::explanation, from_version_3)};
 }
 
 constexpr auto fields_of(std::type_identity<RunSettings>)
@@ -161,7 +220,9 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("trace", &S::trace),
                       field("distribution", &S::distribution),
                       field("time_limit_seconds", &S::time_limit_seconds),
-                      field("program_directory", &S::program_directory)};
+                      field("program_directory", &S::program_directory),
+                      field("explain", &S::explain, from_version_3),
+                      field("explain_events", &S::explain_events, from_version_3)};
 }
 
 constexpr auto fields_of(std::type_identity<SuiteReport>)

@@ -73,6 +73,7 @@ struct RunRecord {
     std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
     std::string failure;                             // why the run does not count; empty when it succeeded
     std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
+    std::optional<int> pid;      // the program's process; none in files before it
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -99,6 +100,65 @@ struct ProbeRun {
     bool operator==(const ProbeRun&) const = default;
 };
 
+// A cause's part in one of the worst operations, as --explain found it.
+struct ExplainedCause {
+    std::string kind;                  // "preemption", "interrupt", "timer_tick", "ipi", "softirq", "wakeup", ...
+    std::string name;                  // the task's comm, the irq's, the softirq's or the IPI's name
+    int number = -1;                   // pid, irq number, vector or softirq number; -1 for none
+    int priority = -1;                 // a preempting task's kernel priority (99 − p for real-time p)
+    std::optional<std::string> policy; // a preempting task's, asked after the run where it still lived
+    std::uint64_t cycles = 0;          // of the operation's interval
+    std::uint64_t occurrences = 0;     // separate interrupts, preemptions, wake-ups, migrations, faults
+
+    bool operator==(const ExplainedCause&) const = default;
+};
+
+// A cause over a program's explained worst operations.
+struct CauseOverOperations {
+    std::string kind; // as ExplainedCause's
+    std::string name;
+    int number = -1;
+    int priority = -1;
+    std::optional<std::string> policy;
+    std::uint64_t operations = 0;    // the operations it took part in
+    std::uint64_t excess_cycles = 0; // the part of their excess over the p50 given to it
+    double share = 0;                // of the explained operations' excess
+
+    bool operator==(const CauseOverOperations&) const = default;
+};
+
+// One of a program's worst operations and what the trace of its run says of it.
+struct ExplainedOperation {
+    int run = 0;        // the run, from 1
+    std::string thread; // its worst line's identity
+    std::uint64_t cycles = 0;
+    std::uint64_t start = 0; // counter reading
+    int cpu = -1;
+    std::uint64_t excess_cycles = 0;        // its interval's cycles above the program's p50
+    std::optional<std::string> unexplained; // why the trace cannot explain it
+    std::vector<ExplainedCause> causes;     // most cycles first
+    std::uint64_t own_cycles = 0;           // the program's own threads ran
+    std::uint64_t not_seen_cycles = 0;      // the trace shows nothing it waited for
+
+    bool operator==(const ExplainedOperation&) const = default;
+};
+
+// What --explain found of a program's worst operations over its runs.
+struct ProgramExplanation {
+    int worst_asked = 0;                        // K
+    std::string events;                         // "default" or "full"
+    std::uint64_t lost_events = 0;              // over its runs' traces
+    double steal_percent = 0;                   // of its runs' processors' time while they were traced
+    std::vector<ExplainedOperation> operations; // its K worst across its runs, longest first
+    std::vector<CauseOverOperations> causes;    // over the explained ones, largest share first
+    std::uint64_t operations_explained = 0;
+    std::uint64_t excess_cycles = 0; // of the explained ones, above the p50
+    std::uint64_t not_seen_cycles = 0;
+    double not_seen_share = 0;
+
+    bool operator==(const ProgramExplanation&) const = default;
+};
+
 struct ProgramReport {
     std::string name;
     std::string operation;
@@ -110,6 +170,7 @@ struct ProgramReport {
     std::optional<ProbeRun> probe;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
+    std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
 
     bool operator==(const ProgramReport&) const = default;
 };
@@ -118,15 +179,17 @@ struct ProgramReport {
 // resolved (the priority is the report's own). The command line writes these fields directly, so
 // each default is here only.
 struct RunSettings {
-    int repeat = 5;                       // runs of each program
-    std::optional<int> ops;               // -n (or the item count) of every program; else sized by min_time_seconds
-    double min_time_seconds = 0.2;        // each measuring thread's measured span at least this, in counter time
-    std::optional<std::string> placement; // for every cycle-measuring program; none: each one's own
-    std::vector<int> cpus;                // the processors to choose from, ascending, all in this process's mask
-    bool trace = false;                   // -v for the programs that record a trace
-    bool distribution = true;             // -H for the cycle-measuring programs
-    double time_limit_seconds = 300;      // per run; then its whole process group is killed
-    std::string program_directory;        // where the programs were started from
+    int repeat = 5;                         // runs of each program
+    std::optional<int> ops;                 // -n (or the item count) of every program; else sized by min_time_seconds
+    double min_time_seconds = 0.2;          // each measuring thread's measured span at least this, in counter time
+    std::optional<std::string> placement;   // for every cycle-measuring program; none: each one's own
+    std::vector<int> cpus;                  // the processors to choose from, ascending, all in this process's mask
+    bool trace = false;                     // -v for the programs that record a trace
+    bool distribution = true;               // -H for the cycle-measuring programs
+    double time_limit_seconds = 300;        // per run; then its whole process group is killed
+    std::string program_directory;          // where the programs were started from
+    int explain = 0;                        // --explain: the worst operations explained per program; 0 for none
+    std::string explain_events = "default"; // --explain-events: "default" or "full"
 
     bool operator==(const RunSettings&) const = default;
 };

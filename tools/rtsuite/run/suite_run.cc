@@ -102,6 +102,14 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
     return aggregate.distribution ? "p50" : aggregate.cycles_per_op ? "average" : "evaluation time";
 }
 
+// One run of the program, traced and its worst operations explained where --explain asks for it.
+RunRecord run_program_once(const BenchmarkProgram& program, const RunSetup& setup, int run,
+                           const SuiteSettings& settings)
+{
+    return settings.explainer && program.measures_cycles ? settings.explainer->run(program, setup, run)
+                                                         : run_once(program, setup);
+}
+
 } // namespace
 
 SuiteReport run_suite(const SuiteSettings& settings)
@@ -142,12 +150,15 @@ SuiteReport run_suite(const SuiteSettings& settings)
         choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, progress);
         for (int run = 1; run <= settings.run.repeat; ++run) {
             progress.show(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat));
-            program_report.runs.push_back(run_once(*program, setup));
+            program_report.runs.push_back(run_program_once(*program, setup, run, settings));
             program_report.runs.back().sequence = ++sequence;
             stop_if_asked();
         }
         program_report.aggregate =
             aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
+        if (settings.explainer && program->measures_cycles) {
+            program_report.explanation = settings.explainer->finish(*program, program_report.aggregate);
+        }
         if (const auto variation = program_report.aggregate.run_variation) {
             if (const auto line =
                     run_variation_warning_line(program->name, run_figure_name(program_report.aggregate), *variation)) {

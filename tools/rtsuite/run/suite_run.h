@@ -7,13 +7,15 @@
 
 #include "catalogue.h"
 #include "suite_report.h"
+#include "worst_explainer.h"
 
 // What a suite run does.
 struct SuiteSettings {
     std::vector<const BenchmarkProgram*> programs;
-    RunSettings run;             // recorded in the report as they are; the placement a known name
-    std::optional<int> priority; // SCHED_FIFO priority of every program, already known to be possible
-    bool show_progress = false;  // which program, which run, elapsed time, on standard error
+    RunSettings run;                     // recorded in the report as they are; the placement a known name
+    std::optional<int> priority;         // SCHED_FIFO priority of every program, already known to be possible
+    bool show_progress = false;          // which program, which run, elapsed time, on standard error
+    WorstExplainer* explainer = nullptr; // --explain: traces each run of a cycle-measuring program
 };
 
 // Run every selected program repeat times, one run after the other, never through a shell, each
