@@ -35,8 +35,10 @@ json without_new_fields(json document)
     document.erase("schema_version");
     document.erase("settings");
     for (json& program : document["programs"]) {
+        program.erase("explanation");
         for (json& run : program["runs"]) {
             run.erase("sequence");
+            run.erase("pid");
         }
     }
     return document;
@@ -166,8 +168,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
-        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
-        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
+        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, or none)"},
+        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

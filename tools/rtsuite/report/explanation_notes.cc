@@ -110,12 +110,14 @@ std::vector<std::string> explanation_notes(const ProgramReport& program)
     }
     const std::uint64_t unexplained = explanation.operations.size() - explanation.operations_explained;
     if (unexplained > 0 || explanation.lost_events > 0) {
-        std::string line = program.name + ": " + std::to_string(unexplained) + " left unexplained, " +
-                           std::to_string(explanation.lost_events) + " events lost";
+        std::string why;
         for (const auto& [reason, count] : reasons) {
-            line += "; " + reason + " (" + std::to_string(count) + ")";
+            why += (why.empty() ? " (" : "; ") + reason + (count > 1 ? " ×" + std::to_string(count) : "");
         }
-        lines.push_back(line);
+        lines.push_back(program.name + ": " + std::to_string(unexplained) + " of " +
+                        std::to_string(explanation.operations.size()) + " left unexplained" +
+                        (why.empty() ? "" : why + ")") + ", " + std::to_string(explanation.lost_events) +
+                        " events lost");
     }
     return lines;
 }
