@@ -92,7 +92,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
     stop_if_asked();
-    out << paired_table(report.comparison, looks.confidence);
+    out << paired_table(report.comparison, looks.confidence, TableStyle::terminal);
     out << note_line("seed " + std::to_string(plan.seed) + " (--seed repeats the order of every pair)",
                      TableStyle::terminal);
     for (const std::string& warning : report.warnings) {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "compared_figures.h"
-#include "text_table.h"
 
 namespace {
 
@@ -37,13 +36,15 @@ constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
 
 } // namespace
 
-std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence)
+std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style)
 {
-    std::string text = column_table<PairedVerdict>(paired_columns, verdicts, TableStyle::terminal);
+    std::string text = column_table<PairedVerdict>(paired_columns, verdicts, style);
+    // A Markdown list begins after a blank line.
+    text += style == TableStyle::markdown ? "\n" : "";
     text += note_line("change: new against base, the Hodges-Lehmann estimate of the paired log ratios; the verdicts "
                       "are taken on the interval at " +
                           format_number(verdict_confidence * 100, "%.4g") + " %",
-                      TableStyle::terminal);
+                      style);
     for (const PairedVerdict& verdict : verdicts) {
         if (verdict.verdict != "inconclusive") {
             continue;
@@ -52,7 +53,7 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
                               (verdict.pairs_to_settle ? "about " + std::to_string(*verdict.pairs_to_settle) +
                                                              " pairs in all would likely settle it"
                                                        : "no number of pairs is likely to settle it"),
-                          TableStyle::terminal);
+                          style);
     }
     return text;
 }
