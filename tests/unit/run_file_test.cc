@@ -143,6 +143,24 @@ TEST(RunFile, EveryCommandReadsTheFilesOfEveryLayout)
     }
 }
 
+// Files before the order was recorded took every program's runs one after the other; the seed of a
+// run file's order survives the reader whole, all 64 bits of it.
+TEST(RunFile, TheOrderOfTheRunsIsReadBackAndSequentialInFilesBeforeIt)
+{
+    SuiteReport report = read_run_file(recorded_v1);
+    report.settings = RunSettings{};
+    report.settings->seed = 18446744073709551557u;
+    json document = json::parse(report_to_json(report));
+    EXPECT_EQ(report_from_json(document.dump()).settings, report.settings);
+    document["schema_version"] = 2;
+    document["settings"].erase("order");
+    document["settings"].erase("seed");
+    const std::optional<RunSettings> older = report_from_json(document.dump()).settings;
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->order, "sequential");
+    EXPECT_FALSE(older->seed);
+}
+
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
@@ -166,8 +184,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
-        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
-        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
+        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, or none)"},
+        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "processor_placement.h"
 #include "report_formats.h"
 #include "report_table.h"
+#include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 
@@ -53,6 +54,11 @@ SuiteSettings settle(const RunArguments& arguments)
         }
     }
     settings.run.distribution = !arguments.no_distribution;
+    if (settings.run.order == "sequential") {
+        settings.run.seed.reset(); // it draws nothing
+    } else if (!settings.run.seed) {
+        settings.run.seed = fresh_order_seed();
+    }
     settings.run.cpus = settle_processors(arguments.cpus);
     if (arguments.priority) {
         if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
@@ -135,6 +141,12 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
     run->add_option("--cpus", arguments.cpus,
                     "processors to use, in taskset's list syntax (default: this process's own)")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
+    run->add_option("--order", settings.order,
+                    "interleaved (round by round, each in a random order) or sequential (each program's runs "
+                    "together)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interleaved", "sequential"}));
+    run->add_option("--seed", settings.seed, "seed of the interleaved order (default: drawn afresh)");
     run->add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority");
     for (const ReportFormat& format : report_formats()) {
         if (!format.run_option.empty()) {

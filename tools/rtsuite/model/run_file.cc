@@ -18,6 +18,8 @@ constexpr int from_version_1 = 1;
 // Fields added while version 1 was written, and the settings and the order of the runs, which
 // version 2 added.
 constexpr int from_version_2 = 2;
+// The order of the runs and its seed.
+constexpr int from_version_3 = 3;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -161,7 +163,9 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("trace", &S::trace),
                       field("distribution", &S::distribution),
                       field("time_limit_seconds", &S::time_limit_seconds),
-                      field("program_directory", &S::program_directory)};
+                      field("program_directory", &S::program_directory),
+                      field("order", &S::order, from_version_3),
+                      field("seed", &S::seed, from_version_3)};
 }
 
 constexpr auto fields_of(std::type_identity<SuiteReport>)
@@ -349,7 +353,11 @@ SuiteReport report_from_json(const std::string& text)
         throw StepFailure("not a JSON object");
     }
     SuiteReport report;
-    from_file(document, "", schema_version(document), report);
+    const int version = schema_version(document);
+    from_file(document, "", version, report);
+    if (version < from_version_3 && report.settings) {
+        report.settings->order = "sequential"; // the only order there was
+    }
     return report;
 }
 
