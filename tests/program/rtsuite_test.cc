@@ -244,35 +244,73 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 }
 
 // The run file says how it was made: every option as given or as its default resolved, and the
-// place of each run in the session's order.
+// place of each run in the session's order, which is round by round unless asked otherwise.
 TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
 {
-    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
-    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string starts = (directory / "starts").string();
+    add_program("semlock", "echo semlock >> '" + starts + "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("listst", "echo listst >> '" + starts + "'; echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run =
-        run_program({program_path("rtsuite"), "run", "listst", "semlock", "--repeat", "2", "--ops", "10",
-                     "--no-distribution", "--placement", "same", "--bin", directory.string(), "--json", json});
-    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    std::ifstream file(json);
-    const nlohmann::json report = nlohmann::json::parse(file);
-    EXPECT_EQ(report["schema_version"], 2);
-    EXPECT_EQ(report["settings"], (nlohmann::json{{"repeat", 2},
-                                                  {"ops", 10},
-                                                  {"min_time_seconds", 0.2},
-                                                  {"placement", "same"},
-                                                  {"cpus", allowed_processors()},
-                                                  {"trace", false},
-                                                  {"distribution", false},
-                                                  {"time_limit_seconds", 300.0},
-                                                  {"program_directory", directory.string()}}));
+    // The programs' starts, in order, and the run file, of a session of three runs each.
+    const auto session = [&](const std::vector<std::string>& order_options) {
+        std::filesystem::remove(starts);
+        std::vector<std::string> command{
+            program_path("rtsuite"), "run",         "listst", "semlock", "--repeat",         "3",      "--ops", "10",
+            "--no-distribution",     "--placement", "same",   "--bin",   directory.string(), "--json", json};
+        command.insert(command.end(), order_options.begin(), order_options.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        std::ifstream started(starts);
+        std::vector<std::string> names;
+        for (std::string name; std::getline(started, name);) {
+            names.push_back(name);
+        }
+        std::ifstream file(json);
+        return std::pair{names, nlohmann::json::parse(file)};
+    };
+
+    const auto [sequential_starts, sequential] = session({"--order", "sequential", "--seed", "7"});
+    EXPECT_EQ(sequential["schema_version"], run_file_schema_version);
+    EXPECT_EQ(sequential["settings"], (nlohmann::json{{"repeat", 3},
+                                                      {"ops", 10},
+                                                      {"min_time_seconds", 0.2},
+                                                      {"placement", "same"},
+                                                      {"cpus", allowed_processors()},
+                                                      {"trace", false},
+                                                      {"distribution", false},
+                                                      {"time_limit_seconds", 300.0},
+                                                      {"program_directory", directory.string()},
+                                                      {"order", "sequential"},
+                                                      {"seed", nullptr}}));
     // In the suite's order, whatever order the command line gave.
-    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 3}}) {
-        const nlohmann::json& runs = report["programs"][program]["runs"];
-        ASSERT_EQ(runs.size(), 2u);
-        EXPECT_EQ(runs[0]["sequence"], first) << report["programs"][program]["name"];
-        EXPECT_EQ(runs[1]["sequence"], first + 1) << report["programs"][program]["name"];
+    EXPECT_EQ(sequential_starts,
+              (std::vector<std::string>{"semlock", "semlock", "semlock", "listst", "listst", "listst"}));
+    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 4}}) {
+        const nlohmann::json& runs = sequential["programs"][program]["runs"];
+        ASSERT_EQ(runs.size(), 3u);
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(runs[run]["sequence"], first + run) << sequential["programs"][program]["name"];
+        }
     }
+
+    // Round by round: each round takes both programs once, the order within it drawn from the seed,
+    // which reproduces it; the records stay in the suite's order.
+    const auto [interleaved_starts, interleaved] = session({"--seed", "7"});
+    EXPECT_EQ(interleaved["settings"]["order"], "interleaved");
+    EXPECT_EQ(interleaved["settings"]["seed"], 7);
+    ASSERT_EQ(interleaved_starts.size(), 6u);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_NE(interleaved_starts[2 * round], interleaved_starts[2 * round + 1]) << "round " << round + 1;
+        for (int program = 0; program < 2; ++program) {
+            const nlohmann::json& run = interleaved["programs"][program]["runs"][round];
+            const int sequence = run["sequence"];
+            EXPECT_TRUE(sequence == 2 * round + 1 || sequence == 2 * round + 2) << run;
+            EXPECT_EQ(interleaved_starts[sequence - 1], interleaved["programs"][program]["name"]) << sequence;
+        }
+    }
+    EXPECT_EQ(session({"--seed", "7"}).first, interleaved_starts);
+    // A seed drawn afresh is recorded.
+    EXPECT_TRUE(session({}).second["settings"]["seed"].is_number_unsigned());
 }
 
 // Ctrl-C, SIGTERM or SIGHUP end the program that is running, whose process group the terminal's
@@ -675,11 +713,23 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
         int status;
         const char* row;
     } cases[] = {
-        {"30 % slower", {100}, {130}, {}, 1,
+        {"30 % slower",
+         {100},
+         {130},
+         {},
+         1,
          R"(semlock +average cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
-        {"equal sides", {100}, {100}, {"--pairs", "12"}, 0,
+        {"equal sides",
+         {100},
+         {100},
+         {"--pairs", "12"},
+         0,
          R"(semlock +average cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
-        {"noisy", {100}, {95, 100, 102, 105, 110}, {"--pairs", "10"}, 0,
+        {"noisy",
+         {100},
+         {95, 100, 102, 105, 110},
+         {"--pairs", "10"},
+         0,
          R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)"},
     };
     for (const auto& c : cases) {
@@ -700,7 +750,9 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
             << c.name;
         if (std::string(c.name) == "noisy") {
             EXPECT_TRUE(std::regex_match(
-                lines[3], std::regex(R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)")))
+                lines[3],
+                std::regex(
+                    R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)")))
                 << lines[3];
         }
     }
@@ -718,7 +770,8 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
         std::filesystem::remove(directory / "order");
         const ProgramRun run = ab({"--seed", "12345"});
         EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-        EXPECT_NE(run.out.find("\nseed 12345 (--seed repeats the order of every pair)\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nseed 12345 (--seed repeats the order of every pair)\n"), std::string::npos)
+            << run.out;
         const std::vector<std::string> sides = order();
         ASSERT_EQ(sides.size(), 20u) << run.out;
         int new_first = 0;
@@ -746,7 +799,7 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
-    EXPECT_EQ(report["schema_version"], 3);
+    EXPECT_EQ(report["schema_version"], 4);
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];
@@ -762,18 +815,17 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(session["base"]["options"], "--bin " + (directory / "base").string());
     EXPECT_EQ(session["new"]["settings"]["program_directory"], (directory / "new").string());
     EXPECT_EQ(session["looks"], nlohmann::json::array({10, 20, 40, 80}));
-    EXPECT_EQ(report["comparison"],
-              nlohmann::json::array({{{"name", "semlock"},
-                                      {"verdict", "slower"},
-                                      {"change", report["comparison"][0]["change"]},
-                                      {"interval", report["comparison"][0]["interval"]},
-                                      {"pairs", 10},
-                                      {"figure", "average cycles"},
-                                      {"base_median", 100.0},
-                                      {"new_median", 130.0},
-                                      {"pairs_to_settle", nullptr},
-                                      {"p99_change", nullptr},
-                                      {"p99_interval", nullptr}}}));
+    EXPECT_EQ(report["comparison"], nlohmann::json::array({{{"name", "semlock"},
+                                                            {"verdict", "slower"},
+                                                            {"change", report["comparison"][0]["change"]},
+                                                            {"interval", report["comparison"][0]["interval"]},
+                                                            {"pairs", 10},
+                                                            {"figure", "average cycles"},
+                                                            {"base_median", 100.0},
+                                                            {"new_median", 130.0},
+                                                            {"pairs_to_settle", nullptr},
+                                                            {"p99_change", nullptr},
+                                                            {"p99_interval", nullptr}}}));
     EXPECT_NEAR(report["comparison"][0]["change"].get<double>(), 0.3, 1e-12);
     EXPECT_NEAR(report["comparison"][0]["interval"]["low"].get<double>(), 0.3, 1e-12);
 

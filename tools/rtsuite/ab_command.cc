@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 
 #include "command_failure.h"
 #include "output_file.h"
@@ -11,9 +10,11 @@
 #include "paired_report.h"
 #include "paired_session.h"
 #include "run_file.h"
+#include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
+#include "verdict.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
     const LookPlan looks = look_plan(arguments.pairs);
-    plan.seed = arguments.seed ? *arguments.seed : std::random_device{}() * 0x100000000ull + std::random_device{}();
+    plan.seed = arguments.seed ? *arguments.seed : fresh_order_seed();
     plan.looks = looks.looks;
     plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
     plan.show_progress = isatty(STDERR_FILENO) == 1;
@@ -121,6 +122,8 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     CLI::App* ab = app.add_subcommand("ab", "run two sides of the same programs in pairs and say which is faster");
     arguments.shared.settings.program_directory = program_dir;
     arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
+    // Each side takes one program's runs after the other's, so it draws no order of its own.
+    arguments.shared.settings.order = "sequential";
     add_program_argument(*ab, arguments.shared.programs);
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
     ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();

@@ -3,6 +3,7 @@
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
 //               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
+//               [--order interleaved|sequential] [--seed N]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
 //   rtsuite export --format table|markdown|json|svg|gbench RUN.json
 //   rtsuite ab --base "RUN OPTIONS" --new "RUN OPTIONS" [PROGRAM...] [--pairs N | --budget SECONDS]

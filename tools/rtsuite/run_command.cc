@@ -14,6 +14,7 @@
 #include "processor_placement.h"
 #include "report_formats.h"
 #include "report_table.h"
+#include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 
@@ -134,6 +135,12 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
     run->add_option("--repeat", arguments.settings.repeat, "runs of each program")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
+    run->add_option("--order", arguments.settings.order,
+                    "interleaved (round by round, each in a random order) or sequential (each program's runs "
+                    "together)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interleaved", "sequential"}));
+    run->add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)");
     add_run_setting_options(*run, arguments);
     for (const ReportFormat& format : report_formats()) {
         if (!format.run_option.empty()) {
@@ -154,6 +161,11 @@ SuiteSettings settle_run_arguments(const RunArguments& arguments)
         }
     }
     settings.run.distribution = !arguments.no_distribution;
+    if (settings.run.order == "sequential") {
+        settings.run.seed.reset(); // it draws nothing
+    } else if (!settings.run.seed) {
+        settings.run.seed = fresh_order_seed();
+    }
     settings.run.cpus = settle_processors(arguments.cpus);
     if (arguments.priority) {
         if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {

@@ -27,8 +27,8 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
 // Add the PROGRAM arguments, checked against the catalogue, to command.
 void add_program_argument(CLI::App& command, std::vector<std::string>& programs);
 
-// Add the options that decide how each run is made (run's own but PROGRAM, --repeat and the reports)
-// to command, read into arguments.
+// Add the options that decide how each run is made (run's own but PROGRAM, --repeat, --order,
+// --seed and the reports) to command, read into arguments.
 void add_run_setting_options(CLI::App& command, RunArguments& arguments);
 
 // The settings the arguments ask for, with what the machine can give checked: throws StepFailure

@@ -18,8 +18,10 @@ constexpr int from_version_1 = 1;
 // Fields added while version 1 was written, and the settings and the order of the runs, which
 // version 2 added.
 constexpr int from_version_2 = 2;
-// The A/B session's sides, pairs and verdicts.
+// The order of the runs and its seed.
 constexpr int from_version_3 = 3;
+// The A/B session's sides, pairs and verdicts.
+constexpr int from_version_4 = 4;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -120,8 +122,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("scheduling", &R::scheduling, from_version_1),
                       field("failure", &R::failure),
                       field("sequence", &R::sequence, from_version_2),
-                      field("side", &R::side, from_version_3),
-                      field("pair", &R::pair, from_version_3)};
+                      field("side", &R::side, from_version_4),
+                      field("pair", &R::pair, from_version_4)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -143,7 +145,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
 {
     using P = ProgramReport;
     return std::tuple{field("name", &P::name),
-                      field("side", &P::side, from_version_3),
+                      field("side", &P::side, from_version_4),
                       field("operation", &P::operation),
                       field("placement", &P::placement, from_version_1),
                       field("cpus", &P::cpus, from_version_1),
@@ -166,7 +168,9 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("trace", &S::trace),
                       field("distribution", &S::distribution),
                       field("time_limit_seconds", &S::time_limit_seconds),
-                      field("program_directory", &S::program_directory)};
+                      field("program_directory", &S::program_directory),
+                      field("order", &S::order, from_version_3),
+                      field("seed", &S::seed, from_version_3)};
 }
 
 constexpr auto fields_of(std::type_identity<SessionSide>)
@@ -220,8 +224,8 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("programs", &S::programs),
                       field("warnings", &S::warnings, from_version_1),
                       field("all_succeeded", &S::all_succeeded),
-                      field("session", &S::session, from_version_3),
-                      field("comparison", &S::comparison, from_version_3)};
+                      field("session", &S::session, from_version_4),
+                      field("comparison", &S::comparison, from_version_4)};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
@@ -397,7 +401,11 @@ SuiteReport report_from_json(const std::string& text)
         throw StepFailure("not a JSON object");
     }
     SuiteReport report;
-    from_file(document, "", schema_version(document), report);
+    const int version = schema_version(document);
+    from_file(document, "", version, report);
+    if (version < from_version_3 && report.settings) {
+        report.settings->order = "sequential"; // the only order there was
+    }
     return report;
 }
 

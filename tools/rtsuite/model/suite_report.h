@@ -130,6 +130,10 @@ struct RunSettings {
     bool distribution = true;             // -H for the cycle-measuring programs
     double time_limit_seconds = 300;      // per run; then its whole process group is killed
     std::string program_directory;        // where the programs were started from
+    // "interleaved": round by round, each round's programs in a random order drawn from seed;
+    // "sequential": each program's runs one after the other (files before it was recorded).
+    std::string order = "interleaved";
+    std::optional<std::uint64_t> seed; // of the interleaved order
 
     bool operator==(const RunSettings&) const = default;
 };
