@@ -20,6 +20,8 @@ constexpr int from_version_1 = 1;
 constexpr int from_version_2 = 2;
 // The order of the runs and its seed.
 constexpr int from_version_3 = 3;
+// The A/B session's sides, pairs and verdicts.
+constexpr int from_version_4 = 4;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -119,7 +121,9 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("histogram", &R::histogram, from_version_2),
                       field("scheduling", &R::scheduling, from_version_1),
                       field("failure", &R::failure),
-                      field("sequence", &R::sequence, from_version_2)};
+                      field("sequence", &R::sequence, from_version_2),
+                      field("side", &R::side, from_version_4),
+                      field("pair", &R::pair, from_version_4)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -141,6 +145,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
 {
     using P = ProgramReport;
     return std::tuple{field("name", &P::name),
+                      field("side", &P::side, from_version_4),
                       field("operation", &P::operation),
                       field("placement", &P::placement, from_version_1),
                       field("cpus", &P::cpus, from_version_1),
@@ -168,6 +173,47 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("seed", &S::seed, from_version_3)};
 }
 
+constexpr auto fields_of(std::type_identity<SessionSide>)
+{
+    using S = SessionSide;
+    return std::tuple{field("options", &S::options), field("settings", &S::settings),
+                      field("priority", &S::priority)};
+}
+
+constexpr auto fields_of(std::type_identity<SessionSettings>)
+{
+    using S = SessionSettings;
+    return std::tuple{field("seed", &S::seed),
+                      field("base", &S::base),
+                      field("new", &S::candidate),
+                      field("pairs", &S::pairs),
+                      field("looks", &S::looks),
+                      field("verdict_confidence", &S::verdict_confidence),
+                      field("threshold_percent", &S::threshold_percent),
+                      field("budget_seconds", &S::budget_seconds)};
+}
+
+constexpr auto fields_of(std::type_identity<ChangeInterval>)
+{
+    return std::tuple{field("low", &ChangeInterval::low), field("high", &ChangeInterval::high)};
+}
+
+constexpr auto fields_of(std::type_identity<PairedVerdict>)
+{
+    using V = PairedVerdict;
+    return std::tuple{field("name", &V::name),
+                      field("verdict", &V::verdict),
+                      field("change", &V::change),
+                      field("interval", &V::interval),
+                      field("pairs", &V::pairs),
+                      field("figure", &V::figure),
+                      field("base_median", &V::base_median),
+                      field("new_median", &V::new_median),
+                      field("pairs_to_settle", &V::pairs_to_settle),
+                      field("p99_change", &V::p99_change),
+                      field("p99_interval", &V::p99_interval)};
+}
+
 constexpr auto fields_of(std::type_identity<SuiteReport>)
 {
     using S = SuiteReport;
@@ -177,7 +223,9 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("priority", &S::priority, from_version_1),
                       field("programs", &S::programs),
                       field("warnings", &S::warnings, from_version_1),
-                      field("all_succeeded", &S::all_succeeded)};
+                      field("all_succeeded", &S::all_succeeded),
+                      field("session", &S::session, from_version_4),
+                      field("comparison", &S::comparison, from_version_4)};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).

@@ -118,8 +118,9 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     ProgramReport& report = plan.report;
     report.aggregate = aggregate_runs(report.runs, report.ops_per_run, session.report.machine.cycles_per_second);
     if (const auto variation = report.aggregate.run_variation) {
-        if (const auto line =
-                run_variation_warning_line(plan.program->name, run_figure_name(report.aggregate), *variation)) {
+        // An A/B session warns of each side on its own.
+        const std::string name = std::string(plan.program->name) + (report.side ? " (" + *report.side + " side)" : "");
+        if (const auto line = run_variation_warning_line(name, run_figure_name(report.aggregate), *variation)) {
             session.variation_lines.push_back(*line);
         }
     }
