@@ -26,6 +26,17 @@ struct RunArguments {
 // Add the `run` subcommand to app, its options read into arguments; program_dir is --bin's default.
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir);
 
+// Add the PROGRAM arguments, checked against the catalogue, to command.
+void add_program_argument(CLI::App& command, std::vector<std::string>& programs);
+
+// Add the options that decide how each run is made (run's own but PROGRAM, --repeat, --order,
+// --seed, --explain, --explain-events and the reports) to command, read into arguments.
+void add_run_setting_options(CLI::App& command, RunArguments& arguments);
+
+// The settings the arguments ask for, with what the machine can give checked: throws StepFailure
+// at a processor outside this process's mask or a priority that cannot be had.
+SuiteSettings settle_run_arguments(const RunArguments& arguments);
+
 // Opens --explain's trace session with these events; throws TraceError with the reason it cannot.
 using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std::vector<std::string>& events)>;
 
