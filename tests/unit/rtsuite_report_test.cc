@@ -439,6 +439,55 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
 }
 
+// --explain's worst operations sit on their program's percentile line, the longest at its maximum,
+// hollow where left unexplained; each cause shown has a bar of its share, the part not seen last.
+TEST(ReportSvg, MarksTheWorstOperationsAndDrawsABarPerCause)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-explained-chart-" + std::to_string(getpid()) + ".svg");
+    const auto xpath = [&](const SuiteReport& report, const std::string& query) {
+        {
+            std::ofstream file(path);
+            file << report_svg(report);
+        }
+        const ProgramRun run = run_program({"/usr/bin/xmllint", "--xpath", query, path});
+        std::filesystem::remove(path);
+        EXPECT_EQ(run.exit_status, 0) << query << ": " << run.err;
+        return run.out;
+    };
+    const SuiteReport report = sample_report();
+    EXPECT_EQ(xpath(report, "count(//*[local-name()='circle'][@class='worst'])"), "2\n");
+    EXPECT_EQ(xpath(report, "count(//*[local-name()='circle'][@class='worst'][@fill='white'])"), "1\n");
+    EXPECT_EQ(xpath(report, "string(//*[local-name()='circle'][@class='worst'][@fill='white']/*)"),
+              "semlock run 2, thread 3: 9000 cycles, left unexplained: lost events on processor 3\n");
+    std::istringstream listed(xpath(report, "string(//*[local-name()='polyline'][@class='percentile']/@points)"));
+    std::vector<std::string> points{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
+    ASSERT_FALSE(points.empty());
+    const std::string longest = xpath(report, "concat(//*[local-name()='circle'][@class='worst'][1]/@cx, ',', "
+                                              "//*[local-name()='circle'][@class='worst'][1]/@cy)");
+    EXPECT_EQ(longest, points.back() + "\n");
+
+    // 9000, 500 and 2470 of the 11970 cycles' excess, on bars of 400 for the whole.
+    std::istringstream widths(xpath(report, "concat(//*[local-name()='rect'][@class='cause'][1]/@width, ' ', "
+                                            "//*[local-name()='rect'][@class='cause'][2]/@width, ' ', "
+                                            "//*[local-name()='rect'][@class='cause'][3]/@width, ' ', "
+                                            "count(//*[local-name()='rect'][@class='cause']))"));
+    double preempted = 0, ticked = 0, not_seen = 0;
+    int bars = 0;
+    widths >> preempted >> ticked >> not_seen >> bars;
+    EXPECT_EQ(bars, 3);
+    EXPECT_NEAR(preempted, 400 * 9000.0 / 11970, 0.01);
+    EXPECT_NEAR(ticked, 400 * 500.0 / 11970, 0.01);
+    EXPECT_NEAR(not_seen, 400 * 2470.0 / 11970, 0.01);
+    EXPECT_EQ(xpath(report, "string(//*[local-name()='text'][.='not seen by this kernel']/following-sibling::*[2])"),
+              "21 % (steal 0.2 %)\n");
+
+    SuiteReport unexplained = report;
+    unexplained.programs[0].explanation.reset();
+    EXPECT_EQ(xpath(unexplained, "count(//*[local-name()='circle'] | //*[local-name()='rect'][@class='cause'])"),
+              "0\n");
+}
+
 // The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
 TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {

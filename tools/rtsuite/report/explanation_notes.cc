@@ -21,14 +21,6 @@ std::string cycles_text(std::uint64_t cycles)
     return text;
 }
 
-// A share as a percentage: whole, with one decimal below 10 %.
-std::string percent_text(double fraction)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.1f %%" : "%.0f %%", fraction * 100);
-    return text;
-}
-
 // A preempting task's scheduling: its policy and real-time priority where they were asked, else
 // its kernel priority.
 std::string scheduling_text(const CauseOverOperations& cause)
@@ -45,6 +37,13 @@ std::string scheduling_text(const CauseOverOperations& cause)
 }
 
 } // namespace
+
+std::string percent_text(double fraction)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.1f %%" : "%.0f %%", fraction * 100);
+    return text;
+}
 
 std::string cause_label(const CauseOverOperations& cause)
 {
@@ -73,6 +72,24 @@ std::string cause_label(const CauseOverOperations& cause)
     return cause.kind == "page_fault" ? "page faults" : cause.kind;
 }
 
+std::vector<LabelledShare> shown_shares(const ProgramExplanation& explanation)
+{
+    std::vector<LabelledShare> shares;
+    double others = 0;
+    for (size_t i = 0; i < explanation.causes.size(); ++i) {
+        if (i < causes_named) {
+            shares.push_back({cause_label(explanation.causes[i]), explanation.causes[i].share});
+        } else {
+            others += explanation.causes[i].share;
+        }
+    }
+    if (explanation.causes.size() > causes_named) {
+        shares.push_back({std::to_string(explanation.causes.size() - causes_named) + " other causes", others});
+    }
+    shares.push_back({"not seen by this kernel", explanation.not_seen_share});
+    return shares;
+}
+
 std::vector<std::string> explanation_notes(const ProgramReport& program)
 {
     if (!program.explanation) {
@@ -85,22 +102,14 @@ std::vector<std::string> explanation_notes(const ProgramReport& program)
         lines.push_back(head + ", none explained");
     } else {
         std::string line = head + ", " + cycles_text(explanation.excess_cycles) + " cycles over p50: ";
-        double others = 0;
-        for (size_t i = 0; i < explanation.causes.size(); ++i) {
-            if (i < causes_named) {
-                line += cause_label(explanation.causes[i]) + " " + percent_text(explanation.causes[i].share) + ", ";
-            } else {
-                others += explanation.causes[i].share;
-            }
+        for (const LabelledShare& shown : shown_shares(explanation)) {
+            line += shown.label + " " + percent_text(shown.share) + ", ";
         }
-        if (explanation.causes.size() > causes_named) {
-            line += std::to_string(explanation.causes.size() - causes_named) + " other causes " + percent_text(others) +
-                    ", ";
-        }
+        // The last is the part not seen, which the steal time beside it may account for.
+        line.resize(line.size() - 2);
         char steal[32];
         std::snprintf(steal, sizeof steal, "%.1f %%", explanation.steal_percent);
-        lines.push_back(line + "not seen by this kernel " + percent_text(explanation.not_seen_share) + " (steal " +
-                        steal + ")");
+        lines.push_back(line + " (steal " + steal + ")");
     }
     std::map<std::string, int> reasons;
     for (const ExplainedOperation& operation : explanation.operations) {
