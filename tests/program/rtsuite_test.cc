@@ -364,6 +364,38 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
     }
 }
 
+// --explain needs root: an unprivileged rtsuite (as nobody when the test has root) says so and
+// starts nothing, writes no report and leaves no trace instance behind.
+TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
+{
+    const std::filesystem::path mark = directory / "ran";
+    add_program("semlock", "touch '" + mark.string() + "'");
+    // Open to nobody, so that a run it should not have started could leave its mark and its report.
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    const std::string json = (directory / "report.json").string();
+    std::vector<std::string> command = {program_path("rtsuite"), "run",    "--explain=3", "semlock", "--bin",
+                                        directory.string(),      "--json", json};
+    if (geteuid() == 0) {
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const auto instances = [] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/kernel/tracing/instances", error)) {
+            names.push_back(entry.path().filename());
+        }
+        return names;
+    };
+    const std::vector<std::string> instances_before = instances();
+    const ProgramRun run = run_program(command);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "rtsuite run: explain: tracing needs root\n");
+    EXPECT_FALSE(std::filesystem::exists(mark));
+    EXPECT_FALSE(std::filesystem::exists(json));
+    EXPECT_EQ(instances(), instances_before);
+}
+
 // A report written over a longer file leaves nothing of the old content behind.
 TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
 {
