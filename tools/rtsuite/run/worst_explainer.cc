@@ -19,6 +19,13 @@ constexpr const char* system_root = "/";
 // The bytes one event takes in the buffer, its header included, about: sched_switch's 64 rounded up.
 constexpr std::uint64_t event_bytes = 64;
 
+// The events one hand-off writes with the event set: its waking, the two switches and the IPI that
+// wakes an idle processor; the full set adds sched_wakeup and, in sigpong, the two signal events.
+std::size_t events_per_handoff(const std::string& events)
+{
+    return events == "full" ? 7 : 4;
+}
+
 // The run file's name of each kind of cause.
 constexpr std::pair<CauseKind, const char*> cause_kind_names[] = {
     {CauseKind::preemption, "preemption"}, {CauseKind::interrupt, "interrupt"},
@@ -285,7 +292,7 @@ RunRecord WorstExplainer::run(const BenchmarkProgram& program, const RunSetup& s
     traced.options.worst = worst_;
     const RunPlacement placement{setup.cpus, setup.options.bind_each_thread};
     ProgramTraces& traces = traces_[std::string(program.name)];
-    const std::uint64_t buffer_kb = trace_buffer_kb(program, setup.options.ops, explain_event_set(events_).size(),
+    const std::uint64_t buffer_kb = trace_buffer_kb(program, setup.options.ops, events_per_handoff(events_),
                                                     setup.cpus.size(), physical_memory_bytes());
     std::optional<std::string> trace_failure;
     const std::map<int, CpuTimes> before = read_cpu_times(system_root);
