@@ -281,7 +281,9 @@ TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
                                                       {"time_limit_seconds", 300.0},
                                                       {"program_directory", directory.string()},
                                                       {"order", "sequential"},
-                                                      {"seed", nullptr}}));
+                                                      {"seed", nullptr},
+                                                      {"explain", 0},
+                                                      {"explain_events", "default"}}));
     // In the suite's order, whatever order the command line gave.
     EXPECT_EQ(sequential_starts,
               (std::vector<std::string>{"semlock", "semlock", "semlock", "listst", "listst", "listst"}));
@@ -360,6 +362,38 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
         EXPECT_EQ(run.err, "rtsuite run: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
     }
+}
+
+// --explain needs root: an unprivileged rtsuite (as nobody when the test has root) says so and
+// starts nothing, writes no report and leaves no trace instance behind.
+TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
+{
+    const std::filesystem::path mark = directory / "ran";
+    add_program("semlock", "touch '" + mark.string() + "'");
+    // Open to nobody, so that a run it should not have started could leave its mark and its report.
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    const std::string json = (directory / "report.json").string();
+    std::vector<std::string> command = {program_path("rtsuite"), "run",    "--explain=3", "semlock", "--bin",
+                                        directory.string(),      "--json", json};
+    if (geteuid() == 0) {
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const auto instances = [] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/kernel/tracing/instances", error)) {
+            names.push_back(entry.path().filename());
+        }
+        return names;
+    };
+    const std::vector<std::string> instances_before = instances();
+    const ProgramRun run = run_program(command);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "rtsuite run: explain: tracing needs root\n");
+    EXPECT_FALSE(std::filesystem::exists(mark));
+    EXPECT_FALSE(std::filesystem::exists(json));
+    EXPECT_EQ(instances(), instances_before);
 }
 
 // A report written over a longer file leaves nothing of the old content behind.
@@ -799,7 +833,7 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
-    EXPECT_EQ(report["schema_version"], 4);
+    EXPECT_EQ(report["schema_version"], run_file_schema_version);
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];

@@ -192,6 +192,28 @@ TEST(AggregateRuns, RunVariationIsOfThePerRunFigure)
     }
 }
 
+// What --explain could find of two worst operations: one preempted by a SCHED_FIFO hog and ticked,
+// one left unexplained.
+ProgramExplanation sample_explanation()
+{
+    ProgramExplanation explanation;
+    explanation.worst_asked = 2;
+    explanation.events = "full";
+    explanation.lost_events = 12;
+    explanation.steal_percent = 0.25;
+    const ExplainedCause hog{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
+    const ExplainedCause tick{"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 500, 2};
+    explanation.operations = {{1, "2", 12000, 5'000'000, 2, 11970, std::nullopt, {hog, tick}, 2000, 500},
+                              {2, "3", 9000, 6'000'000, 3, 8969, "lost events on processor 3", {}, 0, 0}};
+    explanation.causes = {{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 1, 9000, 9000.0 / 11970},
+                          {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 1, 500, 500.0 / 11970}};
+    explanation.operations_explained = 1;
+    explanation.excess_cycles = 11970;
+    explanation.not_seen_cycles = 2470;
+    explanation.not_seen_share = 2470.0 / 11970;
+    return explanation;
+}
+
 // A report with every kind of figure, present and absent.
 SuiteReport sample_report()
 {
@@ -230,8 +252,11 @@ SuiteReport sample_report()
     second_run.distribution->p50 = 31;
     run.sequence = 1;
     second_run.sequence = 2;
+    run.pid = 4242;
+    second_run.pid = 4243;
     semlock.runs = {run, second_run};
     semlock.aggregate = aggregate_runs(semlock.runs, 1000, report.machine.cycles_per_second);
+    semlock.explanation = sample_explanation();
     ProgramReport listst;
     listst.name = "listst";
     listst.operation = "list insert or search, 1 thread";
@@ -267,7 +292,8 @@ SuiteReport sample_report()
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
     report.settings = RunSettings{
-        2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin", "interleaved", 18446744073709551557u};
+        2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin", "interleaved", 18446744073709551557u,
+        2, "full"};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
@@ -310,15 +336,16 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
                                        "warnings", "all_succeeded", "session", "comparison"}));
     EXPECT_EQ(keys_of(document["settings"]),
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
-                    "time_limit_seconds", "program_directory", "order", "seed"}));
+                    "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
                                                   "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
-                                      "ops_chosen_by", "probe", "runs", "aggregate", "side"}));
-    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
-                                                 "out", "err", "results", "evaluation_seconds", "trace", "distribution",
-                                                 "histogram", "scheduling", "failure", "sequence", "side", "pair"}));
+                                      "ops_chosen_by", "probe", "runs", "aggregate", "side", "explanation"}));
+    EXPECT_EQ(keys_of(program["runs"][0]),
+              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
+                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
+                    "side", "pair", "pid"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
@@ -329,13 +356,27 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(program["aggregate"]["histogram"],
               nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
+    const nlohmann::json& explanation = program["explanation"];
+    EXPECT_EQ(keys_of(explanation),
+              (Keys{"worst_asked", "events", "lost_events", "steal_percent", "operations", "causes",
+                    "operations_explained", "excess_cycles", "not_seen_cycles", "not_seen_share"}));
+    EXPECT_EQ(keys_of(explanation["operations"][0]), (Keys{"run", "thread", "cycles", "start", "cpu", "excess_cycles",
+                                                           "unexplained", "causes", "own_cycles", "not_seen_cycles"}));
+    EXPECT_EQ(keys_of(explanation["operations"][0]["causes"][0]),
+              (Keys{"kind", "name", "number", "priority", "policy", "cycles", "occurrences"}));
+    EXPECT_EQ(keys_of(explanation["causes"][0]),
+              (Keys{"kind", "name", "number", "priority", "policy", "operations", "excess_cycles", "share"}));
+    EXPECT_EQ(explanation["causes"][0]["policy"], "SCHED_FIFO");
+    EXPECT_EQ(explanation["operations"][1]["unexplained"], "lost events on processor 3");
+    EXPECT_TRUE(explanation["operations"][0]["unexplained"].is_null());
+    EXPECT_TRUE(document["programs"][1]["explanation"].is_null());
 }
 
 TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_EQ(lines.size(), 12u) << table;
+    ASSERT_EQ(lines.size(), 14u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
     EXPECT_EQ(
@@ -353,11 +394,15 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     EXPECT_EQ(lines[5], "every program ran under SCHED_FIFO at priority 50");
     EXPECT_EQ(lines[6],
               "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[7], "");
-    EXPECT_EQ(lines[8], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[9], "semlock       4                        2                              3");
-    EXPECT_EQ(lines[10], "");
-    EXPECT_EQ(lines[11], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
+    EXPECT_EQ(lines[7], "semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO 50) "
+                        "75 %, timer tick 4.2 %, not seen by this kernel 21 % (steal 0.2 %)");
+    EXPECT_EQ(lines[8], "semlock: 1 of 2 left unexplained (lost events on processor 3), 12 events lost");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[11], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[12], "");
+    EXPECT_EQ(lines[13], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // One bar per program with figures, and one percentile line per program with a distribution,
@@ -394,11 +439,60 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
 }
 
+// --explain's worst operations sit on their program's percentile line, the longest at its maximum,
+// hollow where left unexplained; each cause shown has a bar of its share, the part not seen last.
+TEST(ReportSvg, MarksTheWorstOperationsAndDrawsABarPerCause)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-explained-chart-" + std::to_string(getpid()) + ".svg");
+    const auto xpath = [&](const SuiteReport& report, const std::string& query) {
+        {
+            std::ofstream file(path);
+            file << report_svg(report);
+        }
+        const ProgramRun run = run_program({"/usr/bin/xmllint", "--xpath", query, path});
+        std::filesystem::remove(path);
+        EXPECT_EQ(run.exit_status, 0) << query << ": " << run.err;
+        return run.out;
+    };
+    const SuiteReport report = sample_report();
+    EXPECT_EQ(xpath(report, "count(//*[local-name()='circle'][@class='worst'])"), "2\n");
+    EXPECT_EQ(xpath(report, "count(//*[local-name()='circle'][@class='worst'][@fill='white'])"), "1\n");
+    EXPECT_EQ(xpath(report, "string(//*[local-name()='circle'][@class='worst'][@fill='white']/*)"),
+              "semlock run 2, thread 3: 9000 cycles, left unexplained: lost events on processor 3\n");
+    std::istringstream listed(xpath(report, "string(//*[local-name()='polyline'][@class='percentile']/@points)"));
+    std::vector<std::string> points{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
+    ASSERT_FALSE(points.empty());
+    const std::string longest = xpath(report, "concat(//*[local-name()='circle'][@class='worst'][1]/@cx, ',', "
+                                              "//*[local-name()='circle'][@class='worst'][1]/@cy)");
+    EXPECT_EQ(longest, points.back() + "\n");
+
+    // 9000, 500 and 2470 of the 11970 cycles' excess, on bars of 400 for the whole.
+    std::istringstream widths(xpath(report, "concat(//*[local-name()='rect'][@class='cause'][1]/@width, ' ', "
+                                            "//*[local-name()='rect'][@class='cause'][2]/@width, ' ', "
+                                            "//*[local-name()='rect'][@class='cause'][3]/@width, ' ', "
+                                            "count(//*[local-name()='rect'][@class='cause']))"));
+    double preempted = 0, ticked = 0, not_seen = 0;
+    int bars = 0;
+    widths >> preempted >> ticked >> not_seen >> bars;
+    EXPECT_EQ(bars, 3);
+    EXPECT_NEAR(preempted, 400 * 9000.0 / 11970, 0.01);
+    EXPECT_NEAR(ticked, 400 * 500.0 / 11970, 0.01);
+    EXPECT_NEAR(not_seen, 400 * 2470.0 / 11970, 0.01);
+    EXPECT_EQ(xpath(report, "string(//*[local-name()='text'][.='not seen by this kernel']/following-sibling::*[2])"),
+              "21 % (steal 0.2 %)\n");
+
+    SuiteReport unexplained = report;
+    unexplained.programs[0].explanation.reset();
+    EXPECT_EQ(xpath(unexplained, "count(//*[local-name()='circle'] | //*[local-name()='rect'][@class='cause'])"),
+              "0\n");
+}
+
 // The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
 TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {
     const std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
-    ASSERT_EQ(lines.size(), 15u);
+    ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(
         lines[0],
         "| program | placement | cpus | ops/run | avg | p50 | p99 | p99.9 | max | ns/op | p99 ns | eval s | status |");
@@ -412,11 +506,14 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     EXPECT_EQ(lines[7], "- every program ran under SCHED_FIFO at priority 50");
     EXPECT_EQ(lines[8],
               "- semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "| traced | events | holder changes (median) | longest run of one mark (max) |");
-    EXPECT_EQ(lines[12], "| semlock | 4 | 2 | 3 |");
-    EXPECT_EQ(lines[13], "");
-    EXPECT_EQ(lines[14], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[9], "- semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO "
+                        "50) 75 %, timer tick 4.2 %, not seen by this kernel 21 % (steal 0.2 %)");
+    EXPECT_EQ(lines[10], "- semlock: 1 of 2 left unexplained (lost events on processor 3), 12 events lost");
+    EXPECT_EQ(lines[11], "");
+    EXPECT_EQ(lines[12], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[14], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[15], "");
+    EXPECT_EQ(lines[16], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds
@@ -470,7 +567,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

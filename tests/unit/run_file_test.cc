@@ -36,9 +36,11 @@ json without_new_fields(json document)
         document.erase(key);
     }
     for (json& program : document["programs"]) {
-        program.erase("side");
+        for (const char* key : {"side", "explanation"}) {
+            program.erase(key);
+        }
         for (json& run : program["runs"]) {
-            for (const char* key : {"sequence", "side", "pair"}) {
+            for (const char* key : {"sequence", "side", "pair", "pid"}) {
                 run.erase(key);
             }
         }
@@ -188,9 +190,10 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
-        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)"},
+        {"/schema_version", json(99),
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {
@@ -265,7 +268,7 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     const std::string text = report_to_json(report);
     EXPECT_EQ(report_from_json(text), report);
     const json document = json::parse(text);
-    EXPECT_EQ(document["schema_version"], 4);
+    EXPECT_EQ(document["schema_version"], run_file_schema_version);
     EXPECT_EQ(document["session"]["new"]["options"], "--priority 50");
     EXPECT_EQ(document["programs"][1]["runs"][0]["side"], "new");
     EXPECT_EQ(document["programs"][1]["runs"][0]["pair"], 1);

@@ -58,14 +58,32 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
     return files;
 }
 
+// --explain's tracer, or none without it; throws StepFailure "explain: reason".
+std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, const TraceSessionOpener& open_session)
+{
+    if (settings.explain == 0) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,
+                                                open_session(explain_event_set(settings.explain_events)));
+    } catch (const TraceError& error) {
+        throw StepFailure(std::string("explain: ") + error.what());
+    }
+}
+
 // The command, which a stop signal ends by throwing StopRequest.
-int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ostream& err)
+int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ostream& err,
+                      const TraceSessionOpener& open_session)
 {
     SuiteSettings settings;
     std::vector<ReportFile> reports;
+    std::unique_ptr<WorstExplainer> explainer;
     try {
         settings = settle_run_arguments(arguments);
         reports = open_report_files(arguments.report_paths);
+        explainer = open_explainer(settings.run, open_session);
+        settings.explainer = explainer.get();
     } catch (const StepFailure& failure) {
         return command_failed(err, "run", failure.what(), exit_failed);
     }
@@ -148,6 +166,15 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
                             std::string(format.description));
         }
     }
+    // A flag, so that a program's name after it is never taken for its count: --explain=K.
+    run->add_flag("--explain{10}", arguments.settings.explain,
+                  "trace every run of the cycle-measuring programs and explain their K worst operations "
+                  "(--explain=K, default 10; needs root and tracefs)")
+        ->check(CLI::Range(1, 100000));
+    run->add_option("--explain-events", arguments.settings.explain_events,
+                    "the events --explain records: default, or full (adds sched_wakeup and the signal events)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"default", "full"}));
     return run;
 }
 
@@ -176,12 +203,17 @@ SuiteSettings settle_run_arguments(const RunArguments& arguments)
     return settings;
 }
 
+std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events)
+{
+    return std::make_unique<TraceSession>(events);
+}
 
-int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err)
+int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err,
+                      const TraceSessionOpener& open_session)
 {
     catch_stop_signals();
     try {
-        return run_until_stopped(arguments, out, err);
+        return run_until_stopped(arguments, out, err, open_session);
     } catch (const StopRequest& stop) {
         // Every report file it opened and did not write is gone by now.
         end_by_signal(stop.signal);

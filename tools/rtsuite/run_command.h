@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,16 +30,23 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
 void add_program_argument(CLI::App& command, std::vector<std::string>& programs);
 
 // Add the options that decide how each run is made (run's own but PROGRAM, --repeat, --order,
-// --seed and the reports) to command, read into arguments.
+// --seed, --explain, --explain-events and the reports) to command, read into arguments.
 void add_run_setting_options(CLI::App& command, RunArguments& arguments);
 
 // The settings the arguments ask for, with what the machine can give checked: throws StepFailure
 // at a processor outside this process's mask or a priority that cannot be had.
 SuiteSettings settle_run_arguments(const RunArguments& arguments);
 
+// Opens --explain's trace session with these events; throws TraceError with the reason it cannot.
+using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std::vector<std::string>& events)>;
+
+// The trace session of this machine's tracefs.
+std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events);
+
 // Check what the machine can give, run the suite, print its table on out and write the reports.
 // Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
-// processor or priority cannot be had or a report cannot be written, then before any run. At
-// SIGINT, SIGTERM or SIGHUP it ends the running program's process group and then rtsuite by the
-// same signal, writing no report.
-int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err);
+// processor or priority cannot be had, a report cannot be written or --explain cannot trace, then
+// before any run. At SIGINT, SIGTERM or SIGHUP it ends the running program's process group and
+// then rtsuite by the same signal, writing no report.
+int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err,
+                      const TraceSessionOpener& open_session = open_trace_session);

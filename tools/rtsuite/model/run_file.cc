@@ -22,6 +22,8 @@ constexpr int from_version_2 = 2;
 constexpr int from_version_3 = 3;
 // The A/B session's sides, pairs and verdicts.
 constexpr int from_version_4 = 4;
+// The runs' process IDs and --explain's findings.
+constexpr int from_version_5 = 5;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -123,7 +125,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("failure", &R::failure),
                       field("sequence", &R::sequence, from_version_2),
                       field("side", &R::side, from_version_4),
-                      field("pair", &R::pair, from_version_4)};
+                      field("pair", &R::pair, from_version_4),
+                      field("pid", &R::pid, from_version_5)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -134,6 +137,61 @@ constexpr auto fields_of(std::type_identity<ProgramAggregate>)
         field("evaluation_seconds", &A::evaluation_seconds), field("trace_holder_changes", &A::trace_holder_changes),
         field("trace_longest_run", &A::trace_longest_run),   field("distribution", &A::distribution, from_version_2),
         field("histogram", &A::histogram, from_version_2),   field("run_variation", &A::run_variation, from_version_2)};
+}
+
+constexpr auto fields_of(std::type_identity<ExplainedCause>)
+{
+    using C = ExplainedCause;
+    return std::tuple{field("kind", &C::kind),
+                      field("name", &C::name),
+                      field("number", &C::number),
+                      field("priority", &C::priority),
+                      field("policy", &C::policy),
+                      field("cycles", &C::cycles),
+                      field("occurrences", &C::occurrences)};
+}
+
+constexpr auto fields_of(std::type_identity<CauseOverOperations>)
+{
+    using C = CauseOverOperations;
+    return std::tuple{field("kind", &C::kind),
+                      field("name", &C::name),
+                      field("number", &C::number),
+                      field("priority", &C::priority),
+                      field("policy", &C::policy),
+                      field("operations", &C::operations),
+                      field("excess_cycles", &C::excess_cycles),
+                      field("share", &C::share)};
+}
+
+constexpr auto fields_of(std::type_identity<ExplainedOperation>)
+{
+    using O = ExplainedOperation;
+    return std::tuple{field("run", &O::run),
+                      field("thread", &O::thread),
+                      field("cycles", &O::cycles),
+                      field("start", &O::start),
+                      field("cpu", &O::cpu),
+                      field("excess_cycles", &O::excess_cycles),
+                      field("unexplained", &O::unexplained),
+                      field("causes", &O::causes),
+                      field("own_cycles", &O::own_cycles),
+                      field("not_seen_cycles", &O::not_seen_cycles)};
+}
+
+constexpr auto fields_of(std::type_identity<ProgramExplanation>)
+{
+    using E = ProgramExplanation;
+    return std::tuple{field("worst_asked", &E::worst_asked),
+                      field("events", &E::events),
+                      field("lost_events", &E::lost_events),
+                      field("steal_percent", &E::steal_percent),
+                      field("operations", &E::operations),
+                      field("causes", &E::causes),
+                      field("operations_explained", &E::operations_explained),
+                      field("excess_cycles", &E::excess_cycles),
+                      field("not_seen_cycles", &E::not_seen_cycles),
+                      field("not_seen_share", &E::not_seen_share)};
 }
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
@@ -154,7 +212,8 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
                       field("probe", &P::probe, from_version_1),
                       field("runs", &P::runs),
-                      field("aggregate", &P::aggregate)};
+                      field("aggregate", &P::aggregate),
+                      field("explanation", &P::explanation, from_version_5)};
 }
 
 constexpr auto fields_of(std::type_identity<RunSettings>)
@@ -170,14 +229,15 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("time_limit_seconds", &S::time_limit_seconds),
                       field("program_directory", &S::program_directory),
                       field("order", &S::order, from_version_3),
-                      field("seed", &S::seed, from_version_3)};
+                      field("seed", &S::seed, from_version_3),
+                      field("explain", &S::explain, from_version_5),
+                      field("explain_events", &S::explain_events, from_version_5)};
 }
 
 constexpr auto fields_of(std::type_identity<SessionSide>)
 {
     using S = SessionSide;
-    return std::tuple{field("options", &S::options), field("settings", &S::settings),
-                      field("priority", &S::priority)};
+    return std::tuple{field("options", &S::options), field("settings", &S::settings), field("priority", &S::priority)};
 }
 
 constexpr auto fields_of(std::type_identity<SessionSettings>)

@@ -72,7 +72,8 @@ struct RunRecord {
     Histogram histogram;                             // of the same operations
     std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
     std::string failure;                             // why the run does not count; empty when it succeeded
-    std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
+    std::optional<int> sequence;     // its place among the session's runs, from 1; none in files before it
+    std::optional<int> pid;          // the program's process; none in files before it
     std::optional<std::string> side; // in an A/B session: "base" or "new"
     std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
 
@@ -101,6 +102,65 @@ struct ProbeRun {
     bool operator==(const ProbeRun&) const = default;
 };
 
+// A cause's part in one of the worst operations, as --explain found it.
+struct ExplainedCause {
+    std::string kind;                  // "preemption", "interrupt", "timer_tick", "ipi", "softirq", "wakeup", ...
+    std::string name;                  // the task's comm, the irq's, the softirq's or the IPI's name
+    int number = -1;                   // pid, irq number, vector or softirq number; -1 for none
+    int priority = -1;                 // a preempting task's kernel priority (99 − p for real-time p)
+    std::optional<std::string> policy; // a preempting task's, asked after the run where it still lived
+    std::uint64_t cycles = 0;          // of the operation's interval
+    std::uint64_t occurrences = 0;     // separate interrupts, preemptions, wake-ups, migrations, faults
+
+    bool operator==(const ExplainedCause&) const = default;
+};
+
+// A cause over a program's explained worst operations.
+struct CauseOverOperations {
+    std::string kind; // as ExplainedCause's
+    std::string name;
+    int number = -1;
+    int priority = -1;
+    std::optional<std::string> policy;
+    std::uint64_t operations = 0;    // the operations it took part in
+    std::uint64_t excess_cycles = 0; // the part of their excess over the p50 given to it
+    double share = 0;                // of the explained operations' excess
+
+    bool operator==(const CauseOverOperations&) const = default;
+};
+
+// One of a program's worst operations and what the trace of its run says of it.
+struct ExplainedOperation {
+    int run = 0;        // the run, from 1
+    std::string thread; // its worst line's identity
+    std::uint64_t cycles = 0;
+    std::uint64_t start = 0; // counter reading
+    int cpu = -1;
+    std::uint64_t excess_cycles = 0;        // its interval's cycles above the program's p50
+    std::optional<std::string> unexplained; // why the trace cannot explain it
+    std::vector<ExplainedCause> causes;     // most cycles first
+    std::uint64_t own_cycles = 0;           // the program's own threads ran
+    std::uint64_t not_seen_cycles = 0;      // the trace shows nothing it waited for
+
+    bool operator==(const ExplainedOperation&) const = default;
+};
+
+// What --explain found of a program's worst operations over its runs.
+struct ProgramExplanation {
+    int worst_asked = 0;                        // K
+    std::string events;                         // "default" or "full"
+    std::uint64_t lost_events = 0;              // over its runs' traces
+    double steal_percent = 0;                   // of its runs' processors' time while they were traced
+    std::vector<ExplainedOperation> operations; // its K worst across its runs, longest first
+    std::vector<CauseOverOperations> causes;    // over the explained ones, largest share first
+    std::uint64_t operations_explained = 0;
+    std::uint64_t excess_cycles = 0; // of the explained ones, above the p50
+    std::uint64_t not_seen_cycles = 0;
+    double not_seen_share = 0;
+
+    bool operator==(const ProgramExplanation&) const = default;
+};
+
 struct ProgramReport {
     std::string name;
     std::optional<std::string> side; // in an A/B session: "base" or "new", whose runs these are
@@ -113,6 +173,7 @@ struct ProgramReport {
     std::optional<ProbeRun> probe;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
+    std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
 
     bool operator==(const ProgramReport&) const = default;
 };
@@ -133,7 +194,9 @@ struct RunSettings {
     // "interleaved": round by round, each round's programs in a random order drawn from seed;
     // "sequential": each program's runs one after the other (files before it was recorded).
     std::string order = "interleaved";
-    std::optional<std::uint64_t> seed; // of the interleaved order
+    std::optional<std::uint64_t> seed;      // of the interleaved order
+    int explain = 0;                        // --explain: the worst operations explained per program; 0 for none
+    std::string explain_events = "default"; // --explain-events: "default" or "full"
 
     bool operator==(const RunSettings&) const = default;
 };
@@ -149,14 +212,14 @@ struct SessionSide {
 
 // How an A/B session was made: the order of its pairs, its sides and when it stopped.
 struct SessionSettings {
-    std::uint64_t seed = 0;             // of the order within each pair
+    std::uint64_t seed = 0; // of the order within each pair
     SessionSide base;
-    SessionSide candidate;              // the "new" side
-    std::optional<int> pairs;           // --pairs; none when it stopped at its looks
-    std::vector<int> looks;             // the pair counts at which the verdicts were taken
-    double verdict_confidence = 0.95;   // of the interval a verdict is taken on, at every look
-    double threshold_percent = 2;       // the smallest change that counts
-    double budget_seconds = 60;         // of runs per program
+    SessionSide candidate;            // the "new" side
+    std::optional<int> pairs;         // --pairs; none when it stopped at its looks
+    std::vector<int> looks;           // the pair counts at which the verdicts were taken
+    double verdict_confidence = 0.95; // of the interval a verdict is taken on, at every look
+    double threshold_percent = 2;     // the smallest change that counts
+    double budget_seconds = 60;       // of runs per program
 
     bool operator==(const SessionSettings&) const = default;
 };
@@ -172,15 +235,15 @@ struct ChangeInterval {
 // One program's verdict in an A/B session, from the paired log ratios of its runs.
 struct PairedVerdict {
     std::string name;
-    std::string figure;  // the per-run figure: "p50 cycles", "average cycles" or "evaluation seconds"
-    int pairs = 0;       // of counted runs on both sides
+    std::string figure; // the per-run figure: "p50 cycles", "average cycles" or "evaluation seconds"
+    int pairs = 0;      // of counted runs on both sides
     double base_median = 0;
     double new_median = 0;
     double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1
     ChangeInterval interval; // 95 %
     std::string verdict;     // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence
-    std::optional<int> pairs_to_settle;      // for an inconclusive one, the pairs that would likely settle it
-    std::optional<double> p99_change;        // the same for the runs' p99, where every run records it
+    std::optional<int> pairs_to_settle; // for an inconclusive one, the pairs that would likely settle it
+    std::optional<double> p99_change;   // the same for the runs' p99, where every run records it
     std::optional<ChangeInterval> p99_interval;
 
     bool operator==(const PairedVerdict&) const = default;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "explanation_notes.h"
 #include "operation_figure.h"
 #include "text_table.h"
 
@@ -117,6 +118,34 @@ std::vector<std::pair<double, double>> percentile_points(const DistributionSumma
     return points;
 }
 
+// One of the worst operations --explain traced, where it lies on its program's percentile line.
+struct WorstMark {
+    double position = 0; // on the percentile axis, by its rank among the pooled operations
+    double ns = 0;
+    bool explained = false;
+    std::string title; // which run and thread, and why it is left unexplained
+};
+
+// The program's worst operations, longest first: the k-th longest of count lies at the percentile
+// 1 - k/count, the longest at the line's maximum.
+std::vector<WorstMark> worst_marks(const ProgramReport& program, double nanoseconds_per_cycle)
+{
+    std::vector<WorstMark> marks;
+    if (!program.explanation) {
+        return marks;
+    }
+    const double count = static_cast<double>(program.aggregate.distribution->count);
+    for (const ExplainedOperation& operation : program.explanation->operations) {
+        const double rank = static_cast<double>(marks.size() + 1);
+        marks.push_back({std::min(std::log10(std::max(count / rank, 1.0)), tail_positions),
+                         static_cast<double>(operation.cycles) * nanoseconds_per_cycle, !operation.unexplained,
+                         program.name + " run " + std::to_string(operation.run) + ", thread " + operation.thread +
+                             ": " + std::to_string(operation.cycles) + " cycles" +
+                             (operation.unexplained ? ", left unexplained: " + *operation.unexplained : "")});
+    }
+    return marks;
+}
+
 // Latency against percentile, one line per program with a distribution, as latency tools draw it
 // (HdrHistogram's convention): nanoseconds on a logarithmic axis, the tail stretched.
 void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, double left)
@@ -125,14 +154,19 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
     struct Line {
         std::string name;
         std::vector<std::pair<double, double>> points;
+        std::vector<WorstMark> worst;
     };
     std::vector<Line> lines;
     std::vector<double> values = {1, 10}; // an axis of one decade at least
     for (const ProgramReport& program : report.programs) {
         if (program.aggregate.distribution && program.aggregate.distribution->count > 0) {
-            Line line{program.name, percentile_points(*program.aggregate.distribution, nanoseconds_per_cycle)};
+            Line line{program.name, percentile_points(*program.aggregate.distribution, nanoseconds_per_cycle),
+                      worst_marks(program, nanoseconds_per_cycle)};
             for (const auto& [position, ns] : line.points) {
                 values.push_back(ns);
+            }
+            for (const WorstMark& mark : line.worst) {
+                values.push_back(mark.ns);
             }
             lines.push_back(std::move(line));
         }
@@ -145,8 +179,10 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
     const auto x_of = [&](double position) { return plot_left + percentile_plot_width * position / tail_positions; };
     const auto y_of = [&](double ns) { return plot_bottom - percentile_plot_height * axis.fraction(ns); };
 
+    const bool marked = std::any_of(lines.begin(), lines.end(), [](const Line& line) { return !line.worst.empty(); });
     svg << "<text x=\"" << plot_left
-        << "\" y=\"20\" font-size=\"14\">Latency by percentile (every operation of every run)</text>\n";
+        << "\" y=\"20\" font-size=\"14\">Latency by percentile (every operation of every run"
+        << (marked ? "; dots: the worst ones --explain traced, hollow where left unexplained" : "") << ")</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double y = y_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << plot_left << "\" y1=\"" << y << "\" x2=\""
@@ -167,13 +203,65 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
         for (const auto& [position, ns] : lines[i].points) {
             svg << x_of(position) << "," << y_of(ns) << " ";
         }
+        svg << "\"/>\n";
+        for (const WorstMark& mark : lines[i].worst) {
+            svg << "<circle class=\"worst\" cx=\"" << x_of(mark.position) << "\" cy=\"" << y_of(mark.ns)
+                << "\" r=\"4\" stroke=\"" << colour << "\" fill=\"" << (mark.explained ? colour : "white")
+                << "\"><title>" << escape_xml(mark.title) << "</title></circle>\n";
+        }
         const double legend_y = top + 10 + 18 * static_cast<double>(i);
         const double legend_x = plot_left + percentile_plot_width + 12;
-        svg << "\"/>\n<line x1=\"" << legend_x << "\" y1=\"" << legend_y << "\" x2=\"" << legend_x + 16 << "\" y2=\""
+        svg << "<line x1=\"" << legend_x << "\" y1=\"" << legend_y << "\" x2=\"" << legend_x + 16 << "\" y2=\""
             << legend_y << "\" stroke-width=\"2\" stroke=\"" << colour << "\"/>\n"
             << "<text x=\"" << legend_x + 22 << "\" y=\"" << legend_y + 4 << "\">" << escape_xml(lines[i].name)
             << "</text>\n";
     }
+}
+
+// The bars of the causes, under the two charts.
+constexpr double cause_label_width = 330;
+constexpr double cause_bar_width = 400;
+
+// One bar per shown cause of each program --explain explained, of its share of the worst operations'
+// excess over the p50, the part not seen by the kernel last; from top, to the returned bottom.
+double write_cause_bars(std::ostringstream& svg, const SuiteReport& report, double top_y)
+{
+    double y = top_y;
+    for (const ProgramReport& program : report.programs) {
+        if (!program.explanation) {
+            continue;
+        }
+        const ProgramExplanation& explanation = *program.explanation;
+        if (y == top_y) {
+            svg << "<text x=\"" << label_width << "\" y=\"" << y + 20
+                << "\" font-size=\"14\">What the worst operations waited for (--explain): each cause's share of "
+                   "their excess over the p50</text>\n";
+            y += row_height + 10;
+        }
+        svg << "<text x=\"" << label_width << "\" y=\"" << y + row_height / 2 + 4 << "\" font-weight=\"bold\">"
+            << escape_xml(program.name) << ": " << explanation.operations_explained << " of "
+            << explanation.operations.size() << " worst operations explained</text>\n";
+        y += row_height;
+        if (explanation.operations_explained == 0) {
+            continue;
+        }
+        const std::vector<LabelledShare> shares = shown_shares(explanation);
+        for (const LabelledShare& shown : shares) {
+            const double middle = y + row_height / 2;
+            // The part not seen, last, beside the steal time that may account for it.
+            const std::string steal =
+                &shown == &shares.back() ? " (steal " + format_number(explanation.steal_percent, "%.1f") + " %)" : "";
+            svg << "<text x=\"" << cause_label_width - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">"
+                << escape_xml(shown.label) << "</text>\n"
+                << "<rect class=\"cause\" x=\"" << cause_label_width << "\" y=\"" << y + 5 << "\" width=\""
+                << cause_bar_width * std::clamp(shown.share, 0.0, 1.0) << "\" height=\"" << row_height - 10
+                << "\" fill=\"#d1495b\"/>\n"
+                << "<text x=\"" << cause_label_width + cause_bar_width + 8 << "\" y=\"" << middle + 4 << "\">"
+                << percent_text(shown.share) << steal << "</text>\n";
+            y += row_height;
+        }
+    }
+    return y;
 }
 
 } // namespace
@@ -201,13 +289,9 @@ std::string report_svg(const SuiteReport& report)
     const double bar_chart_width = label_width + plot_width + value_width;
     const double width = bar_chart_width + plot_gap + percentile_axis_width + percentile_plot_width + legend_width;
     const double plot_bottom = top + row_height * static_cast<double>(std::max<size_t>(bars.size(), 1));
-    const double height = std::max(plot_bottom, top + percentile_plot_height) + axis_height;
+    const double charts_bottom = std::max(plot_bottom, top + percentile_plot_height) + axis_height;
     std::ostringstream svg;
-    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
-        << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
+    svg << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
         << "(whiskers: lowest to highest run, avg: result line; " << escape_xml(report.machine.cpu_model)
         << ")</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
@@ -235,6 +319,12 @@ std::string report_svg(const SuiteReport& report)
             << duration_label(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
     }
     write_percentile_plot(svg, report, bar_chart_width + plot_gap);
-    svg << "</svg>\n";
-    return svg.str();
+    const double height = write_cause_bars(svg, report, charts_bottom);
+    std::ostringstream document;
+    document << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+             << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+             << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
+             << svg.str() << "</svg>\n";
+    return document.str();
 }

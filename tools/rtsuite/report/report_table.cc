@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aggregate.h"
+#include "explanation_notes.h"
 #include "operation_figure.h"
 #include "text_table.h"
 
@@ -130,6 +131,11 @@ std::string report_text(const SuiteReport& report, TableStyle style)
                                       (run.err.empty() ? "" : "; standard error: " + one_line(run.err)),
                                   style);
             }
+        }
+    }
+    for (const ProgramReport& program : report.programs) {
+        for (const std::string& line : explanation_notes(program)) {
+            text += note_line(line, style);
         }
     }
     if (!traced_programs.empty()) {

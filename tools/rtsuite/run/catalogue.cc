@@ -7,15 +7,23 @@ const std::vector<BenchmarkProgram>& benchmark_programs()
     // yieldtime's threads take turns on one processor; the others measure across processors. The
     // list programs' workload is their own thread structure, left to the scheduler.
     static const std::vector<BenchmarkProgram> programs = {
-        // name, operation, measures cycles, trace, default ops, measuring threads, placement, records waits
-        {"semlock", "semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false},
-        {"semnamed", "named semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false},
-        {"mutexlock", "mutex lock+unlock, 2 threads", true, true, 1000, 2, Placement::spread, false},
-        {"yieldtime", "sched_yield, 2 threads taking turns", true, false, 1000, 2, Placement::same, false},
-        {"semring", "semaphore hand-off around a ring of 2 threads", true, true, 1000, 2, Placement::spread, false},
-        {"sigpong", "signal between two processes", true, false, 1000, 2, Placement::spread, true},
-        {"listst", "list insert or search, 1 thread", false, false, 1000, 1, Placement::free, false},
-        {"listmt", "list insert or search, 1 thread each", false, false, 1000, 1, Placement::free, false},
+        // name, operation, measures cycles, trace, default ops, measuring threads, placement, records waits,
+        // handover
+        {"semlock", "semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false,
+         Handover::other_threads},
+        {"semnamed", "named semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false,
+         Handover::other_threads},
+        {"mutexlock", "mutex lock+unlock, 2 threads", true, true, 1000, 2, Placement::spread, false,
+         Handover::other_threads},
+        {"yieldtime", "sched_yield, 2 threads taking turns", true, false, 1000, 2, Placement::same, false,
+         Handover::other_threads},
+        {"semring", "semaphore hand-off around a ring of 2 threads", true, true, 1000, 2, Placement::spread, false,
+         Handover::ring_predecessor},
+        {"sigpong", "signal between two processes", true, false, 1000, 2, Placement::spread, true,
+         Handover::peer_process},
+        {"listst", "list insert or search, 1 thread", false, false, 1000, 1, Placement::free, false, Handover::none},
+        {"listmt", "list insert or search, 1 thread each", false, false, 1000, 1, Placement::free, false,
+         Handover::none},
     };
     return programs;
 }
@@ -55,6 +63,9 @@ std::vector<std::string> program_command_line(const BenchmarkProgram& program, c
         if (asked) {
             command.push_back(flag);
         }
+    }
+    if (options.worst > 0) {
+        command.insert(command.end(), {"-W", std::to_string(options.worst)});
     }
     return command;
 }

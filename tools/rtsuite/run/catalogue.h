@@ -9,6 +9,14 @@
 
 #include "cpu_placement.h"
 
+// Which threads hand over to a measured operation, so that their processors are watched too.
+enum class Handover {
+    none,             // not a cycle-measuring program
+    other_threads,    // the other measuring threads (the lock programs, yieldtime)
+    ring_predecessor, // the thread before it in the ring (semring)
+    peer_process,     // the other process (sigpong, whose figures are half an exchange)
+};
+
 struct BenchmarkProgram {
     std::string_view name;
     std::string_view operation; // what one operation is, for the table
@@ -20,6 +28,7 @@ struct BenchmarkProgram {
     int measuring_threads; // threads (sigpong: processes) that measure, one processor each when spread
     Placement default_placement;
     bool records_waits; // its -H records each wait, one fewer than the operations (sigpong)
+    Handover handover;
 };
 
 // How many operations each measuring thread's distribution holds in a run of ops operations.
@@ -41,6 +50,7 @@ struct RunOptions {
     bool trace = false;            // -v
     bool distribution = false;     // -H
     bool bind_each_thread = false; // -a
+    int worst = 0;                 // -W: the worst operations each measuring thread names; 0 for none
 };
 
 // The options of a run of ops operations: each flag asked for where the program takes it.

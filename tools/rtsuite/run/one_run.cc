@@ -153,6 +153,7 @@ RunRecord run_once(const BenchmarkProgram& program, const RunSetup& setup)
         return record;
     }
     const StoppableGroup stoppable(child.pid);
+    record.pid = child.pid;
     exec_done_in_child.reset();
     const Clock::time_point deadline = child.started_at + time_limit;
     wait_for_exec(exec_done, deadline);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "trace_session.h"
+
 namespace {
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -22,6 +24,8 @@ void on_stop_signal(int signal)
     if (const pid_t group = running_group; group > 0) {
         kill(-group, SIGKILL);
     }
+    // --explain's trace instance goes at once, whatever the run does after.
+    remove_trace_instance_now();
     errno = saved_errno;
 }
 

@@ -1,6 +1,6 @@
 // Stopping a suite run at SIGINT (Ctrl-C), SIGTERM or SIGHUP. The handler kills the running
 // program's whole process group at once, since it runs in a group of its own that the terminal's
-// signals do not reach, and notes the signal; the run stops at its next step by throwing
+// signals do not reach, removes --explain's trace instance, and notes the signal; the run stops at its next step by throwing
 // StopRequest, so that every clean-up held by an object (a report file not yet written, a trace
 // instance) is done as the stack unwinds; and rtsuite then ends by the same signal, writing no report.
 #pragma once

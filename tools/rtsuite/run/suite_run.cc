@@ -103,12 +103,15 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
     choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress);
+    plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
 }
 
 void take_run(ProgramPlan& plan, SuiteSession& session)
 {
-    plan.report.runs.push_back(run_once(*plan.program, plan.setup));
+    const int run = static_cast<int>(plan.report.runs.size()) + 1;
+    plan.report.runs.push_back(plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run)
+                                              : run_once(*plan.program, plan.setup));
     plan.report.runs.back().sequence = ++session.runs_taken;
     stop_if_asked();
 }
@@ -117,6 +120,9 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
 {
     ProgramReport& report = plan.report;
     report.aggregate = aggregate_runs(report.runs, report.ops_per_run, session.report.machine.cycles_per_second);
+    if (plan.explainer) {
+        report.explanation = plan.explainer->finish(*plan.program, report.aggregate);
+    }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
         const std::string name = std::string(plan.program->name) + (report.side ? " (" + *report.side + " side)" : "");

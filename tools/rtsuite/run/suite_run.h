@@ -12,13 +12,15 @@
 #include "one_run.h"
 #include "progress_line.h"
 #include "suite_report.h"
+#include "worst_explainer.h"
 
 // What a suite run does.
 struct SuiteSettings {
     std::vector<const BenchmarkProgram*> programs;
-    RunSettings run;             // recorded in the report as they are; the placement a known name
-    std::optional<int> priority; // SCHED_FIFO priority of every program, already known to be possible
-    bool show_progress = false;  // which program, which run, elapsed time, on standard error
+    RunSettings run;                     // recorded in the report as they are; the placement a known name
+    std::optional<int> priority;         // SCHED_FIFO priority of every program, already known to be possible
+    bool show_progress = false;          // which program, which run, elapsed time, on standard error
+    WorstExplainer* explainer = nullptr; // --explain: traces each run of a cycle-measuring program
 };
 
 // What a session collects between its pieces.
@@ -35,8 +37,9 @@ struct SuiteSession {
 // A program made ready for its runs.
 struct ProgramPlan {
     const BenchmarkProgram* program = nullptr;
-    ProgramReport report; // its placement, processors, run length and probe; the runs as they are taken
-    RunSetup setup;       // how each run is started
+    ProgramReport report;                // its placement, processors, run length and probe; the runs as they are taken
+    RunSetup setup;                      // how each run is started
+    WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
 };
 
 // The session's date, machine and first machine reading.
@@ -47,10 +50,12 @@ SuiteSession begin_session();
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
                          const ProgressLine& progress);
 
-// Take one run of the planned program, numbered in the session's order.
+// Take one run of the planned program, numbered in the session's order; traced, and its worst
+// operations explained, where the plan has --explain's explainer.
 void take_run(ProgramPlan& plan, SuiteSession& session);
 
-// The program's report with its aggregate; its warnings are kept for the session's end.
+// The program's report with its aggregate (and --explain's explanation); its warnings are kept for
+// the session's end.
 ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session);
 
 // The machine check over the session, and every warning in the report.

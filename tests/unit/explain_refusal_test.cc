@@ -1,0 +1,45 @@
+// `rtsuite run --explain` asks for its trace session with the event set --explain-events names, and
+// when the session cannot be had it says why and runs nothing.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_command.h"
+
+namespace {
+
+struct RefusalCase {
+    const char* events_option;
+    const std::vector<std::string>& events;
+    const char* reason;
+};
+
+TEST(ExplainRefusal, SaysWhyTheTraceCannotBeHadBeforeAnyRun)
+{
+    const RefusalCase cases[] = {
+        {"default", default_trace_events(), "this kernel has no tracefs"},
+        {"full", full_trace_events(), "tracing needs root"},
+    };
+    for (const RefusalCase& c : cases) {
+        RunArguments arguments;
+        arguments.programs = {"semlock"};
+        // Were the refusal to come too late, the run would fail here rather than start a program.
+        arguments.settings.program_directory = "/nonexistent";
+        arguments.settings.explain = 3;
+        arguments.settings.explain_events = c.events_option;
+        std::vector<std::vector<std::string>> asked;
+        const auto refuse = [&](const std::vector<std::string>& events) -> std::unique_ptr<TraceSession> {
+            asked.push_back(events);
+            throw TraceError(c.reason);
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(run_suite_command(arguments, out, err, refuse), 1) << c.events_option;
+        EXPECT_EQ(asked, std::vector<std::vector<std::string>>{c.events}) << c.events_option;
+        EXPECT_EQ(out.str(), "") << c.events_option;
+        EXPECT_EQ(err.str(), std::string("rtsuite run: explain: ") + c.reason + "\n") << c.events_option;
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "explanation_notes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// The causes named on a program's line; the rest are summed as others.
+constexpr size_t causes_named = 4;
+
+// A count of cycles at a glance: whole below 100,000, else "1.2e5".
+std::string cycles_text(std::uint64_t cycles)
+{
+    if (cycles < 100000) {
+        return std::to_string(cycles);
+    }
+    const int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(cycles))));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fe%d", static_cast<double>(cycles) / std::pow(10.0, exponent), exponent);
+    return text;
+}
+
+// A preempting task's scheduling: its policy and real-time priority where they were asked, else
+// its kernel priority.
+std::string scheduling_text(const CauseOverOperations& cause)
+{
+    const std::string prefix = "SCHED_";
+    if (!cause.policy) {
+        return "prio " + std::to_string(cause.priority);
+    }
+    std::string policy = cause.policy->starts_with(prefix) ? cause.policy->substr(prefix.size()) : *cause.policy;
+    if ((policy == "FIFO" || policy == "RR") && cause.priority >= 0 && cause.priority < 100) {
+        policy += " " + std::to_string(99 - cause.priority);
+    }
+    return policy;
+}
+
+} // namespace
+
+std::string percent_text(double fraction)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.1f %%" : "%.0f %%", fraction * 100);
+    return text;
+}
+
+std::string cause_label(const CauseOverOperations& cause)
+{
+    const std::string number = std::to_string(cause.number);
+    if (cause.kind == "preemption") {
+        return "preempted by " + cause.name + " (pid " + number + ", " + scheduling_text(cause) + ")";
+    }
+    if (cause.kind == "interrupt") {
+        return "interrupt " + cause.name + (cause.number >= 0 ? " (irq " + number + ")" : "");
+    }
+    if (cause.kind == "timer_tick") {
+        return "timer tick";
+    }
+    if (cause.kind == "ipi") {
+        return "IPI " + cause.name;
+    }
+    if (cause.kind == "softirq") {
+        return "softirq " + cause.name;
+    }
+    if (cause.kind == "wakeup") {
+        return "wake-up of an idle processor";
+    }
+    if (cause.kind == "migration") {
+        return "migration";
+    }
+    return cause.kind == "page_fault" ? "page faults" : cause.kind;
+}
+
+std::vector<LabelledShare> shown_shares(const ProgramExplanation& explanation)
+{
+    std::vector<LabelledShare> shares;
+    double others = 0;
+    for (size_t i = 0; i < explanation.causes.size(); ++i) {
+        if (i < causes_named) {
+            shares.push_back({cause_label(explanation.causes[i]), explanation.causes[i].share});
+        } else {
+            others += explanation.causes[i].share;
+        }
+    }
+    if (explanation.causes.size() > causes_named) {
+        shares.push_back({std::to_string(explanation.causes.size() - causes_named) + " other causes", others});
+    }
+    shares.push_back({"not seen by this kernel", explanation.not_seen_share});
+    return shares;
+}
+
+std::vector<std::string> explanation_notes(const ProgramReport& program)
+{
+    if (!program.explanation) {
+        return {};
+    }
+    const ProgramExplanation& explanation = *program.explanation;
+    const std::string head = program.name + ": worst " + std::to_string(explanation.operations.size()) + " operations";
+    std::vector<std::string> lines;
+    if (explanation.operations_explained == 0) {
+        lines.push_back(head + ", none explained");
+    } else {
+        std::string line = head + ", " + cycles_text(explanation.excess_cycles) + " cycles over p50: ";
+        for (const LabelledShare& shown : shown_shares(explanation)) {
+            line += shown.label + " " + percent_text(shown.share) + ", ";
+        }
+        // The last is the part not seen, which the steal time beside it may account for.
+        line.resize(line.size() - 2);
+        char steal[32];
+        std::snprintf(steal, sizeof steal, "%.1f %%", explanation.steal_percent);
+        lines.push_back(line + " (steal " + steal + ")");
+    }
+    std::map<std::string, int> reasons;
+    for (const ExplainedOperation& operation : explanation.operations) {
+        if (operation.unexplained) {
+            ++reasons[*operation.unexplained];
+        }
+    }
+    const std::uint64_t unexplained = explanation.operations.size() - explanation.operations_explained;
+    if (unexplained > 0 || explanation.lost_events > 0) {
+        std::string why;
+        for (const auto& [reason, count] : reasons) {
+            why += (why.empty() ? " (" : "; ") + reason + (count > 1 ? " ×" + std::to_string(count) : "");
+        }
+        lines.push_back(program.name + ": " + std::to_string(unexplained) + " of " +
+                        std::to_string(explanation.operations.size()) + " left unexplained" +
+                        (why.empty() ? "" : why + ")") + ", " + std::to_string(explanation.lost_events) +
+                        " events lost");
+    }
+    return lines;
+}
