@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -378,11 +379,17 @@ TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
     if (geteuid() == 0) {
         command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
+    // The instances whose owner ("rtsuite-<pid>-...") has ended: a tracing test running beside this
+    // one has a live owner, and the refused run would have left one of these.
     const auto instances = [] {
         std::vector<std::string> names;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/sys/kernel/tracing/instances", error)) {
-            names.push_back(entry.path().filename());
+            const std::string name = entry.path().filename();
+            const pid_t owner = name.starts_with("rtsuite-") ? std::atoi(name.c_str() + 8) : 0;
+            if (owner <= 0 || (kill(owner, 0) != 0 && errno == ESRCH)) {
+                names.push_back(name);
+            }
         }
         return names;
     };
@@ -746,6 +753,7 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
         std::vector<std::string> extra;
         int status;
         const char* row;
+        const char* inconclusive_note = nullptr; // the line under the table, as a pattern
     } cases[] = {
         {"30 % slower",
          {100},
@@ -764,7 +772,16 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          {95, 100, 102, 105, 110},
          {"--pairs", "10"},
          0,
-         R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)"},
+         R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
+         R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
+        // Four pairs give no bounded interval at 95 % however the ratios fall.
+        {"too few pairs",
+         {100},
+         {95, 100, 102, 105, 110},
+         {"--pairs", "4"},
+         0,
+         R"(semlock +average cycles +4 +100\.0 +.* +inconclusive)",
+         "semlock: inconclusive after 4 pairs; an interval at this confidence needs at least 6 pairs"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(directory / "order");
@@ -782,12 +799,9 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
                             "verdicts are taken on the interval at " +
                                 std::string(c.extra.empty() ? "98.75" : "95") + " %")
             << c.name;
-        if (std::string(c.name) == "noisy") {
-            EXPECT_TRUE(std::regex_match(
-                lines[3],
-                std::regex(
-                    R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)")))
-                << lines[3];
+        if (c.inconclusive_note) {
+            ASSERT_GE(lines.size(), 4u) << c.name << ": " << run.out;
+            EXPECT_TRUE(std::regex_match(lines[3], std::regex(c.inconclusive_note))) << c.name << ": " << lines[3];
         }
     }
 }

@@ -69,9 +69,18 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
 {
     PairedSessionPlan plan;
     OutputFile json;
+    std::unique_ptr<WorstExplainer> explainer;
     try {
         plan.base = settle_side(arguments.shared, "base", arguments.base_options);
         plan.candidate = settle_side(arguments.shared, "new", arguments.new_options);
+        // A process traces in one session of its own, so one side is traced: the cost of tracing is
+        // what a session with it on one side measures.
+        if (plan.base.run.explain && plan.candidate.run.explain) {
+            throw StepFailure("--explain on both sides: give it to the side to be traced");
+        }
+        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.candidate;
+        explainer = open_explainer(traced.run);
+        traced.explainer = explainer.get();
         if (!arguments.json_path.empty()) {
             json.open(arguments.json_path);
         }

@@ -58,20 +58,6 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
     return files;
 }
 
-// --explain's tracer, or none without it; throws StepFailure "explain: reason".
-std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, const TraceSessionOpener& open_session)
-{
-    if (settings.explain == 0) {
-        return nullptr;
-    }
-    try {
-        return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,
-                                                open_session(explain_event_set(settings.explain_events)));
-    } catch (const TraceError& error) {
-        throw StepFailure(std::string("explain: ") + error.what());
-    }
-}
-
 // The command, which a stop signal ends by throwing StopRequest.
 int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session)
@@ -103,6 +89,19 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
 }
 
 } // namespace
+
+std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, const TraceSessionOpener& open_session)
+{
+    if (settings.explain == 0) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,
+                                                open_session(explain_event_set(settings.explain_events)));
+    } catch (const TraceError& error) {
+        throw StepFailure(std::string("explain: ") + error.what());
+    }
+}
 
 void add_program_argument(CLI::App& command, std::vector<std::string>& programs)
 {
@@ -143,6 +142,17 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
     command.add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
         ->capture_default_str()
         ->check(CLI::Range(0.1, 86400.0));
+    // A flag, so that a program's name after it is never taken for its count: --explain=K.
+    command
+        .add_flag("--explain{10}", settings.explain,
+                  "trace every run of the cycle-measuring programs and explain their K worst operations "
+                  "(--explain=K, default 10; needs root and tracefs)")
+        ->check(CLI::Range(1, 100000));
+    command
+        .add_option("--explain-events", settings.explain_events,
+                    "the events --explain records: default, or full (adds sched_wakeup and the signal events)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"default", "full"}));
 }
 
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
@@ -166,15 +176,6 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
                             std::string(format.description));
         }
     }
-    // A flag, so that a program's name after it is never taken for its count: --explain=K.
-    run->add_flag("--explain{10}", arguments.settings.explain,
-                  "trace every run of the cycle-measuring programs and explain their K worst operations "
-                  "(--explain=K, default 10; needs root and tracefs)")
-        ->check(CLI::Range(1, 100000));
-    run->add_option("--explain-events", arguments.settings.explain_events,
-                    "the events --explain records: default, or full (adds sched_wakeup and the signal events)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"default", "full"}));
     return run;
 }
 

@@ -43,6 +43,10 @@ using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std
 // The trace session of this machine's tracefs.
 std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events);
 
+// --explain's tracer, or none without it; throws StepFailure "explain: reason".
+std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings,
+                                               const TraceSessionOpener& open_session = open_trace_session);
+
 // Check what the machine can give, run the suite, print its table on out and write the reports.
 // Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
 // processor or priority cannot be had, a report cannot be written or --explain cannot trace, then

@@ -1,6 +1,7 @@
 #include "paired_report.h"
 
 #include <array>
+#include <cmath>
 
 #include "compared_figures.h"
 
@@ -45,15 +46,23 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
                       "are taken on the interval at " +
                           format_number(verdict_confidence * 100, "%.4g") + " %",
                       style);
+    // Below this many pairs no sign pattern of the log ratios reaches the confidence, so the
+    // interval is unbounded whatever they are.
+    const int fewest_pairs = static_cast<int>(std::ceil(std::log2(2 / (1 - verdict_confidence))));
     for (const PairedVerdict& verdict : verdicts) {
         if (verdict.verdict != "inconclusive") {
             continue;
         }
-        text += note_line(verdict.name + ": inconclusive after " + std::to_string(verdict.pairs) + " pairs; " +
-                              (verdict.pairs_to_settle ? "about " + std::to_string(*verdict.pairs_to_settle) +
-                                                             " pairs in all would likely settle it"
-                                                       : "no number of pairs is likely to settle it"),
-                          style);
+        std::string why;
+        if (verdict.pairs < fewest_pairs) {
+            why = "an interval at this confidence needs at least " + std::to_string(fewest_pairs) + " pairs";
+        } else if (verdict.pairs_to_settle) {
+            why = "about " + std::to_string(*verdict.pairs_to_settle) + " pairs in all would likely settle it";
+        } else {
+            why = "no number of pairs is likely to settle it";
+        }
+        text +=
+            note_line(verdict.name + ": inconclusive after " + std::to_string(verdict.pairs) + " pairs; " + why, style);
     }
     return text;
 }
