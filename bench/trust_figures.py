@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""The arithmetic of bench/compare_trust.sh and bench/explain_targets.sh, in one place.
+
+  trust_figures.py p50 PROGRAM RUN.json
+      the program's median run p50, in cycles
+  trust_figures.py slowdown PROGRAM BASE.json SLOW.json [BASE.json SLOW.json ...]
+      the median over the pairs of SLOW's p50 ÷ BASE's p50 − 1
+  trust_figures.py verdicts FILE.json
+      one line per compared program: name, verdict, change, pairs (from compare's programs or ab's comparison)
+  trust_figures.py drift A1.json A2.json ...
+      the 95th percentile of |change| of each program's median run p50 between every two of the files
+  trust_figures.py rates RECORDS.tsv
+      per mode and kind: comparisons, false alarms or detections, inconclusive, Wilson 95 % intervals,
+      seconds per comparison, beside the targets
+  trust_figures.py search RECORDS.tsv
+      per program, the smallest slowdown that ab found nine times in ten
+  trust_figures.py explanation RUN.json PROGRAM [HOG_PID HOG_BUSY_CYCLES]
+      the explained share of the worst operations' excess, the causes, and the hog's part
+"""
+import itertools
+import json
+import math
+import statistics
+import sys
+
+TARGETS = {  # mode: (most false-alarm rate, fewest A/A comparisons, least detection rate, most seconds)
+    "ab": (0.05, 100, 0.90, 60.0),
+    "compare-1": (0.05, 60, None, None),
+    "compare-3": (0.05, 60, None, None),
+}
+CHANGE_VERDICTS = ("slower", "faster")
+
+
+def load(path):
+    with open(path) as file:
+        return json.load(file)
+
+
+def program_record(run_file, name):
+    for program in run_file["programs"]:
+        if program["name"] == name:
+            return program
+    raise SystemExit(f"trust_figures: {name} is not in the run file")
+
+
+def median_run_p50(run_file, name):
+    """The figure the comparisons judge: the median over the counted runs of each run's p50."""
+    p50s = [run["distribution"]["p50"] for run in program_record(run_file, name)["runs"]
+            if not run.get("failure") and run.get("distribution")]
+    if not p50s:
+        raise SystemExit(f"trust_figures: {name} has no counted run with a distribution")
+    return statistics.median(p50s)
+
+
+def wilson(successes, trials, z=1.959964):
+    if trials == 0:
+        return (math.nan, math.nan)
+    p = successes / trials
+    centre = (p + z * z / (2 * trials)) / (1 + z * z / trials)
+    half = z * math.sqrt(p * (1 - p) / trials + z * z / (4 * trials * trials)) / (1 + z * z / trials)
+    return (max(0.0, centre - half), min(1.0, centre + half))
+
+
+def rate_text(successes, trials):
+    if trials == 0:
+        return "-"
+    low, high = wilson(successes, trials)
+    return f"{successes}/{trials} = {100 * successes / trials:.1f} % [{100 * low:.1f}, {100 * high:.1f}]"
+
+
+def percentile_95(values):
+    """Nearest rank: the smallest value with at least 95 % of the values at or below it."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(0.95 * len(ordered)) - 1)]
+
+
+def slowdown(program, paths):
+    ratios = [median_run_p50(load(slow), program) / median_run_p50(load(base), program)
+              for base, slow in zip(paths[0::2], paths[1::2])]
+    print(f"{statistics.median(ratios) - 1:.4f}", " ".join(f"{r - 1:+.3f}" for r in ratios))
+
+
+def verdicts(path):
+    document = load(path)
+    for entry in document.get("comparison", document.get("programs", [])):
+        print(entry["name"], entry["verdict"], f"{entry['change']:.5f}", entry.get("pairs", "-"))
+
+
+def drift(paths):
+    files = [load(path) for path in paths]
+    programs = [program["name"] for program in files[0]["programs"]]
+    everything = []
+    for name in programs:
+        figures = [median_run_p50(file, name) for file in files]
+        changes = [abs(new / base - 1) for base, new in itertools.permutations(figures, 2)]
+        everything += changes
+        print(f"  {name:10} 95th percentile of the A/A |change| between single invocations: "
+              f"{100 * percentile_95(changes):.1f} % ({len(figures)} invocations, {len(changes)} ordered pairs)")
+    print(f"  ALL        95th percentile of the A/A |change| between single invocations: "
+          f"{100 * percentile_95(everything):.1f} %   <- compare --drift's default")
+
+
+def read_records(path):
+    """Lines: mode, kind (AA or AB), program, verdict, change, seconds, slowdown percent."""
+    with open(path) as file:
+        return [line.split("\t") for line in file.read().splitlines() if line]
+
+
+def rates(path):
+    records = read_records(path)
+    for mode in sorted({r[0] for r in records}):
+        most_false, fewest_aa, least_detection, most_seconds = TARGETS[mode]
+        for kind in ("AA", "AB"):
+            chosen = [r for r in records if r[0] == mode and r[1] == kind]
+            if not chosen:
+                continue
+            n = len(chosen)
+            changed = sum(r[3] in CHANGE_VERDICTS for r in chosen)
+            slower = sum(r[3] == "slower" for r in chosen)
+            inconclusive = sum(r[3] == "inconclusive" for r in chosen)
+            seconds = statistics.median(float(r[5]) for r in chosen)
+            print(f"{mode} {kind}: {n} comparisons, {statistics.mean(float(r[5]) for r in chosen):.1f} s each "
+                  f"(median {seconds:.1f} s)")
+            if kind == "AA":
+                print(f"  false alarms   {rate_text(changed, n)}   target <= {100 * most_false:.0f} % over "
+                      f">= {fewest_aa} A/A comparisons")
+            else:
+                target = f"   target >= {100 * least_detection:.0f} % of a 5 % slowdown" if least_detection else ""
+                print(f"  detected       {rate_text(slower, n)}{target}")
+                print(f"  called faster  {rate_text(changed - slower, n)}")
+            print(f"  inconclusive   {rate_text(inconclusive, n)}")
+            if most_seconds and kind == "AB":
+                print(f"  seconds per program: median {seconds:.1f}, longest {max(float(r[5]) for r in chosen):.1f}"
+                      f"   target <= {most_seconds:.0f} s")
+            for program in sorted({r[2] for r in chosen}):
+                mine = [r for r in chosen if r[2] == program]
+                hits = sum((r[3] == "slower") if kind == "AB" else (r[3] in CHANGE_VERDICTS) for r in mine)
+                print(f"    {program:10} {'detected' if kind == 'AB' else 'false alarms'} {rate_text(hits, len(mine))}"
+                      f", median |change| {100 * statistics.median(abs(float(r[4])) for r in mine):.1f} %")
+
+
+def search(path):
+    records = [r for r in read_records(path) if r[0] == "ab-search"]
+    for program in sorted({r[2] for r in records}):
+        found = None
+        for level in sorted({float(r[6]) for r in records if r[2] == program}):
+            mine = [r for r in records if r[2] == program and float(r[6]) == level]
+            hits = sum(r[3] == "slower" and float(r[5]) <= 60 for r in mine)
+            print(f"  {program:10} {level:.1f} % slower: found within 60 s {rate_text(hits, len(mine))}")
+            if found is None and hits >= 0.9 * len(mine):
+                found = level
+        print(f"  {program:10} smallest slowdown found nine times in ten within a minute: "
+              + (f"{found:.1f} %" if found is not None else "none of those tried"))
+
+
+def explanation(path, program, hog_pid=None, hog_busy_cycles=None):
+    record = program_record(load(path), program)
+    explained = record.get("explanation")
+    if not explained:
+        raise SystemExit(f"trust_figures: {program} has no explanation in {path}")
+    print(f"  {program}: {explained['operations_explained']} of {len(explained['operations'])} worst operations"
+          f" explained, excess {explained['excess_cycles']} cycles, explained share "
+          f"{100 * (1 - explained['not_seen_share']):.1f} % (not seen {100 * explained['not_seen_share']:.1f} %,"
+          f" steal {explained['steal_percent']:.2f} %, lost events {explained['lost_events']})")
+    for cause in explained["causes"][:6]:
+        print(f"    {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
+              f" share {100 * cause['share']:.1f} %")
+    if hog_pid is None:
+        return
+    hog_cycles = [c["cycles"] for operation in explained["operations"] for c in operation.get("causes", [])
+                  if c["kind"] == "preemption" and c["name"] == "rtsuite-hog" and c["number"] == int(hog_pid)]
+    named = any(c["kind"] == "preemption" and c["name"] == "rtsuite-hog" and c["number"] == int(hog_pid)
+                for c in explained["causes"])
+    print(f"  hog named as a preemption cause (comm and pid {hog_pid}): {'yes' if named else 'NO'}"
+          f"   target: named")
+    if hog_cycles:
+        ratio = statistics.median(hog_cycles) / float(hog_busy_cycles)
+        verdict = "within" if abs(ratio - 1) <= 0.10 else "NOT within"
+        print(f"  hog's cycles in the {len(hog_cycles)} operations it delayed: median {statistics.median(hog_cycles)}"
+              f" = {ratio:.3f} of its 1 ms burst ({verdict} 10 %), range {min(hog_cycles)}-{max(hog_cycles)}"
+              f"   target: within 10 %")
+
+
+COMMANDS = {
+    "p50": lambda args: print(median_run_p50(load(args[1]), args[0])),
+    "slowdown": lambda args: slowdown(args[0], args[1:]),
+    "verdicts": lambda args: verdicts(args[0]),
+    "drift": drift,
+    "rates": lambda args: rates(args[0]),
+    "search": lambda args: search(args[0]),
+    "explanation": lambda args: explanation(*args),
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3 or sys.argv[1] not in COMMANDS:
+        raise SystemExit(__doc__)
+    COMMANDS[sys.argv[1]](sys.argv[2:])
