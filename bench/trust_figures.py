@@ -14,12 +14,17 @@
       seconds per comparison, beside the targets
   trust_figures.py search RECORDS.tsv
       per program, the smallest slowdown that ab found nine times in ten
-  trust_figures.py explanation RUN.json PROGRAM [HOG_PID HOG_BUSY_CYCLES]
-      the explained share of the worst operations' excess, the causes, and the hog's part
+  trust_figures.py explained RUN.json PROGRAM     the share of the worst operations' excess given a cause
+  trust_figures.py hog RUN.json PROGRAM PID        the hog named, its cycles per delayed operation against 1 ms
+  trust_figures.py storm RUN.json PROGRAM          the storm named as an interrupt or timer
+  trust_figures.py cost AB.json                    what --explain costs the p50, from rtsuite ab
+  trust_figures.py hog-trace TRACE PID             the hog's stretches on its processor from sched_switch
+  trust_figures.py storm-trace TRACE SECONDS       timer interrupts per processor per second
 """
 import itertools
 import json
 import math
+import re
 import statistics
 import sys
 
@@ -153,32 +158,101 @@ def search(path):
               + (f"{found:.1f} %" if found is not None else "none of those tried"))
 
 
-def explanation(path, program, hog_pid=None, hog_busy_cycles=None):
-    record = program_record(load(path), program)
-    explained = record.get("explanation")
+def explanation_of(path, program):
+    run_file = load(path)
+    explained = program_record(run_file, program).get("explanation")
     if not explained:
         raise SystemExit(f"trust_figures: {program} has no explanation in {path}")
-    print(f"  {program}: {explained['operations_explained']} of {len(explained['operations'])} worst operations"
-          f" explained, excess {explained['excess_cycles']} cycles, explained share "
-          f"{100 * (1 - explained['not_seen_share']):.1f} % (not seen {100 * explained['not_seen_share']:.1f} %,"
-          f" steal {explained['steal_percent']:.2f} %, lost events {explained['lost_events']})")
-    for cause in explained["causes"][:6]:
-        print(f"    {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
+    return run_file, explained
+
+
+def explained_share(path, program):
+    _, explained = explanation_of(path, program)
+    print(f"  {program:10} explained share {100 * (1 - explained['not_seen_share']):5.1f} %"
+          f" of {explained['excess_cycles']} cycles of excess over {explained['operations_explained']} of"
+          f" {len(explained['operations'])} worst operations (steal {explained['steal_percent']:.2f} %,"
+          f" lost events {explained['lost_events']})   target: reported")
+    for cause in explained["causes"][:4]:
+        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
               f" share {100 * cause['share']:.1f} %")
-    if hog_pid is None:
-        return
-    hog_cycles = [c["cycles"] for operation in explained["operations"] for c in operation.get("causes", [])
-                  if c["kind"] == "preemption" and c["name"] == "rtsuite-hog" and c["number"] == int(hog_pid)]
-    named = any(c["kind"] == "preemption" and c["name"] == "rtsuite-hog" and c["number"] == int(hog_pid)
-                for c in explained["causes"])
-    print(f"  hog named as a preemption cause (comm and pid {hog_pid}): {'yes' if named else 'NO'}"
-          f"   target: named")
-    if hog_cycles:
-        ratio = statistics.median(hog_cycles) / float(hog_busy_cycles)
-        verdict = "within" if abs(ratio - 1) <= 0.10 else "NOT within"
-        print(f"  hog's cycles in the {len(hog_cycles)} operations it delayed: median {statistics.median(hog_cycles)}"
-              f" = {ratio:.3f} of its 1 ms burst ({verdict} 10 %), range {min(hog_cycles)}-{max(hog_cycles)}"
+
+
+def hog_named(path, program, pid):
+    """Whether the hog is a preemption cause, and its cycles in each operation it delayed against its 1 ms."""
+    run_file, explained = explanation_of(path, program)
+    is_hog = lambda c: c["kind"] == "preemption" and c["name"] == "rtsuite-hog" and c["number"] == int(pid)
+    named = any(is_hog(c) for c in explained["causes"])
+    print(f"  hog (rtsuite-hog, pid {pid}) named as a preemption cause: {'yes' if named else 'NO'}   target: named")
+    burst = run_file["machine"]["cycles_per_second"] * 1e-3
+    delays = [c["cycles"] for operation in explained["operations"] for c in operation.get("causes", []) if is_hog(c)]
+    if delays:
+        ratio = statistics.median(delays) / burst
+        print(f"  hog's cycles in the {len(delays)} operations it delayed: median {statistics.median(delays):.0f}"
+              f" = {ratio:.3f} of its 1 ms ({burst:.0f} cycles), range {min(delays) / burst:.3f}-"
+              f"{max(delays) / burst:.3f}: {'within' if abs(ratio - 1) <= 0.10 else 'NOT within'} 10 %"
               f"   target: within 10 %")
+    for cause in explained["causes"][:4]:
+        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
+              f" share {100 * cause['share']:.1f} %")
+
+
+def storm_named(path, program):
+    _, explained = explanation_of(path, program)
+    timers = [c for c in explained["causes"] if c["kind"] in ("interrupt", "timer_tick") and "timer" in c["name"]]
+    print(f"  storm named as an interrupt/timer cause: {'yes' if timers else 'NO'}   target: named")
+    for cause in timers[:3]:
+        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
+              f" share {100 * cause['share']:.1f} %")
+
+
+def cost(path):
+    for entry in load(path)["comparison"]:
+        interval = entry["interval"]
+        print(f"  {entry['name']:10} --explain changes the p50 by {100 * entry['change']:+.1f} %"
+              f" [{100 * interval['low']:+.1f}, {100 * interval['high']:+.1f}] over {entry['pairs']} pairs,"
+              f" {entry['verdict']}: {'within' if interval['high'] <= 0.05 else 'NOT within'} 5 %   target: <= 5 %")
+
+
+TRACE_LINE = re.compile(r"\[(\d+)\]\s+\S+\s+(\d+\.\d+): (\w+): (.*)")
+
+
+def trace_lines(path):
+    """(cpu, seconds, event, fields) of each event line of a tracefs trace."""
+    with open(path) as file:
+        for line in file:
+            found = TRACE_LINE.search(line)
+            if found and not line.startswith("#"):
+                cpu, stamp, event, fields = found.groups()
+                yield int(cpu), float(stamp), event, dict(f.split("=", 1) for f in fields.split() if "=" in f)
+
+
+def hog_trace(path, pid):
+    """The hog's stretches on its processor from sched_switch: how long each lasted, how far apart they began."""
+    began, lengths, cpus = [], [], set()
+    for cpu, stamp, event, fields in trace_lines(path):
+        if event != "sched_switch":
+            continue
+        if fields.get("next_pid") == pid:
+            began.append(stamp)
+            cpus.add(cpu)
+        elif fields.get("prev_pid") == pid and began:
+            lengths.append(stamp - began[-1])
+    gaps = [b - a for a, b in zip(began, began[1:])]
+    if not lengths:
+        raise SystemExit("trust_figures: the trace shows the hog never running")
+    print(f"  sched_switch: the hog ran {len(lengths)} times on cpu {sorted(cpus)}, median {1e6 * statistics.median(lengths):.1f} us"
+          f" (range {1e6 * min(lengths):.1f}-{1e6 * max(lengths):.1f}), every {1e6 * statistics.median(gaps):.0f} us")
+
+
+def storm_trace(path, seconds):
+    """Timer interrupts and perf's hrtimer expiries per processor, per second."""
+    counts = {}
+    for cpu, _, event, fields in trace_lines(path):
+        if event == "local_timer_entry" or (event == "hrtimer_expire_entry" and fields.get("function") == "perf_swevent_hrtimer"):
+            counts.setdefault(cpu, {"local_timer_entry": 0, "hrtimer_expire_entry": 0})[event] += 1
+    for cpu, count in sorted(counts.items(), key=lambda item: -item[1]["local_timer_entry"])[:4]:
+        print(f"  cpu {cpu}: {count['local_timer_entry'] / float(seconds):.0f} local timer interrupts/s,"
+              f" {count['hrtimer_expire_entry'] / float(seconds):.0f} perf_swevent_hrtimer expiries/s")
 
 
 COMMANDS = {
@@ -188,7 +262,12 @@ COMMANDS = {
     "drift": drift,
     "rates": lambda args: rates(args[0]),
     "search": lambda args: search(args[0]),
-    "explanation": lambda args: explanation(*args),
+    "explained": lambda args: explained_share(*args),
+    "hog": lambda args: hog_named(*args),
+    "storm": lambda args: storm_named(*args),
+    "cost": lambda args: cost(args[0]),
+    "hog-trace": lambda args: hog_trace(*args),
+    "storm-trace": lambda args: storm_trace(*args),
 }
 
 if __name__ == "__main__":
