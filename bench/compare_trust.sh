@@ -12,11 +12,10 @@
 source "$(dirname "$0")/bench_common.sh"
 
 programs=(semring sigpong yieldtime)
-if [ "${FULL:-0}" = 1 ]; then
-  pool=${POOL:-120} ab_sessions=${AB_SESSIONS:-34} calibration_pairs=${CALIBRATION_PAIRS:-15}
-else
-  pool=${POOL:-36} ab_sessions=${AB_SESSIONS:-6} calibration_pairs=${CALIBRATION_PAIRS:-7}
-fi
+# 120 invocations of each side already give compare its targets' 60 A/A comparisons (three
+# programs, 20 sets of six invocations); one invocation takes about 4 s here.
+pool=${POOL:-120} calibration_pairs=${CALIBRATION_PAIRS:-15}
+if [ "${FULL:-0}" = 1 ]; then ab_sessions=${AB_SESSIONS:-34}; else ab_sessions=${AB_SESSIONS:-8}; fi
 search_sessions=${SEARCH_SESSIONS:-10}
 target_slowdown=0.05
 figures="/usr/bin/python3 bench/trust_figures.py"
@@ -31,7 +30,7 @@ flock 9
 # adds, for side B, the preload with that program's cycles (slowdown_cycles[program]).
 declare -A slowdown_cycles calibrated
 make_side() {
-  local side=$1 directory=$work/$1
+  local side=$1 directory=$work/$1 program
   mkdir -p "$directory"
   for program in "$real_bin"/*; do
     ln -sf "$program" "$directory/"
@@ -86,31 +85,33 @@ compare() {
     { echo "  rtsuite compare $*: $(head -1 "$output.err")" >&2; return 1; }
 }
 
-echo "== calibration: cycles per hand-off for a $target_slowdown slower p50 ($calibration_pairs pairs a round)"
+# Calibration: paired one-run invocations, A and B in turn. First a wait of one p50 per hand-off,
+# large against the noise between invocations, measures how many cycles of an operation each
+# waited cycle adds; the wait is then sized to the target and its slowdown measured.
+run_pairs() {
+  local program=$1 round=$2 pair side
+  make_side B
+  for ((pair = 1; pair <= calibration_pairs; pair++)); do
+    for side in $(sides_in_order "$pair"); do
+      invoke "$side" "$work/cal-$program-$round-$pair-$side.json" "$program" --repeat 1
+    done
+    echo "$work/cal-$program-$round-$pair-A.json" "$work/cal-$program-$round-$pair-B.json"
+  done
+}
+echo "== calibration: cycles per hand-off for a $target_slowdown slower p50 ($calibration_pairs pairs a step)"
 echo "   $(date -u +%H:%M) load $(cut -d' ' -f1 /proc/loadavg)"
 for program in "${programs[@]}"; do slowdown_cycles[$program]=0; done
 make_side A
 for program in "${programs[@]}"; do
   invoke A "$work/first-$program.json" "$program" --repeat 1
-  cycles=$(awk -v p="$($figures p50 "$program" "$work/first-$program.json")" -v t="$target_slowdown" \
-    'BEGIN { printf "%d", p * t }')
-  for round in 1 2; do
-    slowdown_cycles[$program]=$cycles
-    make_side B
-    pairs=()
-    for ((pair = 1; pair <= calibration_pairs; pair++)); do
-      for side in $(sides_in_order "$pair"); do
-        invoke "$side" "$work/cal-$program-$round-$pair-$side.json" "$program" --repeat 1
-      done
-      pairs+=("$work/cal-$program-$round-$pair-A.json" "$work/cal-$program-$round-$pair-B.json")
-    done
-    read -r measured each < <($figures slowdown "$program" "${pairs[@]}")
-    echo "   $program: $cycles cycles per hand-off -> p50 $measured slower (pairs: $each)"
-    calibrated[$program]=$measured
-    # The wait adds to each operation in proportion, so one scaling reaches the target.
-    cycles=$(awk -v c="$cycles" -v m="$measured" -v t="$target_slowdown" \
-      'BEGIN { if (m < t / 10) m = t / 10; printf "%d", c * t / m }')
-  done
+  slowdown_cycles[$program]=$($figures p50 "$program" "$work/first-$program.json" | cut -d. -f1)
+  read -r added sized < <($figures sizing "$program" "${slowdown_cycles[$program]}" "$target_slowdown" \
+    $(run_pairs "$program" 1))
+  echo "   $program: a wait of ${slowdown_cycles[$program]} cycles added $added cycles per waited cycle -> $sized cycles"
+  slowdown_cycles[$program]=$sized
+  read -r measured each < <($figures slowdown "$program" $(run_pairs "$program" 2))
+  calibrated[$program]=$measured
+  echo "   $program: $sized cycles per hand-off -> p50 changed by $measured (median; pairs: $each)"
 done
 make_side B
 echo "   calibrated: $(for p in "${programs[@]}"; do printf '%s %s cycles (%s); ' "$p" "${slowdown_cycles[$p]}" "${calibrated[$p]}"; done)"
@@ -131,7 +132,9 @@ for ((i = 1; i <= pool; i++)); do
   ab=("$work/pool-A-$i.json" "$work/pool-B-$i.json")
   compare "$work/c1-AB-$i.json" "${ab[@]}" && record compare-1 AB "$work/c1-AB-$i.json" "$(files_seconds "${ab[@]}")"
 done
-$figures drift "$work"/pool-A-*.json
+echo "   ****************************************************************************************"
+[ "$pool" -ge 2 ] && $figures drift "$work"/pool-A-*.json
+echo "   ****************************************************************************************"
 
 echo "== compare with three files per side"
 for ((i = 6; i <= pool; i += 6)); do

@@ -3,6 +3,8 @@
 
   trust_figures.py p50 PROGRAM RUN.json
       the program's median run p50, in cycles
+  trust_figures.py sizing PROGRAM CYCLES TARGET BASE.json SLOW.json [BASE.json SLOW.json ...]
+      the cycles of an operation each waited cycle added (median over the pairs), and the wait for TARGET
   trust_figures.py slowdown PROGRAM BASE.json SLOW.json [BASE.json SLOW.json ...]
       the median over the pairs of SLOW's p50 ÷ BASE's p50 − 1
   trust_figures.py verdicts FILE.json
@@ -85,10 +87,19 @@ def slowdown(program, paths):
     print(f"{statistics.median(ratios) - 1:.4f}", " ".join(f"{r - 1:+.3f}" for r in ratios))
 
 
+def sizing(program, cycles, target, paths):
+    pairs = [(median_run_p50(load(base), program), median_run_p50(load(slow), program))
+             for base, slow in zip(paths[0::2], paths[1::2])]
+    added = statistics.median((slow - base) / float(cycles) for base, slow in pairs)
+    base = statistics.median(base for base, _ in pairs)
+    print(f"{added:.3f}", max(1, round(float(target) * base / max(added, 0.01))))
+
+
 def verdicts(path):
     document = load(path)
     for entry in document.get("comparison", document.get("programs", [])):
-        print(entry["name"], entry["verdict"], f"{entry['change']:.5f}", entry.get("pairs", "-"))
+        change = entry.get("change")
+        print(entry["name"], entry["verdict"], "nan" if change is None else f"{change:.5f}", entry.get("pairs", "-"))
 
 
 def drift(paths):
@@ -257,6 +268,7 @@ def storm_trace(path, seconds):
 
 COMMANDS = {
     "p50": lambda args: print(median_run_p50(load(args[1]), args[0])),
+    "sizing": lambda args: sizing(args[0], args[1], args[2], args[3:]),
     "slowdown": lambda args: slowdown(args[0], args[1:]),
     "verdicts": lambda args: verdicts(args[0]),
     "drift": drift,
