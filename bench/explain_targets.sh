@@ -47,6 +47,8 @@ start_disturber() {
   kill -0 "$started_pid" 2>/dev/null || { cat "$output.err" >&2; exit 1; }
 }
 stop_disturber() { kill "$1" && wait "$1" || true; }
+# Say why a figure is missing: the command's first line of standard error (FILE without .json, .err).
+not_measured() { echo "   not measured: $(head -1 "${1%.json}.err" 2>/dev/null)"; }
 
 # Trace the given events on every processor for SECONDS into FILE, in an instance of our own.
 trace_events() {
@@ -93,27 +95,31 @@ $figures storm-trace "$work/storm-check.trace" 1
 echo "== the hog named: rtsuite run semring --placement spread --cpus $cpus --explain, hog on cpu $target_cpu"
 start_disturber "$work/hog.out" build/bench/bench/fifo_hog "$target_cpu" "$disturber_life"
 hog_pid=$started_pid
-"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/hog.json" >/dev/null || true
+"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/hog.json" >/dev/null \
+  2>"$work/hog.err" || true
 stop_disturber "$hog_pid"
-$figures hog "$work/hog.json" semring "$hog_pid"
+$figures hog "$work/hog.json" semring "$hog_pid" || not_measured "$work/hog.json"
 hog_pid=''
 
 echo "== the storm named: the same, $storm_rate timer interrupts a second on cpu $target_cpu"
 start_disturber "$work/storm.out" build/bench/bench/interrupt_storm "$target_cpu" "$storm_rate" "$disturber_life"
 storm_pid=$started_pid
-"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/storm.json" >/dev/null || true
+"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/storm.json" >/dev/null \
+  2>"$work/storm.err" || true
 stop_disturber "$storm_pid"
 storm_pid=''
-$figures storm "$work/storm.json" semring
+$figures storm "$work/storm.json" semring || not_measured "$work/storm.json"
 
 echo "== undisturbed: rtsuite run ${cycle_programs[*]} --explain"
-"$bin/rtsuite" run "${cycle_programs[@]}" --explain --json "$work/undisturbed.json" >/dev/null || true
+"$bin/rtsuite" run "${cycle_programs[@]}" --explain --json "$work/undisturbed.json" >/dev/null \
+  2>"$work/undisturbed.err" || true
 for program in "${cycle_programs[@]}"; do
-  $figures explained "$work/undisturbed.json" "$program"
+  $figures explained "$work/undisturbed.json" "$program" || not_measured "$work/undisturbed.json"
 done
 
 echo "== the cost: rtsuite ab --base \"\" --new \"--explain\", per program"
 for program in "${cycle_programs[@]}"; do
-  "$bin/rtsuite" ab --base "" --new "--explain" "$program" --json "$work/cost-$program.json" >/dev/null || [ $? = 1 ]
-  $figures cost "$work/cost-$program.json"
+  "$bin/rtsuite" ab --base "" --new "--explain" "$program" --json "$work/cost-$program.json" >/dev/null \
+    2>"$work/cost-$program.err" || [ $? = 1 ] || true
+  $figures cost "$work/cost-$program.json" || not_measured "$work/cost-$program.json"
 done
