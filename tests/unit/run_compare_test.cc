@@ -341,7 +341,8 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
         {directory.write("twice.json", twice.dump()),
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
-         directory.path("newer.json") + ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
+         directory.path("newer.json") +
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;

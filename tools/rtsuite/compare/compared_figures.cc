@@ -17,14 +17,10 @@ ProgramFigures program_figures(const ProgramReport& program)
             continue;
         }
         ++figures.counted_runs;
-        if (run.distribution) {
-            figures.samples[FigureKind::p50_cycles].push_back(static_cast<double>(run.distribution->p50));
-        }
-        if (const auto average = mean_average(run)) {
-            figures.samples[FigureKind::average_cycles].push_back(*average);
-        }
-        if (run.evaluation_seconds) {
-            figures.samples[FigureKind::evaluation_seconds].push_back(*run.evaluation_seconds);
+        for (const FigureKind kind : figure_kinds) {
+            if (const auto figure = run_figure(run, kind)) {
+                figures.samples[kind].push_back(*figure);
+            }
         }
     }
     // A kind that some counted run lacks would compare different runs in the two files.
@@ -35,6 +31,19 @@ ProgramFigures program_figures(const ProgramReport& program)
 }
 
 } // namespace
+
+std::optional<double> run_figure(const RunRecord& run, FigureKind kind)
+{
+    switch (kind) {
+    case FigureKind::p50_cycles:
+        return run.distribution ? std::optional(static_cast<double>(run.distribution->p50)) : std::nullopt;
+    case FigureKind::average_cycles:
+        return mean_average(run);
+    case FigureKind::evaluation_seconds:
+        return run.evaluation_seconds;
+    }
+    return std::nullopt;
+}
 
 const char* figure_name(FigureKind kind)
 {

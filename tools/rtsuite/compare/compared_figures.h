@@ -2,10 +2,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "step_failure.h"
+#include "suite_report.h"
 
 // A figure that two files can be compared on, in the order of preference; lower is better for each.
 enum class FigureKind {
@@ -17,6 +19,9 @@ enum class FigureKind {
 // Every figure kind, preferred first.
 constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
                                        FigureKind::evaluation_seconds};
+
+// The run's figure of that kind, or none when it does not record it.
+std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
 
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);
