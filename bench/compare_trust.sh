@@ -8,6 +8,8 @@
 #   compare-3  rtsuite compare A1 A2 A3 -- B1 B2 B3, from the same pool
 #   ab         rtsuite ab --base "--bin A" --new "--bin B"              AB_SESSIONS of A/A and of A/B
 # SEARCH=1 adds, per program, the smallest slowdown that ab finds nine times in ten within a minute.
+# PHASES picks the steps (default "calibrate pool compare ab"); WORK=DIR keeps the files of an earlier
+# run in DIR and goes on from them, so the comparisons of a pool can be made again by a newer build.
 # Defaults take about 60 minutes. Takes /tmp/rtsuite-measure.lock for its whole length.
 source "$(dirname "$0")/bench_common.sh"
 
@@ -21,7 +23,9 @@ target_slowdown=0.05
 figures="/usr/bin/python3 bench/trust_figures.py"
 real_bin=$PWD/$bin
 preload=$PWD/build/bench/bench/libhandoff_slowdown.so
-work=$(mktemp -d /tmp/compare-trust.XXXXXX)
+work=${WORK:-$(mktemp -d /tmp/compare-trust.XXXXXX)}
+phases=" ${PHASES:-calibrate pool compare ab} "
+phase() { [[ $phases == *" $1 "* ]]; }
 trap 'rm -f "$json"; echo "files kept in $work" >&2' EXIT
 exec 9>/tmp/rtsuite-measure.lock
 flock 9
@@ -98,10 +102,11 @@ run_pairs() {
     echo "$work/cal-$program-$round-$pair-A.json" "$work/cal-$program-$round-$pair-B.json"
   done
 }
-echo "== calibration: cycles per hand-off for a $target_slowdown slower p50 ($calibration_pairs pairs a step)"
-echo "   $(date -u +%H:%M) load $(cut -d' ' -f1 /proc/loadavg)"
 for program in "${programs[@]}"; do slowdown_cycles[$program]=0; done
 make_side A
+if phase calibrate; then
+echo "== calibration: cycles per hand-off for a $target_slowdown slower p50 ($calibration_pairs pairs a step)"
+echo "   $(date -u +%H:%M) load $(cut -d' ' -f1 /proc/loadavg)"
 for program in "${programs[@]}"; do
   invoke A "$work/first-$program.json" "$program" --repeat 1
   slowdown_cycles[$program]=$($figures p50 "$program" "$work/first-$program.json" | cut -d. -f1)
@@ -112,17 +117,28 @@ for program in "${programs[@]}"; do
   read -r measured each < <($figures slowdown "$program" $(run_pairs "$program" 2))
   calibrated[$program]=$measured
   echo "   $program: $sized cycles per hand-off -> p50 changed by $measured (median; pairs: $each)"
+  echo "$program $sized $measured" >>"$work/calibration"
 done
+fi
+while read -r program cycles measured; do
+  slowdown_cycles[$program]=$cycles calibrated[$program]=$measured
+done <"$work/calibration"
 make_side B
 echo "   calibrated: $(for p in "${programs[@]}"; do printf '%s %s cycles (%s); ' "$p" "${slowdown_cycles[$p]}" "${calibrated[$p]}"; done)"
 
+if phase pool; then
 echo "== pool: $pool invocations of each side, alternating, of rtsuite run ${programs[*]} --repeat 5"
+echo "   $(date -u +%H:%M) load $(cut -d' ' -f1 /proc/loadavg)"
 for ((i = 1; i <= pool; i++)); do
   for side in $(sides_in_order "$i"); do
     invoke "$side" "$work/pool-$side-$i.json" "${programs[@]}" --repeat 5
   done
 done
+fi
 
+if phase compare; then
+# A newer build's comparisons replace those of an earlier one.
+[ -f "$work/records.tsv" ] && sed -i '/^compare-/d' "$work/records.tsv"
 echo "== compare with one file per side"
 for ((i = 1; i <= pool; i++)); do
   if [ $((i % 2)) = 0 ]; then
@@ -149,6 +165,7 @@ for ((i = 3; i <= pool; i += 3)); do
   compare "$work/c3-AB-$i.json" "${a[@]}" -- "${b[@]}" &&
     record compare-3 AB "$work/c3-AB-$i.json" "$(files_seconds "${a[@]}" "${b[@]}")"
 done
+fi
 
 # One ab session: mode, kind, the slowdown in percent, the new side's directory, its JSON, then the
 # programs and options.
@@ -170,11 +187,14 @@ ab_session() {
   fi
 }
 
+if phase ab; then
 echo "== ab: $ab_sessions A/A and $ab_sessions A/B sessions, alternating"
+echo "   $(date -u +%H:%M) load $(cut -d' ' -f1 /proc/loadavg)"
 for ((i = 1; i <= ab_sessions; i++)); do
   ab_session ab AA 0 "$work/A" "$work/ab-AA-$i.json" "${programs[@]}"
   ab_session ab AB 5 "$work/B" "$work/ab-AB-$i.json" "${programs[@]}"
 done
+fi
 
 if [ "${SEARCH:-0}" = 1 ]; then
   echo "== ab: the smallest slowdown found nine times in ten within a minute ($search_sessions sessions a step)"
