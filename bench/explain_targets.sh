@@ -1,74 +1,134 @@
 #!/usr/bin/env bash
-# What --explain costs: the cycle-measuring programs run three times each way, the ways taking turns
-# (untraced, with --explain and its default event set, with --explain-events full), and per program
-# the traced p50 and p99 against the untraced ones, the worst operations explained and the events
-# lost; the wall time of each way; and whether anything was left in tracefs. Needs root. About five
-# minutes.
+# Whether rtsuite run --explain names what delays the worst operations, and what it costs. Two known
+# disturbers on the processor of one of semring's threads: bench/fifo_hog (SCHED_FIFO, 1 ms every
+# 50 ms, named rtsuite-hog) and bench/interrupt_storm (20,000 timer interrupts a second). It first
+# checks them with tracefs (the hog's stretches from sched_switch, the storm's interrupts per
+# processor), then checks that --explain names them, reports the explained share of the worst
+# operations undisturbed, and measures the cost with rtsuite ab. Root only; about 10 minutes.
+# Takes /tmp/rtsuite-measure.lock for its whole length.
 source "$(dirname "$0")/bench_common.sh"
-if [ "$(id -u)" != 0 ]; then
-  echo "explain_targets.sh: --explain needs root" >&2
-  exit 1
-fi
 
-runs=$(mktemp -d)
-trap 'rm -rf "$runs" "$json"' EXIT
-programs=(semlock semnamed mutexlock yieldtime semring sigpong)
-declare -A options=([untraced]="" [default]="--explain" [full]="--explain --explain-events full")
-mounts_before=$(grep -c ' /sys/kernel/tracing tracefs ' /proc/mounts || true)
-for invocation in 1 2 3; do
-  for way in untraced default full; do
-    start=$(date +%s%N)
-    # shellcheck disable=SC2086 # the options are words
-    "$bin/rtsuite" run "${programs[@]}" --repeat 3 ${options[$way]} --json "$runs/$way-$invocation.json" \
-      >/dev/null || true
-    echo "$way $(( ($(date +%s%N) - start) / 1000000 ))" >>"$runs/times"
+figures="/usr/bin/python3 bench/trust_figures.py"
+cycle_programs=(semlock semnamed mutexlock yieldtime semring sigpong)
+storm_rate=${STORM_RATE:-20000}
+disturber_life=120 # seconds: the most a disturber may live, whatever happens to this script
+tracefs=/sys/kernel/tracing
+instance=$tracefs/instances/rtsuite-$$-bench # named as rtsuite's sessions name theirs, so that a leftover is found
+work=$(mktemp -d /tmp/explain-targets.XXXXXX)
+hog_pid='' storm_pid='' mounted_tracefs=0
+mounted() { mountpoint -q "$tracefs" && echo mounted || echo 'not mounted'; }
+tracefs_before=$(mounted)
+
+# Never leave a disturber running or a trace instance behind, whichever way the script ends.
+clean_up() {
+  [ -n "$hog_pid" ] && kill "$hog_pid" 2>/dev/null
+  [ -n "$storm_pid" ] && kill "$storm_pid" 2>/dev/null
+  if [ -d "$instance" ]; then
+    echo 0 >"$instance/tracing_on"
+    rmdir "$instance"
+  fi
+  if [ "$mounted_tracefs" = 1 ]; then
+    flock /run/rtsuite-tracefs.lock sh -c \
+      "[ -z \"\$(ls $tracefs/instances)\" ] && umount $tracefs && : >/run/rtsuite-tracefs.lock" || true
+  fi
+  rm -f "$json"
+  echo "files kept in $work" >&2
+}
+trap clean_up EXIT
+trap 'exit 130' INT TERM HUP
+exec 9>/tmp/rtsuite-measure.lock
+flock 9
+
+# Start a disturber in the background, its standard output in FILE; sets started_pid.
+start_disturber() {
+  local output=$1
+  shift
+  "$@" >"$output" 2>"$output.err" 9>&- &
+  started_pid=$!
+  until [ -s "$output" ] || ! kill -0 "$started_pid" 2>/dev/null; do sleep 0.05; done
+  kill -0 "$started_pid" 2>/dev/null || { cat "$output.err" >&2; exit 1; }
+}
+stop_disturber() { kill "$1" && wait "$1" || true; }
+# Say why a figure is missing: the command's first line of standard error (FILE without .json, .err).
+not_measured() { echo "   not measured: $(head -1 "${1%.json}.err" 2>/dev/null)"; }
+
+# Trace the given events on every processor for SECONDS into FILE, in an instance of our own.
+trace_events() {
+  local seconds=$1 output=$2
+  shift 2
+  if ! mountpoint -q "$tracefs"; then
+    flock /run/rtsuite-tracefs.lock sh -c "mount -t tracefs nodev $tracefs && echo $$ >/run/rtsuite-tracefs.lock"
+    mounted_tracefs=1
+  fi
+  mkdir "$instance"
+  echo 8192 >"$instance/buffer_size_kb"
+  for event in "$@"; do echo 1 >"$instance/events/$event/enable"; done
+  echo 1 >"$instance/tracing_on"
+  sleep "$seconds"
+  echo 0 >"$instance/tracing_on"
+  cat "$instance/trace" >"$output"
+  rmdir "$instance"
+}
+
+echo "== where semring's threads run: rtsuite run semring --placement spread, undisturbed"
+"$bin/rtsuite" run semring --placement spread --repeat 1 --json "$work/placement.json" >/dev/null
+cpus=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["programs"][0]["cpus"])' \
+  "$work/placement.json")
+target_cpu=${cpus%%[,-]*}
+echo "   semring on cpus $cpus; the disturbers go on cpu $target_cpu"
+
+echo "== the disturbers, checked"
+start_disturber "$work/hog-check.out" build/bench/bench/fifo_hog "$target_cpu" 10
+hog_pid=$started_pid
+trace_events 3 "$work/hog-check.trace" sched/sched_switch
+stop_disturber "$hog_pid"
+hog_pid=''
+echo "   $(cat "$work/hog-check.out")"
+echo "   own clock: $(cat "$work/hog-check.out.err")"
+$figures hog-trace "$work/hog-check.trace" "$(awk '{ print $3 }' "$work/hog-check.out")"
+start_disturber "$work/storm-check.out" build/bench/bench/interrupt_storm "$target_cpu" "$storm_rate" 10
+storm_pid=$started_pid
+trace_events 1 "$work/storm-check.trace" irq_vectors/local_timer_entry timer/hrtimer_expire_entry
+stop_disturber "$storm_pid"
+storm_pid=''
+echo "   $(cat "$work/storm-check.out")"
+$figures storm-trace "$work/storm-check.trace" 1
+
+echo "== the hog named: rtsuite run semring --placement spread --cpus $cpus --explain, hog on cpu $target_cpu"
+start_disturber "$work/hog.out" build/bench/bench/fifo_hog "$target_cpu" "$disturber_life"
+hog_pid=$started_pid
+"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/hog.json" >/dev/null \
+  2>"$work/hog.err" || true
+stop_disturber "$hog_pid"
+$figures hog "$work/hog.json" semring "$hog_pid" || not_measured "$work/hog.json"
+hog_pid=''
+
+echo "== the storm named: the same, $storm_rate timer interrupts a second on cpu $target_cpu"
+start_disturber "$work/storm.out" build/bench/bench/interrupt_storm "$target_cpu" "$storm_rate" "$disturber_life"
+storm_pid=$started_pid
+"$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/storm.json" >/dev/null \
+  2>"$work/storm.err" || true
+stop_disturber "$storm_pid"
+storm_pid=''
+$figures storm "$work/storm.json" semring || not_measured "$work/storm.json"
+
+echo "== undisturbed: rtsuite run ${cycle_programs[*]} --explain"
+"$bin/rtsuite" run "${cycle_programs[@]}" --explain --json "$work/undisturbed.json" >/dev/null \
+  2>"$work/undisturbed.err" || true
+for program in "${cycle_programs[@]}"; do
+  $figures explained "$work/undisturbed.json" "$program" || not_measured "$work/undisturbed.json"
+done
+
+# The default event set, then the full one, which adds sched_wakeup and the signal events.
+for events in default full; do
+  echo "== the cost: rtsuite ab --base \"\" --new \"--explain --explain-events $events\", per program"
+  for program in "${cycle_programs[@]}"; do
+    output=$work/cost-$events-$program.json
+    "$bin/rtsuite" ab --base "" --new "--explain --explain-events $events" "$program" --json "$output" \
+      >/dev/null 2>"${output%.json}.err" || [ $? = 1 ] || true
+    $figures cost "$output" || not_measured "$output"
   done
 done
-mounts_after=$(grep -c ' /sys/kernel/tracing tracefs ' /proc/mounts || true)
-# No instances directory at all where rtsuite unmounted the tracefs it had mounted.
-leftovers=$( (find /sys/kernel/tracing/instances -maxdepth 1 -name 'rtsuite-*' 2>/dev/null || true) | wc -l)
 
-/usr/bin/python3 - "$runs" <<'PYTHON'
-import glob, json, statistics, sys
-runs = sys.argv[1]
-ways = ["untraced", "default", "full"]
-reports = {way: [json.load(open(f)) for f in sorted(glob.glob(f"{runs}/{way}-*.json"))] for way in ways}
-
-def median_of(way, name, field):
-    values = [p["aggregate"]["distribution"][field] for r in reports[way] for p in r["programs"]
-              if p["name"] == name and p["aggregate"]["distribution"]]
-    return statistics.median(values) if values else None
-
-def explained(way, name):
-    found = [p["explanation"] for r in reports[way] for p in r["programs"] if p["name"] == name and p["explanation"]]
-    done = sum(e["operations_explained"] for e in found)
-    asked = sum(len(e["operations"]) for e in found)
-    lost = sum(e["lost_events"] for e in found)
-    return f"{done}/{asked}, {lost} lost"
-
-def ratio(traced, untraced):
-    return f"{traced:g} ({traced / untraced:.2f})" if traced is not None and untraced else "-"
-
-print("| program | p50 untraced | p50 default (ratio) | p50 full (ratio) | p99 untraced | p99 default (ratio) "
-      "| p99 full (ratio) | explained default | explained full |")
-print("|---|---:|---:|---:|---:|---:|---:|---|---|")
-for name in ["semlock", "semnamed", "mutexlock", "yieldtime", "semring", "sigpong"]:
-    row = [name]
-    for field in ["p50", "p99"]:
-        untraced = median_of("untraced", name, field)
-        row += [f"{untraced:g}" if untraced is not None else "-",
-                ratio(median_of("default", name, field), untraced), ratio(median_of("full", name, field), untraced)]
-    row += [explained("default", name), explained("full", name)]
-    print("| " + " | ".join(row) + " |")
-
-times = {way: [] for way in ways}
-for line in open(f"{runs}/times"):
-    way, ms = line.split()
-    times[way].append(int(ms))
-plain = statistics.median(times["untraced"])
-print()
-for way in ways:
-    print(f"- {way}: median {statistics.median(times[way]) / 1000:.1f} s per invocation "
-          f"({statistics.median(times[way]) / plain:.2f} of untraced)")
-PYTHON
-echo "- tracefs mounts before and after: $mounts_before, $mounts_after; rtsuite instances left: $leftovers"
+echo "== left behind: tracefs $tracefs_before before, $(mounted) after;" \
+  "rtsuite instances: $( (find "$tracefs/instances" -maxdepth 1 -name 'rtsuite-*' 2>/dev/null || true) | wc -l)"
