@@ -140,8 +140,7 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", new_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
@@ -167,8 +166,8 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
 
     std::ifstream written(settings.json_path);
     const json document = json::parse(written);
-    EXPECT_EQ(document["base"], settings.base_path);
-    EXPECT_EQ(document.value("new", ""), settings.new_path);
+    EXPECT_EQ(document["base"], directory.path("base.json"));
+    EXPECT_EQ(document.value("new", ""), directory.path("new.json"));
     EXPECT_EQ(document["alpha"], 0.05);
     EXPECT_EQ(document.value("threshold_percent", 0.0), 5.0);
     const json& semlock = document["programs"][0];
@@ -192,8 +191,7 @@ TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", new_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.markdown = true;
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
@@ -235,8 +233,8 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     }
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("old.json", old.dump());
-    settings.new_path = directory.write("new.json", run_file({program("semlock", "", faster)}));
+    settings.base_paths = {directory.write("old.json", old.dump()),
+                           directory.write("new.json", run_file({program("semlock", "", faster)}))};
     Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(split_lines(outcome.out),
@@ -261,9 +259,9 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     base[2].distribution.reset();
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
-    settings.new_path =
-        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
+    settings.base_paths = {
+        directory.write("base.json", run_file({program("semlock", "spread", base)})),
+        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}))};
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -276,22 +274,31 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     EXPECT_EQ(semlock["new_median"], 88.0);
 }
 
-TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
+// With one invocation a side the interval is widened by the drift on both sides: a change is
+// called only when the interval lies wholly beyond it, same only when threshold exceeds drift enough.
+TEST(JudgeBeyondDrift, CallsAChangeOnlyBeyondTheDrift)
 {
     const double infinity = std::numeric_limits<double>::infinity();
     const struct {
-        double change;
-        double p_value;
-        double threshold_percent;
+        double change, low, high, threshold, drift;
         Verdict verdict;
     } cases[] = {
-        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},      {0.5, 0.05, 5, Verdict::same},
-        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},       {-0.25, 0.001, 25, Verdict::faster},
-        {-0.24, 0.001, 25, Verdict::same}, {infinity, 0.001, 5, Verdict::slower}, {0.5, 1, 0, Verdict::same},
+        {0.50, 0.45, 0.55, 0.05, 0.25, Verdict::slower},
+        {-0.50, -0.55, -0.45, 0.05, 0.25, Verdict::faster},
+        {0.30, 0.25, 0.35, 0.05, 0.25, Verdict::inconclusive}, // touching the drift is not clearing it
+        {0.30, 0.26, 0.35, 0.05, 0.25, Verdict::slower},
+        {-0.20, -0.22, -0.18, 0.05, 0.25, Verdict::inconclusive}, // clear of 0, within the drift
+        {-0.20, -0.22, -0.18, 0.05, 0, Verdict::faster},          // no allowance: the interval alone
+        {0.01, -0.01, 0.02, 0.05, 0.25, Verdict::inconclusive},   // no change seen, but drift could hide one
+        {0.01, -0.01, 0.02, 0.05, 0, Verdict::same},
+        {0.01, -0.01, 0.02, 0.30, 0.25, Verdict::same}, // a threshold wider than drift and interval
+        {0.01, -0.01, 0.06, 0.30, 0.25, Verdict::inconclusive},
+        {0.90, -infinity, infinity, 0.05, 0, Verdict::inconclusive}, // one run a side
+        {infinity, 0.5, infinity, 0.05, 0.25, Verdict::slower},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(judge_change(c.change, c.p_value, 0.05, c.threshold_percent), c.verdict)
-            << c.change << " " << c.p_value << " " << c.threshold_percent;
+        EXPECT_EQ(judge_beyond_drift(c.change, c.low, c.high, c.threshold, c.drift), c.verdict)
+            << c.change << " [" << c.low << ", " << c.high << "] threshold " << c.threshold << " drift " << c.drift;
     }
 }
 
@@ -345,8 +352,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
     };
     for (const auto& c : cases) {
         CompareSettings settings;
-        settings.base_path = c.base_path;
-        settings.new_path = good;
+        settings.base_paths = {c.base_path, good};
         const Outcome outcome = compare(settings);
         EXPECT_EQ(outcome.status, 2) << c.base_path;
         EXPECT_EQ(outcome.out, "") << c.base_path;
@@ -358,8 +364,7 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", base_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", base_file())};
     settings.alpha = 0;
     EXPECT_EQ(compare(settings).err, "rtsuite compare: alpha must lie above 0 and at most 1\n");
     settings.alpha = 0.05;

@@ -3,7 +3,9 @@
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
 //               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
-//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
+//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--drift PERCENT] [--markdown]
+//                   [--json FILE]
+//   rtsuite compare [OPTIONS] BASE.json... -- NEW.json...
 //   rtsuite export --format table|markdown|json|svg|gbench RUN.json
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
@@ -35,7 +37,7 @@ int main(int argc, char* argv[])
     const CLI::App* compare_command = add_compare_command(app, compare);
     add_export_command(app, export_arguments);
     try {
-        app.parse(argc, argv);
+        app.parse(take_new_side(argc, argv, compare), argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : exit_refused;
     }

@@ -1,5 +1,6 @@
 #include "compared_figures.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -67,4 +68,34 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
         }
     }
     return programs;
+}
+
+std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths)
+{
+    std::vector<SideFigures> side;
+    for (const std::string& path : paths) {
+        for (const ProgramFigures& program : read_run_figures(path)) {
+            auto found = std::find_if(side.begin(), side.end(), [&](const SideFigures& known) {
+                return known.name == program.name && known.placement == program.placement;
+            });
+            if (found == side.end()) {
+                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}});
+            }
+            if (program.counted_runs == 0) {
+                continue;
+            }
+            ++found->invocations;
+            found->counted_runs += program.counted_runs;
+            for (const auto& [kind, values] : program.samples) {
+                found->samples[kind].push_back(values);
+            }
+        }
+    }
+    // A kind that one invocation lacks would compare other invocations than the side holds.
+    for (SideFigures& program : side) {
+        std::erase_if(program.samples, [&](const auto& sample) {
+            return sample.second.size() != static_cast<size_t>(program.invocations);
+        });
+    }
+    return side;
 }
