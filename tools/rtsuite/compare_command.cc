@@ -52,7 +52,7 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
 {
     CLI::App* compare = app.add_subcommand(
         "compare", "compare files written by run --json, program by program: BASE NEW, or BASE... -- NEW...");
-    compare->add_option("FILES", settings.base_paths, "the base side's files (each one invocation of run)")->required();
+    compare->add_option("FILES", settings.base_paths, "the base side's files (each one invocation of run)");
     compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
         ->capture_default_str();
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
