@@ -244,35 +244,73 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 }
 
 // The run file says how it was made: every option as given or as its default resolved, and the
-// place of each run in the session's order.
+// place of each run in the session's order, which is round by round unless asked otherwise.
 TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
 {
-    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
-    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
+    const std::string starts = (directory / "starts").string();
+    add_program("semlock", "echo semlock >> '" + starts + "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("listst", "echo listst >> '" + starts + "'; echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run =
-        run_program({program_path("rtsuite"), "run", "listst", "semlock", "--repeat", "2", "--ops", "10",
-                     "--no-distribution", "--placement", "same", "--bin", directory.string(), "--json", json});
-    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    std::ifstream file(json);
-    const nlohmann::json report = nlohmann::json::parse(file);
-    EXPECT_EQ(report["schema_version"], 2);
-    EXPECT_EQ(report["settings"], (nlohmann::json{{"repeat", 2},
-                                                  {"ops", 10},
-                                                  {"min_time_seconds", 0.2},
-                                                  {"placement", "same"},
-                                                  {"cpus", allowed_processors()},
-                                                  {"trace", false},
-                                                  {"distribution", false},
-                                                  {"time_limit_seconds", 300.0},
-                                                  {"program_directory", directory.string()}}));
+    // The programs' starts, in order, and the run file, of a session of three runs each.
+    const auto session = [&](const std::vector<std::string>& order_options) {
+        std::filesystem::remove(starts);
+        std::vector<std::string> command{
+            program_path("rtsuite"), "run",         "listst", "semlock", "--repeat",         "3",      "--ops", "10",
+            "--no-distribution",     "--placement", "same",   "--bin",   directory.string(), "--json", json};
+        command.insert(command.end(), order_options.begin(), order_options.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        std::ifstream started(starts);
+        std::vector<std::string> names;
+        for (std::string name; std::getline(started, name);) {
+            names.push_back(name);
+        }
+        std::ifstream file(json);
+        return std::pair{names, nlohmann::json::parse(file)};
+    };
+
+    const auto [sequential_starts, sequential] = session({"--order", "sequential", "--seed", "7"});
+    EXPECT_EQ(sequential["schema_version"], run_file_schema_version);
+    EXPECT_EQ(sequential["settings"], (nlohmann::json{{"repeat", 3},
+                                                      {"ops", 10},
+                                                      {"min_time_seconds", 0.2},
+                                                      {"placement", "same"},
+                                                      {"cpus", allowed_processors()},
+                                                      {"trace", false},
+                                                      {"distribution", false},
+                                                      {"time_limit_seconds", 300.0},
+                                                      {"program_directory", directory.string()},
+                                                      {"order", "sequential"},
+                                                      {"seed", nullptr}}));
     // In the suite's order, whatever order the command line gave.
-    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 3}}) {
-        const nlohmann::json& runs = report["programs"][program]["runs"];
-        ASSERT_EQ(runs.size(), 2u);
-        EXPECT_EQ(runs[0]["sequence"], first) << report["programs"][program]["name"];
-        EXPECT_EQ(runs[1]["sequence"], first + 1) << report["programs"][program]["name"];
+    EXPECT_EQ(sequential_starts,
+              (std::vector<std::string>{"semlock", "semlock", "semlock", "listst", "listst", "listst"}));
+    for (const auto& [program, first] : {std::pair{0, 1}, std::pair{1, 4}}) {
+        const nlohmann::json& runs = sequential["programs"][program]["runs"];
+        ASSERT_EQ(runs.size(), 3u);
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(runs[run]["sequence"], first + run) << sequential["programs"][program]["name"];
+        }
     }
+
+    // Round by round: each round takes both programs once, the order within it drawn from the seed,
+    // which reproduces it; the records stay in the suite's order.
+    const auto [interleaved_starts, interleaved] = session({"--seed", "7"});
+    EXPECT_EQ(interleaved["settings"]["order"], "interleaved");
+    EXPECT_EQ(interleaved["settings"]["seed"], 7);
+    ASSERT_EQ(interleaved_starts.size(), 6u);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_NE(interleaved_starts[2 * round], interleaved_starts[2 * round + 1]) << "round " << round + 1;
+        for (int program = 0; program < 2; ++program) {
+            const nlohmann::json& run = interleaved["programs"][program]["runs"][round];
+            const int sequence = run["sequence"];
+            EXPECT_TRUE(sequence == 2 * round + 1 || sequence == 2 * round + 2) << run;
+            EXPECT_EQ(interleaved_starts[sequence - 1], interleaved["programs"][program]["name"]) << sequence;
+        }
+    }
+    EXPECT_EQ(session({"--seed", "7"}).first, interleaved_starts);
+    // A seed drawn afresh is recorded.
+    EXPECT_TRUE(session({}).second["settings"]["seed"].is_number_unsigned());
 }
 
 // Ctrl-C, SIGTERM or SIGHUP end the program that is running, whose process group the terminal's
@@ -601,6 +639,244 @@ TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
                 << program["name"];
         }
     }
+}
+
+// `rtsuite ab` against two directories of stand-ins, one per side, each of which writes its side's
+// name to one log of starts as it runs.
+class AbSession : public StandInPrograms {
+protected:
+    void SetUp() override
+    {
+        StandInPrograms::SetUp();
+        for (const char* side : {"base", "new"}) {
+            std::filesystem::create_directory(directory / side);
+        }
+    }
+
+    // semlock on that side: an average of `average` cycles, or one of the averages in turn.
+    void add_side(const std::string& side, const std::vector<int>& averages)
+    {
+        const std::string starts = (directory / (side + ".starts")).string();
+        std::string script = "echo " + side + " >> '" + (directory / "order").string() +
+                             "'\n"
+                             "start=$(($(cat '" +
+                             starts + "' 2>/dev/null || echo 0) + 1)); echo $start > '" + starts +
+                             "'\n"
+                             "case $(((start - 1) % " +
+                             std::to_string(averages.size()) + ")) in\n";
+        for (size_t index = 0; index < averages.size(); ++index) {
+            script += std::to_string(index) + ") printf '2\\t: cycles - 1000; on semaphore - " +
+                      std::to_string(averages[index]) + "\\n';;\n";
+        }
+        const std::filesystem::path path = directory / side / "semlock";
+        std::ofstream(path) << "#!/bin/sh\n" << script << "esac\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    // rtsuite ab on semlock with both sides' directories and the extra arguments.
+    ProgramRun ab(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> command = {program_path("rtsuite"),
+                                            "ab",
+                                            "semlock",
+                                            "--base",
+                                            "--bin " + (directory / "base").string(),
+                                            "--new",
+                                            "--bin '" + (directory / "new").string() + "'",
+                                            "--ops",
+                                            "10",
+                                            "--no-distribution"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return run_program(command);
+    }
+
+    // The sides in the order they ran.
+    std::vector<std::string> order()
+    {
+        std::ifstream file(directory / "order");
+        std::vector<std::string> sides;
+        for (std::string side; std::getline(file, side);) {
+            sides.push_back(side);
+        }
+        return sides;
+    }
+};
+
+// The table's row of semlock, its notes and the exit status, for sides whose figures differ.
+TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
+{
+    const struct {
+        const char* name;
+        std::vector<int> base;
+        std::vector<int> candidate;
+        std::vector<std::string> extra;
+        int status;
+        const char* row;
+    } cases[] = {
+        {"30 % slower",
+         {100},
+         {130},
+         {},
+         1,
+         R"(semlock +average cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
+        {"equal sides",
+         {100},
+         {100},
+         {"--pairs", "12"},
+         0,
+         R"(semlock +average cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
+        {"noisy",
+         {100},
+         {95, 100, 102, 105, 110},
+         {"--pairs", "10"},
+         0,
+         R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(directory / "order");
+        for (const char* side : {"base", "new"}) {
+            std::filesystem::remove(directory / (std::string(side) + ".starts"));
+        }
+        add_side("base", c.base);
+        add_side("new", c.candidate);
+        const ProgramRun run = ab(c.extra);
+        EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.out << run.err;
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_GE(lines.size(), 3u) << c.name << ": " << run.out;
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.row))) << c.name << ": " << lines[1];
+        EXPECT_EQ(lines[2], "change: new against base, the Hodges-Lehmann estimate of the paired log ratios; the "
+                            "verdicts are taken on the interval at " +
+                                std::string(c.extra.empty() ? "98.75" : "95") + " %")
+            << c.name;
+        if (std::string(c.name) == "noisy") {
+            EXPECT_TRUE(std::regex_match(
+                lines[3],
+                std::regex(
+                    R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)")))
+                << lines[3];
+        }
+    }
+}
+
+// Without --pairs a program whose verdict settles at the first look takes no more pairs; every pair's
+// runs are back to back, base first as often as new first; the seed is printed and gives the same
+// order again.
+TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
+{
+    add_side("base", {100});
+    add_side("new", {130});
+    std::vector<std::string> first_order;
+    for (int session = 0; session < 2; ++session) {
+        std::filesystem::remove(directory / "order");
+        const ProgramRun run = ab({"--seed", "12345"});
+        EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("\nseed 12345 (--seed repeats the order of every pair)\n"), std::string::npos)
+            << run.out;
+        const std::vector<std::string> sides = order();
+        ASSERT_EQ(sides.size(), 20u) << run.out;
+        int new_first = 0;
+        for (size_t pair = 0; pair < 10; ++pair) {
+            EXPECT_NE(sides[2 * pair], sides[2 * pair + 1]) << "pair " << pair + 1;
+            new_first += sides[2 * pair] == "new" ? 1 : 0;
+        }
+        EXPECT_EQ(new_first, 5);
+        if (session == 0) {
+            first_order = sides;
+        } else {
+            EXPECT_EQ(sides, first_order);
+        }
+    }
+}
+
+// The run file holds both sides' runs, each with its side and pair, the session's settings and the
+// verdicts; compare given that one file judges it again alike; export reads it.
+TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
+{
+    add_side("base", {100});
+    add_side("new", {130});
+    const std::string json = (directory / "ab.json").string();
+    const ProgramRun run = ab({"--seed", "7", "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["schema_version"], 4);
+    ASSERT_EQ(report["programs"].size(), 2u);
+    for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
+        const nlohmann::json& program = report["programs"][index];
+        EXPECT_EQ(program["side"], side);
+        ASSERT_EQ(program["runs"].size(), 10u);
+        for (size_t run_index = 0; run_index < 10; ++run_index) {
+            EXPECT_EQ(program["runs"][run_index]["side"], side);
+            EXPECT_EQ(program["runs"][run_index]["pair"], run_index + 1);
+        }
+    }
+    const nlohmann::json& session = report["session"];
+    EXPECT_EQ(session["seed"], 7);
+    EXPECT_EQ(session["base"]["options"], "--bin " + (directory / "base").string());
+    EXPECT_EQ(session["new"]["settings"]["program_directory"], (directory / "new").string());
+    EXPECT_EQ(session["looks"], nlohmann::json::array({10, 20, 40, 80}));
+    EXPECT_EQ(report["comparison"], nlohmann::json::array({{{"name", "semlock"},
+                                                            {"verdict", "slower"},
+                                                            {"change", report["comparison"][0]["change"]},
+                                                            {"interval", report["comparison"][0]["interval"]},
+                                                            {"pairs", 10},
+                                                            {"figure", "average cycles"},
+                                                            {"base_median", 100.0},
+                                                            {"new_median", 130.0},
+                                                            {"pairs_to_settle", nullptr},
+                                                            {"p99_change", nullptr},
+                                                            {"p99_interval", nullptr}}}));
+    EXPECT_NEAR(report["comparison"][0]["change"].get<double>(), 0.3, 1e-12);
+    EXPECT_NEAR(report["comparison"][0]["interval"]["low"].get<double>(), 0.3, 1e-12);
+
+    const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
+    EXPECT_EQ(compared.exit_status, 1) << compared.err;
+    EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
+    const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", "table", json});
+    EXPECT_EQ(exported.exit_status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("\nsemlock (base) "), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("\nsemlock (new) "), std::string::npos) << exported.out;
+}
+
+// A side's options are run's, split without a shell and checked as run checks them, before any run.
+TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
+{
+    add_side("base", {100});
+    add_side("new", {100});
+    const struct {
+        const char* options;
+        const char* error;
+    } cases[] = {
+        {"--bogus", "The following argument was not expected: --bogus"},
+        {"semlock", "The following argument was not expected: semlock"},
+        {"--repeat 3", "The following arguments were not expected: 3 --repeat"},
+        {"--priority 0", "--priority 0: "},
+        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch"},
+        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
+                                            "--bin", (directory / "base").string()});
+        EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.options;
+        EXPECT_EQ(run.err.rfind("rtsuite ab: --new \"" + std::string(c.options) + "\": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.options << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
+    }
+}
+
+// A stop signal ends ab as it ends run: the running program, then rtsuite by it, with no report.
+TEST_F(AbSession, AStopSignalEndsIt)
+{
+    add_side("base", {100});
+    const std::filesystem::path path = directory / "new" / "semlock";
+    std::ofstream(path) << "#!/bin/sh\nkill -TERM $PPID; exec sleep 30\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    const std::string json = (directory / "ab.json").string();
+    const ProgramRun run = ab({"--json", json});
+    EXPECT_EQ(run.end_signal, SIGTERM) << run.exit_status << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(json));
 }
 
 } // namespace

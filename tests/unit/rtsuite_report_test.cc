@@ -266,7 +266,8 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
-    report.settings = RunSettings{2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin"};
+    report.settings = RunSettings{
+        2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin", "interleaved", 18446744073709551557u};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
@@ -306,17 +307,18 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
     EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "settings", "priority", "programs",
-                                       "warnings", "all_succeeded"}));
-    EXPECT_EQ(keys_of(document["settings"]), (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace",
-                                                   "distribution", "time_limit_seconds", "program_directory"}));
+                                       "warnings", "all_succeeded", "session", "comparison"}));
+    EXPECT_EQ(keys_of(document["settings"]),
+              (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
+                    "time_limit_seconds", "program_directory", "order", "seed"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
                                                   "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
-                                      "ops_chosen_by", "probe", "runs", "aggregate"}));
-    EXPECT_EQ(keys_of(program["runs"][0]),
-              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
-                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence"}));
+                                      "ops_chosen_by", "probe", "runs", "aggregate", "side"}));
+    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds",
+                                                 "out", "err", "results", "evaluation_seconds", "trace", "distribution",
+                                                 "histogram", "scheduling", "failure", "sequence", "side", "pair"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
@@ -468,7 +470,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

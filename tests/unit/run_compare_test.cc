@@ -121,6 +121,24 @@ std::string new_file()
                      program("semring", "same", p50_runs({3000, 3100, 3050, 3020, 3080}))});
 }
 
+// An A/B session's file as `rtsuite ab --json` writes it: semlock 1.5 times slower in each of ten
+// pairs.
+std::string session_file()
+{
+    SuiteReport report;
+    report.session = SessionSettings{};
+    for (const auto& [side, p50] : {std::pair{"base", 50}, std::pair{"new", 75}}) {
+        ProgramReport record = program("semlock", "", p50_runs(std::vector<std::uint64_t>(10, p50)));
+        record.side = side;
+        for (size_t pair = 0; pair < record.runs.size(); ++pair) {
+            record.runs[pair].side = side;
+            record.runs[pair].pair = static_cast<int>(pair) + 1;
+        }
+        report.programs.push_back(record);
+    }
+    return report_to_json(report);
+}
+
 struct Outcome {
     int status;
     std::string out;
@@ -389,7 +407,8 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
         {directory.write("twice.json", twice.dump()),
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
-         directory.path("newer.json") + ": schema_version: 99 is not a version this rtsuite reads (1, 2, or none)\n"},
+         directory.path("newer.json") +
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;
@@ -556,11 +575,12 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
     const TemporaryDirectory directory;
     const std::string base = directory.write("base.json", base_file());
     const std::string candidate = directory.write("new.json", new_file());
+    const std::string session = directory.write("ab.json", session_file());
     const std::string json_path = directory.path("comparison.json");
     const struct {
         std::vector<std::string> arguments;
         int status;
-        std::vector<std::string> base_files; // when it compared
+        std::vector<std::string> base_files; // when it compared two sides
         std::vector<std::string> new_files;
         std::string err; // when it refused, after "rtsuite compare: "
     } cases[] = {
@@ -575,9 +595,18 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         {{base, "--", candidate, "--json", json_path}, 2, {}, {}, "cannot read --json: "},
         {{base, "--"}, 2, {}, {}, "files: no new file after --\n"},
         {{"--", candidate}, 2, {}, {}, "files: no base file before --\n"},
-        {{base}, 2, {}, {}, "files: 1 given; two, or the base side's files, --, and the new side's\n"},
-        {{base, candidate, base}, 2, {}, {}, "files: 3 given; two, or the base side's files, --, and the new side's\n"},
-        {{}, 2, {}, {}, "files: 0 given; two, or the base side's files, --, and the new side's\n"},
+        // One file alone is an A/B session's, and such a file is taken alone.
+        {{base}, 2, {}, {}, base + ": not an A/B session's file (rtsuite ab --json); "},
+        {{session}, 1, {}, {}, ""},
+        {{session, "--json", json_path}, 2, {}, {}, "--json: takes run files, not an A/B session's\n"},
+        {{session, candidate}, 2, {}, {}, session + ": an A/B session's file, which compare takes alone\n"},
+        {{base, "--", candidate, session}, 2, {}, {}, session + ": an A/B session's file, which compare takes alone\n"},
+        {{base, candidate, base},
+         2,
+         {},
+         {},
+         "files: 3 given; one A/B session's, two run files, or the base side's files, --, and the new side's\n"},
+        {{}, 2, {}, {}, "files: 0 given; "},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(json_path);
@@ -586,6 +615,10 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         EXPECT_EQ(outcome.status, c.status) << name << outcome.err;
         if (c.status == 2) {
             EXPECT_TRUE(outcome.err.starts_with("rtsuite compare: " + c.err)) << name << ": " << outcome.err;
+            continue;
+        }
+        if (c.base_files.empty()) {
+            EXPECT_TRUE(outcome.out.starts_with("program  figure      pairs")) << name << ": " << outcome.out;
             continue;
         }
         std::ifstream written(json_path);

@@ -32,11 +32,15 @@ json recorded_document()
 // The document without what this layout adds to a file of version 1.
 json without_new_fields(json document)
 {
-    document.erase("schema_version");
-    document.erase("settings");
+    for (const char* key : {"schema_version", "settings", "session", "comparison"}) {
+        document.erase(key);
+    }
     for (json& program : document["programs"]) {
+        program.erase("side");
         for (json& run : program["runs"]) {
-            run.erase("sequence");
+            for (const char* key : {"sequence", "side", "pair"}) {
+                run.erase(key);
+            }
         }
     }
     return document;
@@ -142,6 +146,24 @@ TEST(RunFile, EveryCommandReadsTheFilesOfEveryLayout)
     }
 }
 
+// Files before the order was recorded took every program's runs one after the other; the seed of a
+// run file's order survives the reader whole, all 64 bits of it.
+TEST(RunFile, TheOrderOfTheRunsIsReadBackAndSequentialInFilesBeforeIt)
+{
+    SuiteReport report = read_run_file(recorded_v1);
+    report.settings = RunSettings{};
+    report.settings->seed = 18446744073709551557u;
+    json document = json::parse(report_to_json(report));
+    EXPECT_EQ(report_from_json(document.dump()).settings, report.settings);
+    document["schema_version"] = 2;
+    document["settings"].erase("order");
+    document["settings"].erase("seed");
+    const std::optional<RunSettings> older = report_from_json(document.dump()).settings;
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->order, "sequential");
+    EXPECT_FALSE(older->seed);
+}
+
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
@@ -165,8 +187,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/machine/cores", json(-1), "machine.cores: -1 is out of range (0 to 4294967295)"},
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
-        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, or none)"},
-        {"/schema_version", json("1"), "schema_version: \"1\" is not a version this rtsuite reads (1, 2, or none)"},
+        {"/schema_version", json(99), "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, or none)"},
+        {"/schema_version", json("1"),
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {
@@ -187,6 +210,66 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
                 << reader.name;
         }
     }
+}
+
+// An A/B session's file: both sides' records, each run's side and pair, the session's settings and
+// its verdicts go through the writer and the reader unchanged.
+TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
+{
+    SuiteReport report = read_run_file(recorded_v1);
+    report.settings.reset();
+    ProgramReport candidate = report.programs[0];
+    report.programs.resize(1);
+    report.programs[0].side = "base";
+    candidate.side = "new";
+    report.programs.push_back(candidate);
+    for (ProgramReport& program : report.programs) {
+        for (size_t run = 0; run < program.runs.size(); ++run) {
+            program.runs[run].side = program.side;
+            program.runs[run].pair = static_cast<int>(run) + 1;
+        }
+    }
+    SessionSettings session;
+    session.seed = 18446744073709551557u;
+    session.base = {"--bin /tmp/old", RunSettings{}, std::nullopt};
+    session.base.settings.program_directory = "/tmp/old";
+    session.candidate = {"--priority 50", RunSettings{}, 50};
+    session.looks = {10, 20, 40, 80};
+    session.verdict_confidence = 1 - 0.05 / 4;
+    report.session = session;
+    report.comparison = {
+        {"semlock",
+         "p50 cycles",
+         20,
+         26,
+         27.5,
+         0.05,
+         {0.03, 0.07},
+         "slower",
+         std::nullopt,
+         0.1,
+         ChangeInterval{-0.2, 0.4}},
+        {"mutexlock",
+         "average cycles",
+         80,
+         40,
+         40,
+         0.001,
+         {-0.03, 0.04},
+         "inconclusive",
+         230,
+         std::nullopt,
+         std::nullopt},
+    };
+    const std::string text = report_to_json(report);
+    EXPECT_EQ(report_from_json(text), report);
+    const json document = json::parse(text);
+    EXPECT_EQ(document["schema_version"], 4);
+    EXPECT_EQ(document["session"]["new"]["options"], "--priority 50");
+    EXPECT_EQ(document["programs"][1]["runs"][0]["side"], "new");
+    EXPECT_EQ(document["programs"][1]["runs"][0]["pair"], 1);
+    EXPECT_EQ(document["comparison"][0]["interval"], (json{{"low", 0.03}, {"high", 0.07}}));
+    EXPECT_EQ(document["comparison"][1]["p99_interval"], nullptr);
 }
 
 } // namespace

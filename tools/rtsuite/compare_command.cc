@@ -7,6 +7,9 @@
 #include "command_failure.h"
 #include "comparison_report.h"
 #include "output_file.h"
+#include "paired_comparison.h"
+#include "paired_report.h"
+#include "run_file.h"
 #include "step_failure.h"
 
 namespace {
@@ -39,20 +42,46 @@ CompareSettings with_sides(CompareSettings settings)
     }
     if (settings.base_paths.size() != 2) {
         throw StepFailure("files: " + std::to_string(settings.base_paths.size()) +
-                          " given; two, or the base side's files, --, and the new side's");
+                          " given; one A/B session's, two run files, or the base side's files, --, and the new side's");
     }
     settings.new_paths = {settings.base_paths.back()};
     settings.base_paths.pop_back();
     return settings;
 }
 
+// One A/B session's file, its pairs judged again as `rtsuite ab` judged them.
+int compare_session(const std::string& path, const CompareSettings& settings, std::ostream& out, std::ostream& err)
+{
+    std::vector<PairedVerdict> verdicts;
+    try {
+        if (!settings.json_path.empty()) {
+            throw StepFailure("--json: takes run files, not an A/B session's");
+        }
+        const SuiteReport report = read_run_file(path);
+        if (!report.session) {
+            throw StepFailure(path + ": not an A/B session's file (rtsuite ab --json); give two run files, or the "
+                                     "base side's, --, and the new side's");
+        }
+        verdicts = judge_session(report);
+        out << paired_table(verdicts, report.session->verdict_confidence,
+                            settings.markdown ? TableStyle::markdown : TableStyle::terminal)
+            << std::flush;
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "compare", failure.what(), exit_refused);
+    }
+    const bool any_slower = std::any_of(verdicts.begin(), verdicts.end(),
+                                        [](const PairedVerdict& verdict) { return verdict.verdict == "slower"; });
+    return any_slower ? exit_failed : 0;
+}
+
 } // namespace
 
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
 {
-    CLI::App* compare = app.add_subcommand(
-        "compare", "compare files written by run --json, program by program: BASE NEW, or BASE... -- NEW...");
-    compare->add_option("FILES", settings.base_paths, "the base side's files (each one invocation of run)");
+    CLI::App* compare = app.add_subcommand("compare", "compare files written by run --json, program by program: "
+                                                      "BASE NEW, BASE... -- NEW..., or one A/B session's file");
+    compare->add_option("FILES", settings.base_paths,
+                        "the base side's files (each one invocation of run), or one A/B session's file");
     compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
         ->capture_default_str();
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
@@ -85,6 +114,9 @@ int compare_runs(const CompareSettings& command_line, std::ostream& out, std::os
 {
     if (const std::string problem = setting_problem(command_line); !problem.empty()) {
         return command_failed(err, "compare", problem, exit_refused);
+    }
+    if (!command_line.separated && command_line.base_paths.size() == 1) {
+        return compare_session(command_line.base_paths.front(), command_line, out, err);
     }
     OutputFile json;
     std::vector<ProgramComparison> comparisons;

@@ -3,21 +3,28 @@
 //   rtsuite run [PROGRAM...] [--repeat N] [--ops N | --min-time SECONDS] [--placement same|spread|free]
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
 //               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
+//               [--order interleaved|sequential] [--seed N]
 //   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--drift PERCENT] [--markdown]
 //                   [--json FILE]
 //   rtsuite compare [OPTIONS] BASE.json... -- NEW.json...
+//   rtsuite compare AB.json [--markdown]
 //   rtsuite export --format table|markdown|json|svg|gbench RUN.json
+//   rtsuite ab --base "RUN OPTIONS" --new "RUN OPTIONS" [PROGRAM...] [--pairs N | --budget SECONDS]
+//              [--seed N] [--threshold PERCENT] [--json FILE] [run's options for both sides]
 //
 // run prints one table (cycles and nanoseconds per operation, min / median / max over every result
 // line of every run) and exits with 0 only when every run succeeded, 1 otherwise; compare prints
 // which programs became faster or slower and exits with 1 when one became slower; export writes a
-// run file in another format. A usage error, or an input file that cannot be read, ends any of
+// run file in another format; ab runs two sides of the same programs in pairs, in a random order
+// within each pair, and says per program whether new is slower, faster or the same as base (exit
+// status 1 when one is slower). A usage error, or an input file that cannot be read, ends any of
 // them with status 2.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <iostream>
 
+#include "ab_command.h"
 #include "command_failure.h"
 #include "compare_command.h"
 #include "export_command.h"
@@ -33,8 +40,10 @@ int main(int argc, char* argv[])
     RunArguments run;
     CompareSettings compare;
     ExportArguments export_arguments;
+    AbArguments ab;
     const CLI::App* run_command = add_run_command(app, run, default_program_directory(own_directory));
     const CLI::App* compare_command = add_compare_command(app, compare);
+    const CLI::App* ab_command = add_ab_command(app, ab, default_program_directory(own_directory));
     add_export_command(app, export_arguments);
     try {
         app.parse(take_new_side(argc, argv, compare), argv);
@@ -46,6 +55,9 @@ int main(int argc, char* argv[])
     }
     if (compare_command->parsed()) {
         return compare_runs(compare, std::cout, std::cerr);
+    }
+    if (ab_command->parsed()) {
+        return run_ab_command(ab, std::cout, std::cerr);
     }
     // require_subcommand: export is the one left.
     return export_run_file(export_arguments, std::cout, std::cerr);

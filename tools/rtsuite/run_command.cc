@@ -14,6 +14,7 @@
 #include "processor_placement.h"
 #include "report_formats.h"
 #include "report_table.h"
+#include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 
@@ -42,27 +43,6 @@ std::vector<int> settle_processors(const std::string& cpus_text)
     return requested;
 }
 
-// The settings the arguments ask for, with what the machine can give checked.
-SuiteSettings settle(const RunArguments& arguments)
-{
-    SuiteSettings settings{{}, arguments.settings, std::nullopt, isatty(STDERR_FILENO) == 1};
-    for (const BenchmarkProgram& program : benchmark_programs()) {
-        if (arguments.programs.empty() ||
-            std::find(arguments.programs.begin(), arguments.programs.end(), program.name) != arguments.programs.end()) {
-            settings.programs.push_back(&program);
-        }
-    }
-    settings.run.distribution = !arguments.no_distribution;
-    settings.run.cpus = settle_processors(arguments.cpus);
-    if (arguments.priority) {
-        if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
-            throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);
-        }
-        settings.priority = arguments.priority;
-    }
-    return settings;
-}
-
 // Every report file asked for, opened, in the order of the formats.
 std::vector<ReportFile> open_report_files(const std::map<std::string, std::string>& paths)
 {
@@ -84,7 +64,7 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
     SuiteSettings settings;
     std::vector<ReportFile> reports;
     try {
-        settings = settle(arguments);
+        settings = settle_run_arguments(arguments);
         reports = open_report_files(arguments.report_paths);
     } catch (const StepFailure& failure) {
         return command_failed(err, "run", failure.what(), exit_failed);
@@ -106,50 +86,96 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
 
 } // namespace
 
-CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
+void add_program_argument(CLI::App& command, std::vector<std::string>& programs)
 {
-    CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
-    RunSettings& settings = arguments.settings;
-    settings.program_directory = program_dir;
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {
         known.emplace_back(program.name);
     }
-    run->add_option("PROGRAM", arguments.programs, "programs to run (default: all)")->check(CLI::IsMember(known));
-    run->add_option("--repeat", settings.repeat, "runs of each program")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 1000));
-    run->add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
+    command.add_option("PROGRAM", programs, "programs to run (default: all)")->check(CLI::IsMember(known));
+}
+
+void add_run_setting_options(CLI::App& command, RunArguments& arguments)
+{
+    RunSettings& settings = arguments.settings;
+    command.add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
         ->check(CLI::Range(1, INT_MAX));
-    run->add_option("--min-time", settings.min_time_seconds,
+    command
+        .add_option("--min-time", settings.min_time_seconds,
                     "seconds of counter time each measuring thread's span lasts at least, without --ops")
         ->capture_default_str()
         ->check(CLI::Range(0.001, 3600.0));
-    run->add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
-    run->add_flag("--no-distribution", arguments.no_distribution,
-                  "run the cycle-measuring programs without -H, so with their averages only");
-    run->add_option("--placement", settings.placement,
+    command.add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
+    command.add_flag("--no-distribution", arguments.no_distribution,
+                     "run the cycle-measuring programs without -H, so with their averages only");
+    command
+        .add_option("--placement", settings.placement,
                     "same, spread or free for every cycle-measuring program "
                     "(default: each program's own)")
         ->check(CLI::IsMember({"same", "spread", "free"}));
-    run->add_option("--cpus", arguments.cpus,
+    command
+        .add_option("--cpus", arguments.cpus,
                     "processors to use, in taskset's list syntax (default: this process's own)")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
-    run->add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority");
+    command.add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority");
+    command
+        .add_option("--bin", settings.program_directory,
+                    "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
+        ->check(CLI::ExistingDirectory);
+    command.add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 86400.0));
+}
+
+CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir)
+{
+    CLI::App* run = app.add_subcommand("run", "run the benchmark programs and print the table");
+    arguments.settings.program_directory = program_dir;
+    add_program_argument(*run, arguments.programs);
+    run->add_option("--repeat", arguments.settings.repeat, "runs of each program")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000));
+    run->add_option("--order", arguments.settings.order,
+                    "interleaved (round by round, each in a random order) or sequential (each program's runs "
+                    "together)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interleaved", "sequential"}));
+    run->add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)");
+    add_run_setting_options(*run, arguments);
     for (const ReportFormat& format : report_formats()) {
         if (!format.run_option.empty()) {
             run->add_option(std::string(format.run_option), arguments.report_paths[std::string(format.name)],
                             std::string(format.description));
         }
     }
-    run->add_option("--bin", settings.program_directory,
-                    "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
-        ->check(CLI::ExistingDirectory);
-    run->add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
-        ->capture_default_str()
-        ->check(CLI::Range(0.1, 86400.0));
     return run;
 }
+
+SuiteSettings settle_run_arguments(const RunArguments& arguments)
+{
+    SuiteSettings settings{{}, arguments.settings, std::nullopt, isatty(STDERR_FILENO) == 1};
+    for (const BenchmarkProgram& program : benchmark_programs()) {
+        if (arguments.programs.empty() ||
+            std::find(arguments.programs.begin(), arguments.programs.end(), program.name) != arguments.programs.end()) {
+            settings.programs.push_back(&program);
+        }
+    }
+    settings.run.distribution = !arguments.no_distribution;
+    if (settings.run.order == "sequential") {
+        settings.run.seed.reset(); // it draws nothing
+    } else if (!settings.run.seed) {
+        settings.run.seed = fresh_order_seed();
+    }
+    settings.run.cpus = settle_processors(arguments.cpus);
+    if (arguments.priority) {
+        if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
+            throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);
+        }
+        settings.priority = arguments.priority;
+    }
+    return settings;
+}
+
 
 int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err)
 {

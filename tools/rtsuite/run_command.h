@@ -24,6 +24,17 @@ struct RunArguments {
 // Add the `run` subcommand to app, its options read into arguments; program_dir is --bin's default.
 CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::string& program_dir);
 
+// Add the PROGRAM arguments, checked against the catalogue, to command.
+void add_program_argument(CLI::App& command, std::vector<std::string>& programs);
+
+// Add the options that decide how each run is made (run's own but PROGRAM, --repeat, --order,
+// --seed and the reports) to command, read into arguments.
+void add_run_setting_options(CLI::App& command, RunArguments& arguments);
+
+// The settings the arguments ask for, with what the machine can give checked: throws StepFailure
+// at a processor outside this process's mask or a priority that cannot be had.
+SuiteSettings settle_run_arguments(const RunArguments& arguments);
+
 // Check what the machine can give, run the suite, print its table on out and write the reports.
 // Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
 // processor or priority cannot be had or a report cannot be written, then before any run. At

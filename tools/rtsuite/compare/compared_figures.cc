@@ -18,14 +18,10 @@ ProgramFigures program_figures(const ProgramReport& program)
             continue;
         }
         ++figures.counted_runs;
-        if (run.distribution) {
-            figures.samples[FigureKind::p50_cycles].push_back(static_cast<double>(run.distribution->p50));
-        }
-        if (const auto average = mean_average(run)) {
-            figures.samples[FigureKind::average_cycles].push_back(*average);
-        }
-        if (run.evaluation_seconds) {
-            figures.samples[FigureKind::evaluation_seconds].push_back(*run.evaluation_seconds);
+        for (const FigureKind kind : figure_kinds) {
+            if (const auto figure = run_figure(run, kind)) {
+                figures.samples[kind].push_back(*figure);
+            }
         }
     }
     // A kind that some counted run lacks would compare different runs in the two files.
@@ -36,6 +32,19 @@ ProgramFigures program_figures(const ProgramReport& program)
 }
 
 } // namespace
+
+std::optional<double> run_figure(const RunRecord& run, FigureKind kind)
+{
+    switch (kind) {
+    case FigureKind::p50_cycles:
+        return run.distribution ? std::optional(static_cast<double>(run.distribution->p50)) : std::nullopt;
+    case FigureKind::average_cycles:
+        return mean_average(run);
+    case FigureKind::evaluation_seconds:
+        return run.evaluation_seconds;
+    }
+    return std::nullopt;
+}
 
 const char* figure_name(FigureKind kind)
 {
@@ -58,6 +67,10 @@ std::string program_label(const std::string& name, const std::string& placement)
 std::vector<ProgramFigures> read_run_figures(const std::string& path)
 {
     const SuiteReport report = read_run_file(path);
+    // Its two sides are one program's records each, paired run by run: only judged as a session.
+    if (report.session) {
+        throw StepFailure(path + ": an A/B session's file, which compare takes alone");
+    }
     std::vector<ProgramFigures> programs;
     std::set<std::pair<std::string, std::string>> seen;
     for (size_t index = 0; index < report.programs.size(); ++index) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "step_failure.h"
+#include "suite_report.h"
 
 // A figure that two files can be compared on, in the order of preference; lower is better for each.
 enum class FigureKind {
@@ -17,6 +19,9 @@ enum class FigureKind {
 // Every figure kind, preferred first.
 constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
                                        FigureKind::evaluation_seconds};
+
+// The run's figure of that kind, or none when it does not record it.
+std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
 
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);
@@ -34,7 +39,8 @@ struct ProgramFigures {
 std::string program_label(const std::string& name, const std::string& placement);
 
 // Every program record of the run file, in its order. Throws StepFailure naming the file and what is
-// wrong: what read_run_file refuses, or a second record of one program and placement.
+// wrong: what read_run_file refuses, an A/B session's file, or a second record of one program and
+// placement.
 std::vector<ProgramFigures> read_run_figures(const std::string& path);
 
 // One program over the files of one side, each file one invocation of `rtsuite run`: the files

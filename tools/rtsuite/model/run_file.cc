@@ -18,6 +18,10 @@ constexpr int from_version_1 = 1;
 // Fields added while version 1 was written, and the settings and the order of the runs, which
 // version 2 added.
 constexpr int from_version_2 = 2;
+// The order of the runs and its seed.
+constexpr int from_version_3 = 3;
+// The A/B session's sides, pairs and verdicts.
+constexpr int from_version_4 = 4;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -117,7 +121,9 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("histogram", &R::histogram, from_version_2),
                       field("scheduling", &R::scheduling, from_version_1),
                       field("failure", &R::failure),
-                      field("sequence", &R::sequence, from_version_2)};
+                      field("sequence", &R::sequence, from_version_2),
+                      field("side", &R::side, from_version_4),
+                      field("pair", &R::pair, from_version_4)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -139,6 +145,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
 {
     using P = ProgramReport;
     return std::tuple{field("name", &P::name),
+                      field("side", &P::side, from_version_4),
                       field("operation", &P::operation),
                       field("placement", &P::placement, from_version_1),
                       field("cpus", &P::cpus, from_version_1),
@@ -161,7 +168,50 @@ constexpr auto fields_of(std::type_identity<RunSettings>)
                       field("trace", &S::trace),
                       field("distribution", &S::distribution),
                       field("time_limit_seconds", &S::time_limit_seconds),
-                      field("program_directory", &S::program_directory)};
+                      field("program_directory", &S::program_directory),
+                      field("order", &S::order, from_version_3),
+                      field("seed", &S::seed, from_version_3)};
+}
+
+constexpr auto fields_of(std::type_identity<SessionSide>)
+{
+    using S = SessionSide;
+    return std::tuple{field("options", &S::options), field("settings", &S::settings),
+                      field("priority", &S::priority)};
+}
+
+constexpr auto fields_of(std::type_identity<SessionSettings>)
+{
+    using S = SessionSettings;
+    return std::tuple{field("seed", &S::seed),
+                      field("base", &S::base),
+                      field("new", &S::candidate),
+                      field("pairs", &S::pairs),
+                      field("looks", &S::looks),
+                      field("verdict_confidence", &S::verdict_confidence),
+                      field("threshold_percent", &S::threshold_percent),
+                      field("budget_seconds", &S::budget_seconds)};
+}
+
+constexpr auto fields_of(std::type_identity<ChangeInterval>)
+{
+    return std::tuple{field("low", &ChangeInterval::low), field("high", &ChangeInterval::high)};
+}
+
+constexpr auto fields_of(std::type_identity<PairedVerdict>)
+{
+    using V = PairedVerdict;
+    return std::tuple{field("name", &V::name),
+                      field("verdict", &V::verdict),
+                      field("change", &V::change),
+                      field("interval", &V::interval),
+                      field("pairs", &V::pairs),
+                      field("figure", &V::figure),
+                      field("base_median", &V::base_median),
+                      field("new_median", &V::new_median),
+                      field("pairs_to_settle", &V::pairs_to_settle),
+                      field("p99_change", &V::p99_change),
+                      field("p99_interval", &V::p99_interval)};
 }
 
 constexpr auto fields_of(std::type_identity<SuiteReport>)
@@ -173,7 +223,9 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("priority", &S::priority, from_version_1),
                       field("programs", &S::programs),
                       field("warnings", &S::warnings, from_version_1),
-                      field("all_succeeded", &S::all_succeeded)};
+                      field("all_succeeded", &S::all_succeeded),
+                      field("session", &S::session, from_version_4),
+                      field("comparison", &S::comparison, from_version_4)};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
@@ -349,7 +401,11 @@ SuiteReport report_from_json(const std::string& text)
         throw StepFailure("not a JSON object");
     }
     SuiteReport report;
-    from_file(document, "", schema_version(document), report);
+    const int version = schema_version(document);
+    from_file(document, "", version, report);
+    if (version < from_version_3 && report.settings) {
+        report.settings->order = "sequential"; // the only order there was
+    }
     return report;
 }
 

@@ -73,6 +73,8 @@ struct RunRecord {
     std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
     std::string failure;                             // why the run does not count; empty when it succeeded
     std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
+    std::optional<std::string> side; // in an A/B session: "base" or "new"
+    std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -101,6 +103,7 @@ struct ProbeRun {
 
 struct ProgramReport {
     std::string name;
+    std::optional<std::string> side; // in an A/B session: "base" or "new", whose runs these are
     std::string operation;
     std::string placement;          // "same", "spread" or "free"
     std::string cpus;               // the affinity mask it ran under, in taskset's list syntax
@@ -127,8 +130,60 @@ struct RunSettings {
     bool distribution = true;             // -H for the cycle-measuring programs
     double time_limit_seconds = 300;      // per run; then its whole process group is killed
     std::string program_directory;        // where the programs were started from
+    // "interleaved": round by round, each round's programs in a random order drawn from seed;
+    // "sequential": each program's runs one after the other (files before it was recorded).
+    std::string order = "interleaved";
+    std::optional<std::uint64_t> seed; // of the interleaved order
 
     bool operator==(const RunSettings&) const = default;
+};
+
+// One side of an A/B session: the `rtsuite run` options it was given and what they settled to.
+struct SessionSide {
+    std::string options; // as given in quotes, before the options that hold for both sides
+    RunSettings settings;
+    std::optional<int> priority;
+
+    bool operator==(const SessionSide&) const = default;
+};
+
+// How an A/B session was made: the order of its pairs, its sides and when it stopped.
+struct SessionSettings {
+    std::uint64_t seed = 0;             // of the order within each pair
+    SessionSide base;
+    SessionSide candidate;              // the "new" side
+    std::optional<int> pairs;           // --pairs; none when it stopped at its looks
+    std::vector<int> looks;             // the pair counts at which the verdicts were taken
+    double verdict_confidence = 0.95;   // of the interval a verdict is taken on, at every look
+    double threshold_percent = 2;       // the smallest change that counts
+    double budget_seconds = 60;         // of runs per program
+
+    bool operator==(const SessionSettings&) const = default;
+};
+
+// A relative change's interval, as fractions: 0.05 is 5 % more.
+struct ChangeInterval {
+    double low = 0;
+    double high = 0;
+
+    bool operator==(const ChangeInterval&) const = default;
+};
+
+// One program's verdict in an A/B session, from the paired log ratios of its runs.
+struct PairedVerdict {
+    std::string name;
+    std::string figure;  // the per-run figure: "p50 cycles", "average cycles" or "evaluation seconds"
+    int pairs = 0;       // of counted runs on both sides
+    double base_median = 0;
+    double new_median = 0;
+    double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1
+    ChangeInterval interval; // 95 %
+    std::string verdict;     // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence
+    std::optional<int> pairs_to_settle;      // for an inconclusive one, the pairs that would likely settle it
+    std::optional<double> p99_change;        // the same for the runs' p99, where every run records it
+    std::optional<ChangeInterval> p99_interval;
+
+    bool operator==(const PairedVerdict&) const = default;
 };
 
 struct SuiteReport {
@@ -139,6 +194,8 @@ struct SuiteReport {
     std::vector<ProgramReport> programs;
     std::vector<std::string> warnings; // "warning: " lines on the machine, the placements and the spread of runs
     bool all_succeeded = false;
+    std::optional<SessionSettings> session; // an A/B session's; none for `rtsuite run`
+    std::vector<PairedVerdict> comparison;  // an A/B session's verdicts, per program
 
     bool operator==(const SuiteReport&) const = default;
 };

@@ -35,7 +35,11 @@ std::string status(const ProgramRow& row)
 
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
-    {"program", Align::left, [](const ProgramRow& row) { return row.program->name; }},
+    // An A/B session's file holds each program twice, once per side.
+    {"program", Align::left,
+     [](const ProgramRow& row) {
+         return row.program->side ? row.program->name + " (" + *row.program->side + ")" : row.program->name;
+     }},
     {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},

@@ -1,56 +1,21 @@
 #include "suite_run.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 #include "aggregate.h"
 #include "cpu_list.h"
 #include "machine_check.h"
 #include "machine_description.h"
 #include "memory_fit.h"
-#include "one_run.h"
 #include "run_length.h"
+#include "run_order.h"
 #include "stop_signals.h"
 #include "warning_lines.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Where the kernel's files lie for the machine check and the topology.
 constexpr const char* system_root = "/";
-
-// The progress line on standard error, when it is shown: which program, which run, the time since
-// the suite began; cleared at the end, a stop's included.
-class ProgressLine {
-public:
-    explicit ProgressLine(bool shown) : shown_(shown), start_(Clock::now()) {}
-    ~ProgressLine()
-    {
-        if (shown_) {
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void show(const BenchmarkProgram& program, const std::string& step) const
-    {
-        if (!shown_) {
-            return;
-        }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\r\033[Krtsuite: %.*s %s, %.1f s elapsed", static_cast<int>(program.name.size()),
-                     program.name.data(), step.c_str(), elapsed);
-        std::fflush(stderr);
-    }
-
-private:
-    bool shown_;
-    Clock::time_point start_;
-};
 
 // The smallest total of a run's result lines: the shortest measured span of its threads.
 std::uint64_t smallest_span(const RunRecord& run)
@@ -104,72 +69,117 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
 
 } // namespace
 
-SuiteReport run_suite(const SuiteSettings& settings)
+SuiteSession begin_session()
 {
-    SuiteReport report;
-    report.date = local_time_now();
-    report.machine = describe_machine();
-    report.settings = settings.run;
-    report.priority = settings.priority;
-    report.all_succeeded = true;
-    const MachineSnapshot start = read_machine_snapshot(system_root);
-    const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
-    std::vector<int> cpus_used;
-    std::vector<std::string> placement_lines;
-    std::vector<std::string> variation_lines;
-    std::vector<std::string> scheduling_lines;
-    const ProgressLine progress(settings.show_progress);
+    SuiteSession session;
+    session.report.date = local_time_now();
+    session.report.machine = describe_machine();
+    session.report.all_succeeded = true;
+    session.start = read_machine_snapshot(system_root);
+    return session;
+}
+
+ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
+                         const ProgressLine& progress)
+{
     const std::optional<Placement> placement_asked =
         settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
-    int sequence = 0;
-    for (const BenchmarkProgram* program : settings.programs) {
-        const Placement placement = placement_for(*program, placement_asked);
-        const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program->measuring_threads);
-        if (program->measures_cycles) {
-            const auto lines = placement_warnings(program->name, choice, program->measuring_threads);
-            placement_lines.insert(placement_lines.end(), lines.begin(), lines.end());
-        }
-        cpus_used.insert(cpus_used.end(), choice.cpus.begin(), choice.cpus.end());
-
-        ProgramReport program_report;
-        program_report.name = std::string(program->name);
-        program_report.operation = std::string(program->operation);
-        program_report.placement = std::string(placement_name(placement));
-        program_report.cpus = format_cpu_list(choice.cpus);
-        program_report.bound_each_thread = choice.bind_each_thread;
-        RunSetup setup{run_options(*program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
-                       choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
-        choose_run_length(*program, setup, settings, report.machine.cycles_per_second, program_report, progress);
-        for (int run = 1; run <= settings.run.repeat; ++run) {
-            progress.show(*program, "run " + std::to_string(run) + " of " + std::to_string(settings.run.repeat));
-            program_report.runs.push_back(run_once(*program, setup));
-            program_report.runs.back().sequence = ++sequence;
-            stop_if_asked();
-        }
-        program_report.aggregate =
-            aggregate_runs(program_report.runs, program_report.ops_per_run, report.machine.cycles_per_second);
-        if (const auto variation = program_report.aggregate.run_variation) {
-            if (const auto line =
-                    run_variation_warning_line(program->name, run_figure_name(program_report.aggregate), *variation)) {
-                variation_lines.push_back(*line);
-            }
-        }
-        if (settings.priority) {
-            const auto lines = scheduling_warnings(program_report, *settings.priority);
-            scheduling_lines.insert(scheduling_lines.end(), lines.begin(), lines.end());
-        }
-        report.all_succeeded = report.all_succeeded && failed_runs(program_report) == 0;
-        report.programs.push_back(std::move(program_report));
+    const Placement placement = placement_for(program, placement_asked);
+    const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
+    const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program.measuring_threads);
+    if (program.measures_cycles) {
+        const auto lines = placement_warnings(program.name, choice, program.measuring_threads);
+        session.placement_lines.insert(session.placement_lines.end(), lines.begin(), lines.end());
     }
+    session.cpus_used.insert(session.cpus_used.end(), choice.cpus.begin(), choice.cpus.end());
+
+    ProgramPlan plan;
+    plan.program = &program;
+    plan.report.name = std::string(program.name);
+    plan.report.operation = std::string(program.operation);
+    plan.report.placement = std::string(placement_name(placement));
+    plan.report.cpus = format_cpu_list(choice.cpus);
+    plan.report.bound_each_thread = choice.bind_each_thread;
+    plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
+                  choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
+    choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress);
+    return plan;
+}
+
+void take_run(ProgramPlan& plan, SuiteSession& session)
+{
+    plan.report.runs.push_back(run_once(*plan.program, plan.setup));
+    plan.report.runs.back().sequence = ++session.runs_taken;
+    stop_if_asked();
+}
+
+ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session)
+{
+    ProgramReport& report = plan.report;
+    report.aggregate = aggregate_runs(report.runs, report.ops_per_run, session.report.machine.cycles_per_second);
+    if (const auto variation = report.aggregate.run_variation) {
+        // An A/B session warns of each side on its own.
+        const std::string name = std::string(plan.program->name) + (report.side ? " (" + *report.side + " side)" : "");
+        if (const auto line = run_variation_warning_line(name, run_figure_name(report.aggregate), *variation)) {
+            session.variation_lines.push_back(*line);
+        }
+    }
+    if (priority) {
+        const auto lines = scheduling_warnings(report, *priority);
+        session.scheduling_lines.insert(session.scheduling_lines.end(), lines.begin(), lines.end());
+    }
+    session.report.all_succeeded = session.report.all_succeeded && failed_runs(report) == 0;
+    return std::move(plan.report);
+}
+
+SuiteReport end_session(SuiteSession session)
+{
+    std::vector<int>& cpus_used = session.cpus_used;
     std::sort(cpus_used.begin(), cpus_used.end());
     cpus_used.erase(std::unique(cpus_used.begin(), cpus_used.end()), cpus_used.end());
     const MachineCheck check =
-        check_machine(start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
+        check_machine(session.start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
     std::vector<std::string> warnings = machine_warnings(check);
-    warnings.insert(warnings.end(), placement_lines.begin(), placement_lines.end());
-    warnings.insert(warnings.end(), variation_lines.begin(), variation_lines.end());
-    warnings.insert(warnings.end(), scheduling_lines.begin(), scheduling_lines.end());
+    for (const auto* lines : {&session.placement_lines, &session.variation_lines, &session.scheduling_lines}) {
+        warnings.insert(warnings.end(), lines->begin(), lines->end());
+    }
+    SuiteReport report = std::move(session.report);
     report.warnings = std::move(warnings);
     report.machine.check = check;
     return report;
+}
+
+SuiteReport run_suite(const SuiteSettings& settings)
+{
+    SuiteSession session = begin_session();
+    session.report.settings = settings.run;
+    session.report.priority = settings.priority;
+    const ProgressLine progress(settings.show_progress);
+    std::vector<ProgramPlan> plans;
+    for (const BenchmarkProgram* program : settings.programs) {
+        plans.push_back(plan_program(*program, settings, session, progress));
+    }
+    const int repeat = settings.run.repeat;
+    const auto take = [&](ProgramPlan& plan, int run) {
+        progress.show(*plan.program, "run " + std::to_string(run) + " of " + std::to_string(repeat));
+        take_run(plan, session);
+    };
+    if (settings.run.order == "sequential") {
+        for (ProgramPlan& plan : plans) {
+            for (int run = 1; run <= repeat; ++run) {
+                take(plan, run);
+            }
+        }
+    } else {
+        std::mt19937_64 generator(settings.run.seed.value_or(0));
+        for (int run = 1; run <= repeat; ++run) {
+            for (const std::size_t index : shuffled_order(plans.size(), generator)) {
+                take(plans[index], run);
+            }
+        }
+    }
+    for (ProgramPlan& plan : plans) {
+        session.report.programs.push_back(close_program(std::move(plan), settings.priority, session));
+    }
+    return end_session(std::move(session));
 }

@@ -1,4 +1,6 @@
-// Running the selected benchmark programs, each several times, and collecting the report.
+// Running the selected benchmark programs, each several times, and collecting the report. A
+// session is made of pieces that other sessions (two sides of a comparison) reuse: begin, plan
+// each program, take its runs in any order, close each program, end.
 #pragma once
 
 #include <optional>
@@ -6,6 +8,9 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "machine_check.h"
+#include "one_run.h"
+#include "progress_line.h"
 #include "suite_report.h"
 
 // What a suite run does.
@@ -16,8 +21,44 @@ struct SuiteSettings {
     bool show_progress = false;  // which program, which run, elapsed time, on standard error
 };
 
-// Run every selected program repeat times, one run after the other, never through a shell, each
-// on the processors its placement chooses and at the priority asked for; check the machine before
-// and after. After a stop signal (catch_stop_signals) throws StopRequest once the run it ended is
-// collected.
+// What a session collects between its pieces.
+struct SuiteSession {
+    SuiteReport report;         // its date and machine; the caller adds the settings and programs
+    MachineSnapshot start;      // the machine check's first reading
+    std::vector<int> cpus_used; // by the programs planned so far
+    int runs_taken = 0;         // the last run's sequence number
+    std::vector<std::string> placement_lines;
+    std::vector<std::string> variation_lines;
+    std::vector<std::string> scheduling_lines;
+};
+
+// A program made ready for its runs.
+struct ProgramPlan {
+    const BenchmarkProgram* program = nullptr;
+    ProgramReport report; // its placement, processors, run length and probe; the runs as they are taken
+    RunSetup setup;       // how each run is started
+};
+
+// The session's date, machine and first machine reading.
+SuiteSession begin_session();
+
+// Choose the program's processors by its placement and its run length (--ops, its workload, or
+// sized by time from a probe run), as settings ask.
+ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
+                         const ProgressLine& progress);
+
+// Take one run of the planned program, numbered in the session's order.
+void take_run(ProgramPlan& plan, SuiteSession& session);
+
+// The program's report with its aggregate; its warnings are kept for the session's end.
+ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session);
+
+// The machine check over the session, and every warning in the report.
+SuiteReport end_session(SuiteSession session);
+
+// Run every selected program repeat times, each on the processors its placement chooses and at
+// the priority asked for, never through a shell: round by round, each round's programs in a fresh
+// random order from the settings' seed, or each program's runs one after the other for the
+// sequential order. The probe runs come first; the machine is checked before and after. After a
+// stop signal (catch_stop_signals) throws StopRequest once the run it ended is collected.
 SuiteReport run_suite(const SuiteSettings& settings);

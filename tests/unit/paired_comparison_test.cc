@@ -1,0 +1,193 @@
+// The paired verdict on an A/B session's runs: a table of sessions with their verdicts, the pairs
+// that count, and the looks that keep the false-alarm rate when a session stops early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paired_comparison.h"
+#include "run_noise.h"
+
+namespace {
+
+// A run whose distribution has that p50 and that p99.
+RunRecord run_of(double p50, double p99, int pair)
+{
+    RunRecord run;
+    run.distribution = DistributionSummary{};
+    run.distribution->p50 = static_cast<std::uint64_t>(std::llround(p50));
+    run.distribution->p99 = static_cast<std::uint64_t>(std::llround(p99));
+    run.pair = pair;
+    return run;
+}
+
+// Both sides' records of one program: base runs of 10^6 cycles, new runs exp(log ratio) of them,
+// the p99 twice the p50 on both sides.
+struct SidedRecords {
+    ProgramReport base;
+    ProgramReport candidate;
+};
+
+SidedRecords records_of(const std::vector<double>& log_ratios)
+{
+    SidedRecords records;
+    for (size_t index = 0; index < log_ratios.size(); ++index) {
+        const int pair = static_cast<int>(index) + 1;
+        const double base = 1e6 * (1 + 0.001 * static_cast<double>(index % 3));
+        records.base.runs.push_back(run_of(base, 2 * base, pair));
+        const double candidate = base * std::exp(log_ratios[index]);
+        records.candidate.runs.push_back(run_of(candidate, 2 * candidate, pair));
+    }
+    return records;
+}
+
+// Log ratios of a constant change with a spread of noise: factors of -2 ... +2 times it, in turn.
+std::vector<double> ratios_of(double change, double spread, size_t pairs)
+{
+    std::vector<double> ratios;
+    for (size_t pair = 0; pair < pairs; ++pair) {
+        ratios.push_back(std::log1p(change) + spread * (static_cast<double>(pair % 5) - 2));
+    }
+    return ratios;
+}
+
+const double split_confidence = 1 - 0.05 / 4;
+
+struct VerdictCase {
+    const char* name;
+    std::vector<double> log_ratios;
+    double confidence;
+    const char* verdict;
+};
+
+const VerdictCase verdict_cases[] = {
+    {"30 % slower", ratios_of(0.3, 0.01, 10), 0.95, "slower"},
+    {"30 % faster", ratios_of(-0.3, 0.01, 10), 0.95, "faster"},
+    {"equal sides", ratios_of(0, 0, 10), 0.95, "same"},
+    {"1 % slower, within the threshold", ratios_of(0.01, 0.001, 10), 0.95, "same"},
+    {"1.9 % slower, beyond 0 but not beyond the threshold", ratios_of(0.019, 0.01, 20), 0.95, "inconclusive"},
+    {"noise of 10 %", ratios_of(0, 0.05, 10), 0.95, "inconclusive"},
+    // Eight of the 55 Walsh averages below 0: the 95 % interval keeps 8 at each end, 98.75 % only 3.
+    {"clears 0 at 95 %", {-0.10, -0.02, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12, 0.13}, 0.95, "slower"},
+    {"not at a split look's level", {-0.10, -0.02, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12, 0.13},
+     split_confidence, "inconclusive"},
+};
+
+TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
+{
+    for (const VerdictCase& c : verdict_cases) {
+        const SidedRecords records = records_of(c.log_ratios);
+        const auto verdict = judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02);
+        ASSERT_TRUE(verdict.has_value()) << c.name;
+        EXPECT_EQ(verdict->verdict, c.verdict) << c.name;
+        EXPECT_EQ(verdict->figure, "p50 cycles") << c.name;
+        EXPECT_EQ(verdict->pairs, static_cast<int>(c.log_ratios.size())) << c.name;
+        EXPECT_LE(verdict->interval.low, verdict->change) << c.name;
+        EXPECT_GE(verdict->interval.high, verdict->change) << c.name;
+        // The p99 moved as the p50 did.
+        ASSERT_TRUE(verdict->p99_change.has_value()) << c.name;
+        EXPECT_NEAR(*verdict->p99_change, verdict->change, 1e-5) << c.name;
+        EXPECT_EQ(verdict->pairs_to_settle.has_value(), verdict->verdict == "inconclusive") << c.name;
+    }
+}
+
+TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
+{
+    const SidedRecords records = records_of(ratios_of(0.3, 0.01, 10));
+    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    EXPECT_NEAR(verdict.change, 0.3, 1e-5);
+    EXPECT_NEAR(verdict.interval.low, std::expm1(std::log(1.3) - 0.01), 1e-5);
+    EXPECT_NEAR(verdict.interval.high, std::expm1(std::log(1.3) + 0.01), 1e-5);
+    EXPECT_NEAR(verdict.base_median, 1e6 * 1.001, 1);
+    EXPECT_NEAR(verdict.new_median, 1.3e6 * 1.001, 0.02e6);
+}
+
+TEST(PairedComparison, AnInconclusiveVerdictSaysHowManyPairsWouldSettleIt)
+{
+    const SidedRecords records = records_of(ratios_of(0.019, 0.01, 20));
+    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    ASSERT_EQ(verdict.verdict, "inconclusive");
+    ASSERT_TRUE(verdict.pairs_to_settle.has_value());
+    EXPECT_GT(*verdict.pairs_to_settle, 20);
+}
+
+// Only pairs whose two runs counted take part, matched by their pair number whatever their order.
+TEST(PairedComparison, PairsAreMatchedByNumberAndBothRunsMustCount)
+{
+    SidedRecords records = records_of(ratios_of(0.3, 0.01, 4));
+    records.base.runs[1].failure = "exit status 1";
+    std::swap(records.candidate.runs[0], records.candidate.runs[3]);
+    records.candidate.runs.pop_back(); // pair 1's new run
+    const std::vector<RunPair> pairs = counted_pairs(records.base, records.candidate);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].base->pair, 3);
+    EXPECT_EQ(pairs[0].candidate->pair, 3);
+    EXPECT_EQ(pairs[1].base->pair, 4);
+    EXPECT_EQ(pairs[1].candidate->pair, 4);
+}
+
+// Without distributions the average is the figure, and there is no p99.
+TEST(PairedComparison, TheAverageStandsInForAMissingDistribution)
+{
+    SidedRecords records;
+    for (int pair = 1; pair <= 10; ++pair) {
+        for (auto [side, average] : {std::pair{&records.base, 1000}, std::pair{&records.candidate, 1300}}) {
+            RunRecord run;
+            run.results = {{"2", 1, "on semaphore", static_cast<std::uint64_t>(average + pair % 3)}};
+            run.pair = pair;
+            side->runs.push_back(run);
+        }
+    }
+    const PairedVerdict verdict = *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    EXPECT_EQ(verdict.figure, "average cycles");
+    EXPECT_EQ(verdict.verdict, "slower");
+    EXPECT_FALSE(verdict.p99_change.has_value());
+    EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02).has_value());
+}
+
+TEST(PairedComparison, LookPlans)
+{
+    const LookPlan fixed = look_plan(12);
+    EXPECT_EQ(fixed.looks, std::vector<int>{12});
+    EXPECT_EQ(fixed.confidence, 0.95);
+    const LookPlan early = look_plan(std::nullopt);
+    EXPECT_EQ(early.looks, (std::vector<int>{10, 20, 40, 80}));
+    EXPECT_DOUBLE_EQ(early.confidence, split_confidence);
+}
+
+// A session of the same build on both sides, taken as ab takes it: a verdict at each of the
+// plan's looks, stopping at the first that is not inconclusive. With no threshold, the strictest
+// reading, the plan keeps the false alarms within 5 %; the same looks at 95 % each do not.
+TEST(PairedComparison, TheLooksKeepTheFalseAlarmRate)
+{
+    constexpr int sessions = 1000;
+    const LookPlan plan = look_plan(std::nullopt);
+    RunNoise noise(30);
+    int alarms_split = 0;
+    int alarms_repeated = 0;
+    for (int session = 0; session < sessions; ++session) {
+        const SidedRecords records = records_of(noise.differences(static_cast<size_t>(plan.looks.back())));
+        const std::vector<RunPair> all = counted_pairs(records.base, records.candidate);
+        for (auto [confidence, alarms] : {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
+            for (const int look : plan.looks) {
+                const std::string verdict =
+                    judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0)->verdict;
+                if (verdict != "inconclusive") {
+                    *alarms += verdict == "same" ? 0 : 1;
+                    break;
+                }
+            }
+        }
+    }
+    const double split_rate = static_cast<double>(alarms_split) / sessions;
+    const double repeated_rate = static_cast<double>(alarms_repeated) / sessions;
+    std::cout << "false alarms in " << sessions << " A/A sessions of ab's looks: " << 100 * split_rate
+              << " % at the split level, " << 100 * repeated_rate << " % at 95 % per look\n";
+    EXPECT_LE(split_rate, 0.05);
+    EXPECT_GT(repeated_rate, 0.05);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "ab_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "command_failure.h"
+#include "output_file.h"
+#include "paired_comparison.h"
+#include "paired_report.h"
+#include "paired_session.h"
+#include "run_file.h"
+#include "run_order.h"
+#include "step_failure.h"
+#include "stop_signals.h"
+#include "text_table.h"
+#include "verdict.h"
+
+namespace {
+
+// ab's runs are shorter than run's 0.2 s: its per-run figure is a p50 over thousands of operations
+// even then, and more, shorter pairs sample more of the host's states within the budget.
+constexpr double ab_min_time_seconds = 0.05;
+
+// A side's options read on top of those that hold for both sides, split as a command line is but
+// without a shell, through run's own definitions of them.
+RunArguments side_arguments(const RunArguments& shared, const std::string& options)
+{
+    RunArguments arguments = shared;
+    CLI::App parser;
+    parser.set_help_flag();
+    add_run_setting_options(parser, arguments);
+    try {
+        parser.parse(options, false);
+    } catch (const CLI::ParseError& error) {
+        throw StepFailure(error.what());
+    }
+    return arguments;
+}
+
+// A side's settings, with what the machine can give checked as run checks it; a failure names the side.
+SuiteSettings settle_side(const RunArguments& shared, const std::string& side, const std::string& options)
+{
+    try {
+        return settle_run_arguments(side_arguments(shared, options));
+    } catch (const StepFailure& failure) {
+        throw StepFailure("--" + side + " \"" + options + "\": " + failure.what());
+    }
+}
+
+// The session's settings as the run file records them.
+SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base,
+                                 const SuiteSettings& candidate, std::uint64_t seed, const LookPlan& plan)
+{
+    SessionSettings session;
+    session.seed = seed;
+    session.base = {arguments.base_options, base.run, base.priority};
+    session.candidate = {arguments.new_options, candidate.run, candidate.priority};
+    session.pairs = arguments.pairs;
+    session.looks = plan.looks;
+    session.verdict_confidence = plan.confidence;
+    session.threshold_percent = arguments.threshold_percent;
+    session.budget_seconds = arguments.budget_seconds;
+    return session;
+}
+
+// The command, which a stop signal ends by throwing StopRequest.
+int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostream& err)
+{
+    PairedSessionPlan plan;
+    OutputFile json;
+    try {
+        plan.base = settle_side(arguments.shared, "base", arguments.base_options);
+        plan.candidate = settle_side(arguments.shared, "new", arguments.new_options);
+        if (!arguments.json_path.empty()) {
+            json.open(arguments.json_path);
+        }
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "ab", failure.what(), exit_refused);
+    }
+    const LookPlan looks = look_plan(arguments.pairs);
+    plan.seed = arguments.seed ? *arguments.seed : fresh_order_seed();
+    plan.looks = looks.looks;
+    plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
+    plan.show_progress = isatty(STDERR_FILENO) == 1;
+    const double threshold = arguments.threshold_percent / 100;
+    plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
+        const auto verdict = judge_pairs(base.name, counted_pairs(base, candidate), looks.confidence, threshold);
+        return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
+    };
+
+    SuiteReport report = run_paired_session(plan);
+    report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
+    report.comparison = judge_session(report);
+    stop_if_asked();
+    out << paired_table(report.comparison, looks.confidence, TableStyle::terminal);
+    out << note_line("seed " + std::to_string(plan.seed) + " (--seed repeats the order of every pair)",
+                     TableStyle::terminal);
+    for (const std::string& warning : report.warnings) {
+        out << note_line(warning, TableStyle::terminal);
+    }
+    out << std::flush;
+    int status = std::any_of(report.comparison.begin(), report.comparison.end(),
+                             [](const PairedVerdict& verdict) { return verdict.verdict == "slower"; })
+                     ? exit_failed
+                     : 0;
+    if (json.is_open()) {
+        try {
+            json.replace_content(report_to_json(report));
+        } catch (const StepFailure& failure) {
+            status = command_failed(err, "ab", failure.what(), exit_refused);
+        }
+    }
+    stop_if_asked();
+    return status;
+}
+
+} // namespace
+
+CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::string& program_dir)
+{
+    CLI::App* ab = app.add_subcommand("ab", "run two sides of the same programs in pairs and say which is faster");
+    arguments.shared.settings.program_directory = program_dir;
+    arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
+    // Each side takes one program's runs after the other's, so it draws no order of its own.
+    arguments.shared.settings.order = "sequential";
+    add_program_argument(*ab, arguments.shared.programs);
+    ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
+    ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
+    ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)");
+    ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
+        ->check(CLI::Range(1, 100000));
+    ab->add_option("--budget", arguments.budget_seconds, "seconds of runs per program, without --pairs")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 86400.0));
+    ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1000.0));
+    ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
+    add_run_setting_options(*ab, arguments.shared);
+    return ab;
+}
+
+int run_ab_command(const AbArguments& arguments, std::ostream& out, std::ostream& err)
+{
+    catch_stop_signals();
+    try {
+        return run_until_stopped(arguments, out, err);
+    } catch (const StopRequest& stop) {
+        end_by_signal(stop.signal);
+    }
+}

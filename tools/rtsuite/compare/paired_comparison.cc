@@ -1,0 +1,143 @@
+#include "paired_comparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "compared_figures.h"
+#include "paired_statistics.h"
+#include "statistics.h"
+#include "verdict.h"
+
+namespace {
+
+// The early looks: each doubles the pairs, so that the interval narrows by about a factor of 1.4.
+const std::vector<int> early_looks = {10, 20, 40, 80};
+
+// A relative change from a log ratio.
+double change_of(double log_ratio)
+{
+    return std::expm1(log_ratio);
+}
+
+// The log ratios of a figure over the pairs, or none when a run lacks it or records 0.
+std::optional<std::vector<double>> log_ratios(const std::vector<RunPair>& pairs,
+                                              const std::function<std::optional<double>(const RunRecord&)>& figure)
+{
+    std::vector<double> ratios;
+    for (const RunPair& pair : pairs) {
+        const std::optional<double> base = figure(*pair.base);
+        const std::optional<double> candidate = figure(*pair.candidate);
+        if (!base || !candidate || !(*base > 0) || !(*candidate > 0)) {
+            return std::nullopt;
+        }
+        ratios.push_back(std::log(*candidate / *base));
+    }
+    return ratios;
+}
+
+ChangeInterval change_interval(const PairedShift& shift)
+{
+    return {change_of(shift.low), change_of(shift.high)};
+}
+
+// The median of a figure over one side's runs.
+double side_median(const std::vector<RunPair>& pairs, FigureKind kind, const RunRecord* RunPair::*side)
+{
+    std::vector<double> figures;
+    for (const RunPair& pair : pairs) {
+        figures.push_back(*run_figure(*(pair.*side), kind));
+    }
+    return spread_of(figures).median;
+}
+
+} // namespace
+
+LookPlan look_plan(std::optional<int> fixed_pairs)
+{
+    if (fixed_pairs) {
+        return {{*fixed_pairs}, shown_confidence};
+    }
+    return {early_looks, 1 - (1 - shown_confidence) / static_cast<double>(early_looks.size())};
+}
+
+std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramReport& candidate)
+{
+    std::vector<RunPair> pairs;
+    for (const RunRecord& base_run : base.runs) {
+        const auto candidate_run = std::find_if(candidate.runs.begin(), candidate.runs.end(),
+                                                [&](const RunRecord& run) { return run.pair == base_run.pair; });
+        if (base_run.pair && candidate_run != candidate.runs.end() && base_run.failure.empty() &&
+            candidate_run->failure.empty()) {
+            pairs.push_back({&base_run, &*candidate_run});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const RunPair& a, const RunPair& b) { return *a.base->pair < *b.base->pair; });
+    return pairs;
+}
+
+std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs,
+                                         double confidence, double threshold)
+{
+    for (const FigureKind kind : figure_kinds) {
+        const auto ratios = log_ratios(pairs, [kind](const RunRecord& run) { return run_figure(run, kind); });
+        if (!ratios || ratios->empty()) {
+            continue;
+        }
+        const PairedShift shown = *hodges_lehmann_interval(*ratios, shown_confidence);
+        const PairedShift judged = *hodges_lehmann_interval(*ratios, confidence);
+        PairedVerdict verdict;
+        verdict.name = name;
+        verdict.figure = figure_name(kind);
+        verdict.pairs = static_cast<int>(pairs.size());
+        verdict.base_median = side_median(pairs, kind, &RunPair::base);
+        verdict.new_median = side_median(pairs, kind, &RunPair::candidate);
+        verdict.change = change_of(shown.estimate);
+        verdict.interval = change_interval(shown);
+        const ChangeInterval judged_interval = change_interval(judged);
+        const Verdict judgement = judge_interval(verdict.change, judged_interval.low, judged_interval.high, threshold);
+        verdict.verdict = verdict_name(judgement);
+        if (judgement == Verdict::inconclusive) {
+            // The threshold as a log ratio, on the side of a slowdown, the narrower one.
+            if (const auto settle = pairs_to_settle(judged, std::log1p(threshold))) {
+                verdict.pairs_to_settle = static_cast<int>(*settle);
+            }
+        }
+        const auto p99_ratios = log_ratios(pairs, [](const RunRecord& run) {
+            return run.distribution ? std::optional(static_cast<double>(run.distribution->p99)) : std::nullopt;
+        });
+        if (p99_ratios) {
+            const PairedShift p99 = *hodges_lehmann_interval(*p99_ratios, shown_confidence);
+            verdict.p99_change = change_of(p99.estimate);
+            verdict.p99_interval = change_interval(p99);
+        }
+        return verdict;
+    }
+    return std::nullopt;
+}
+
+std::vector<PairedVerdict> judge_session(const SuiteReport& report)
+{
+    std::vector<PairedVerdict> verdicts;
+    if (!report.session) {
+        return verdicts;
+    }
+    for (const ProgramReport& base : report.programs) {
+        if (base.side != "base") {
+            continue;
+        }
+        const auto candidate = std::find_if(report.programs.begin(), report.programs.end(),
+                                            [&](const ProgramReport& program) {
+                                                return program.side == "new" && program.name == base.name;
+                                            });
+        if (candidate == report.programs.end()) {
+            continue;
+        }
+        if (auto verdict = judge_pairs(base.name, counted_pairs(base, *candidate),
+                                       report.session->verdict_confidence, report.session->threshold_percent / 100)) {
+            verdicts.push_back(std::move(*verdict));
+        }
+    }
+    return verdicts;
+}

@@ -1,0 +1,59 @@
+#include "paired_report.h"
+
+#include <array>
+
+#include "compared_figures.h"
+
+namespace {
+
+// A side's median as the figure's unit is read: cycles to a tenth, seconds to four places.
+std::string median_cell(const PairedVerdict& verdict, double median)
+{
+    return format_number(median, verdict.figure == figure_name(FigureKind::evaluation_seconds) ? "%.4g" : "%.1f");
+}
+
+std::string percent(double change)
+{
+    return format_number(change * 100, "%+.1f%%");
+}
+
+constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
+    {"program", Align::left, [](const PairedVerdict& verdict) { return verdict.name; }},
+    {"figure", Align::left, [](const PairedVerdict& verdict) { return verdict.figure; }},
+    {"pairs", Align::right, [](const PairedVerdict& verdict) { return std::to_string(verdict.pairs); }},
+    {"base median", Align::right,
+     [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.base_median); }},
+    {"new median", Align::right, [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.new_median); }},
+    {"change", Align::right, [](const PairedVerdict& verdict) { return percent(verdict.change); }},
+    {"95% interval", Align::right,
+     [](const PairedVerdict& verdict) {
+         return percent(verdict.interval.low) + " to " + percent(verdict.interval.high);
+     }},
+    {"p99 change", Align::right,
+     [](const PairedVerdict& verdict) { return verdict.p99_change ? percent(*verdict.p99_change) : "-"; }},
+    {"verdict", Align::left, [](const PairedVerdict& verdict) { return verdict.verdict; }},
+}};
+
+} // namespace
+
+std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style)
+{
+    std::string text = column_table<PairedVerdict>(paired_columns, verdicts, style);
+    // A Markdown list begins after a blank line.
+    text += style == TableStyle::markdown ? "\n" : "";
+    text += note_line("change: new against base, the Hodges-Lehmann estimate of the paired log ratios; the verdicts "
+                      "are taken on the interval at " +
+                          format_number(verdict_confidence * 100, "%.4g") + " %",
+                      style);
+    for (const PairedVerdict& verdict : verdicts) {
+        if (verdict.verdict != "inconclusive") {
+            continue;
+        }
+        text += note_line(verdict.name + ": inconclusive after " + std::to_string(verdict.pairs) + " pairs; " +
+                              (verdict.pairs_to_settle ? "about " + std::to_string(*verdict.pairs_to_settle) +
+                                                             " pairs in all would likely settle it"
+                                                       : "no number of pairs is likely to settle it"),
+                          style);
+    }
+    return text;
+}

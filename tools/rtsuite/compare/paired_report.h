@@ -1,0 +1,13 @@
+// An A/B session's verdicts as a table for the terminal or in Markdown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "suite_report.h"
+#include "text_table.h"
+
+// One row per program: pairs, both sides' medians, the change with its 95 % interval, the p99's
+// change and the verdict; then a note on the confidence the verdicts were taken at, and for each
+// inconclusive program how many pairs would likely settle it.
+std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style);

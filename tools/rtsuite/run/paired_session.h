@@ -1,0 +1,29 @@
+// An A/B session: the same programs run on two sides, pair after pair, the two runs of a pair back
+// to back in a balanced random order, each program until its verdict settles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "suite_report.h"
+#include "suite_run.h"
+
+struct PairedSessionPlan {
+    SuiteSettings base; // each side's programs (the same on both), run settings and priority
+    SuiteSettings candidate;
+    std::uint64_t seed = 0;            // of the order within each pair
+    std::vector<int> looks;            // pair counts at which settled is asked; the last is the most pairs
+    std::optional<double> budget_seconds; // of a program's runs, both sides together; then its last look
+    bool show_progress = false;
+    // Whether a program's verdict is settled by both sides' records so far.
+    std::function<bool(const ProgramReport& base, const ProgramReport& candidate)> settled;
+};
+
+// Prepare each program on both sides as `rtsuite run` does, then take its pairs, asking at each
+// look whether it is settled: a settled program takes no more, nor one whose budget is spent
+// (whose last look is then). The report holds each program's base record, then its new one, each
+// with its side, every run with its side and pair, and the machine check around the session. After
+// a stop signal throws StopRequest once the run it ended is collected.
+SuiteReport run_paired_session(const PairedSessionPlan& plan);
