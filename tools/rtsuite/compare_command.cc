@@ -80,8 +80,9 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
 {
     CLI::App* compare = app.add_subcommand("compare", "compare files written by run --json, program by program: "
                                                       "BASE NEW, BASE... -- NEW..., or one A/B session's file");
-    compare->add_option("FILES", settings.base_paths,
-                        "the base side's files (each one invocation of run), or one A/B session's file");
+    compare->add_option(
+        "FILES", settings.base_paths,
+        "BASE NEW, or the base side's files before -- (each one invocation of run), or one A/B session's file");
     compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
         ->capture_default_str();
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
