@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include <CLI/CLI.hpp>
+
 #include "compare_command.h"
 #include "program_run.h"
 #include "run_file.h"
@@ -119,6 +121,24 @@ std::string new_file()
                      program("semring", "same", p50_runs({3000, 3100, 3050, 3020, 3080}))});
 }
 
+// An A/B session's file as `rtsuite ab --json` writes it: semlock 1.5 times slower in each of ten
+// pairs.
+std::string session_file()
+{
+    SuiteReport report;
+    report.session = SessionSettings{};
+    for (const auto& [side, p50] : {std::pair{"base", 50}, std::pair{"new", 75}}) {
+        ProgramReport record = program("semlock", "", p50_runs(std::vector<std::uint64_t>(10, p50)));
+        record.side = side;
+        for (size_t pair = 0; pair < record.runs.size(); ++pair) {
+            record.runs[pair].side = side;
+            record.runs[pair].pair = static_cast<int>(pair) + 1;
+        }
+        report.programs.push_back(record);
+    }
+    return report_to_json(report);
+}
+
 struct Outcome {
     int status;
     std::string out;
@@ -135,13 +155,13 @@ Outcome compare(const CompareSettings& settings)
 
 // p-values from scipy.stats.mannwhitneyu(base, new, alternative='two-sided').pvalue: exact for
 // semlock (2/252) and sigpong (U at the mean), the normal approximation for the ties of mutexlock
-// and listst.
+// and listst. One file a side: only semlock's interval lies beyond the drift of 25 %; listst's -20 %
+// is within it, and so is every change too small for the threshold.
 TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", new_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
@@ -149,26 +169,36 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     EXPECT_EQ(
         split_lines(outcome.out),
         (std::vector<std::string>{
-            "program             figure              runs  base median  new median  change   p-value   shift  verdict",
-            "semlock (spread)    p50 cycles           5/5         52.0        78.0  +50.0%   0.00794   +26.0  slower",
-            "mutexlock (spread)  p50 cycles           5/5        200.0       201.0   +0.5%     0.829    +0.0  same",
-            "sigpong             average cycles       3/3      21600.0     21800.0   +0.9%         1  +200.0  same",
-            "listst              evaluation seconds   9/9         0.84        0.67  -20.2%  0.000363   -0.17  faster",
-            "semring (spread)    -                    5/-            -           -       -         -       -  only in "
-            "base",
-            "semring (same)      -                    -/5            -           -       -         -       -  only in "
-            "new",
+            "program             figure              files  runs  base median  new median  change          "
+            "interval   p-value   shift  verdict",
+            "semlock (spread)    p50 cycles            1/1   5/5         52.0        78.0  +50.0%  [+44.3%, "
+            "+56.0%]   0.00794   +26.0  slower",
+            "mutexlock (spread)  p50 cycles            1/1   5/5        200.0       201.0   +0.5%    [-0.7%, "
+            "+0.9%]     0.829    +0.0  inconclusive",
+            "sigpong             average cycles        1/1   3/3      21600.0     21800.0   +0.9%    [-3.2%, "
+            "+4.3%]         1  +200.0  inconclusive",
+            "listst              evaluation seconds    1/1   9/9         0.84        0.67  -20.2%  [-21.2%, "
+            "-19.1%]  0.000363   -0.17  inconclusive",
+            "semring (spread)    -                     1/-   5/-            -           -       -                 "
+            "-         -       -  only in base",
+            "semring (same)      -                     -/1   -/5            -           -       -                 "
+            "-         -       -  only in new",
             "",
             "semlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
             "mutexlock (spread): 5 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended",
-            "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance",
+            "sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+            "significance",
+            "one file on a side for every program: its runs cannot show how far invocations drift apart, so a "
+            "change is called only when its interval lies beyond ±25 % (--drift), and is inconclusive within that",
         }))
         << outcome.out;
 
     std::ifstream written(settings.json_path);
     const json document = json::parse(written);
-    EXPECT_EQ(document["base"], settings.base_path);
-    EXPECT_EQ(document.value("new", ""), settings.new_path);
+    EXPECT_EQ(document["base"], directory.path("base.json"));
+    EXPECT_EQ(document.value("new", ""), directory.path("new.json"));
+    EXPECT_EQ(document["base_files"], json::array({directory.path("base.json")}));
+    EXPECT_EQ(document["new_files"], json::array({directory.path("new.json")}));
     EXPECT_EQ(document["alpha"], 0.05);
     EXPECT_EQ(document.value("threshold_percent", 0.0), 5.0);
     const json& semlock = document["programs"][0];
@@ -178,35 +208,55 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     EXPECT_EQ(semlock["base_median"], 52.0);
     EXPECT_EQ(semlock["new_median"], 78.0);
     EXPECT_EQ(semlock["change"], 0.5);
+    EXPECT_NEAR(semlock["interval"]["low"].get<double>(), 0.443, 0.0005);
+    EXPECT_NEAR(semlock["interval"]["high"].get<double>(), 0.560, 0.0005);
     EXPECT_NEAR(semlock["p_value"].get<double>(), 0.007936507936507936, 1e-17);
     EXPECT_EQ(semlock["shift"], 26.0);
+    EXPECT_EQ(semlock["drift_percent"], 25.0);
     EXPECT_EQ(semlock["verdict"], "slower");
-    EXPECT_EQ(document["programs"][3]["verdict"], "faster");
+    EXPECT_EQ(semlock["base_runs"], 5);
+    EXPECT_EQ(semlock["base_invocations"], 1);
+    EXPECT_EQ(semlock["new_invocations"], 1);
+    EXPECT_EQ(document["programs"][3]["verdict"], "inconclusive");
     EXPECT_EQ(document["programs"].size(), 4u);
     EXPECT_EQ(document["not_compared"], json::parse(R"([
-        {"name": "semring", "placement": "spread", "base_runs": 5, "reason": "only in base"},
-        {"name": "semring", "placement": "same", "new_runs": 5, "reason": "only in new"}])"));
+        {"name": "semring", "placement": "spread", "base_runs": 5, "base_invocations": 1, "reason": "only in base"},
+        {"name": "semring", "placement": "same", "new_runs": 5, "new_invocations": 1, "reason": "only in new"}])"));
+
+    // Without the allowance the runs' intervals alone decide, as within one invocation they may.
+    settings.drift_percent = 0;
+    settings.json_path = "";
+    const std::vector<std::string> lines = split_lines(compare(settings).out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(lines[2].ends_with("  same")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("  same")) << lines[3];
+    EXPECT_TRUE(lines[4].ends_with("  faster")) << lines[4];
+    EXPECT_EQ(lines.back().find("one file on a side"), 0u) << lines.back();
 }
 
 TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", new_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.markdown = true;
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
     const std::vector<std::string> lines = split_lines(outcome.out);
-    ASSERT_EQ(lines.size(), 12u) << outcome.out;
-    EXPECT_EQ(lines[0], "| program | figure | runs | base median | new median | change | p-value | shift | verdict |");
-    EXPECT_EQ(lines[1], "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |");
-    EXPECT_EQ(lines[2], "| semlock (spread) | p50 cycles | 5/5 | 52.0 | 78.0 | +50.0% | 0.00794 | +26.0 | slower |");
-    EXPECT_EQ(lines[7], "| semring (same) | - | -/5 | - | - | - | - | - | only in new |");
+    ASSERT_EQ(lines.size(), 13u) << outcome.out;
+    EXPECT_EQ(lines[0],
+              "| program | figure | files | runs | base median | new median | change | interval | p-value | shift "
+              "| verdict |");
+    EXPECT_EQ(lines[1], "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |");
+    EXPECT_EQ(lines[2],
+              "| semlock (spread) | p50 cycles | 1/1 | 5/5 | 52.0 | 78.0 | +50.0% | [+44.3%, +56.0%] | 0.00794 | "
+              "+26.0 | slower |");
+    EXPECT_EQ(lines[7], "| semring (same) | - | -/1 | -/5 | - | - | - | - | - | - | only in new |");
     EXPECT_EQ(lines[8], "");
     EXPECT_EQ(
         lines[11],
         "- sigpong: 3 and 3 counted runs; with fewer than 5 on a side the U test cannot reliably reach significance");
+    EXPECT_TRUE(lines[12].starts_with("- one file on a side for every program: ")) << lines[12];
 }
 
 // A file as `rtsuite run --json` wrote it before it carried a schema version or distributions:
@@ -235,19 +285,26 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     }
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("old.json", old.dump());
-    settings.new_path = directory.write("new.json", run_file({program("semlock", "", faster)}));
+    settings.base_paths = {directory.write("old.json", old.dump()),
+                           directory.write("new.json", run_file({program("semlock", "", faster)}))};
+    // Two runs of one session: no drift between them to allow for.
+    settings.drift_percent = 0;
     Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(split_lines(outcome.out),
               (std::vector<std::string>{
-                  "program  figure          runs  base median  new median  change   p-value  shift  verdict",
-                  "semlock  average cycles   9/9        101.0        81.0  -19.8%  0.000387  -20.0  faster",
+                  "program  figure          files  runs  base median  new median  change          interval   p-value  "
+                  "shift  verdict",
+                  "semlock  average cycles    1/1   9/9        101.0        81.0  -19.8%  [-20.8%, -17.9%]  0.000387  "
+                  "-20.0  faster",
+                  "",
+                  "one file on a side for every program: its runs cannot show how far invocations drift apart, so a "
+                  "change is called only when its interval lies beyond ±0 % (--drift), and is inconclusive within that",
               }))
         << outcome.out;
 
-    // The same change below the threshold is no change.
-    settings.threshold_percent = 20;
+    // The same change with its whole interval within the threshold is no change.
+    settings.threshold_percent = 21;
     outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
@@ -261,9 +318,9 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     base[2].distribution.reset();
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", run_file({program("semlock", "spread", base)}));
-    settings.new_path =
-        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}));
+    settings.base_paths = {
+        directory.write("base.json", run_file({program("semlock", "spread", base)})),
+        directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}))};
     settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -276,22 +333,31 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     EXPECT_EQ(semlock["new_median"], 88.0);
 }
 
-TEST(JudgeChange, NeedsSignificanceAndASizeableChange)
+// With one invocation a side the interval is widened by the drift on both sides: a change is
+// called only when the interval lies wholly beyond it, same only when threshold exceeds drift enough.
+TEST(JudgeBeyondDrift, CallsAChangeOnlyBeyondTheDrift)
 {
     const double infinity = std::numeric_limits<double>::infinity();
     const struct {
-        double change;
-        double p_value;
-        double threshold_percent;
+        double change, low, high, threshold, drift;
         Verdict verdict;
     } cases[] = {
-        {0.5, 0.01, 5, Verdict::slower},   {-0.5, 0.01, 5, Verdict::faster},      {0.5, 0.05, 5, Verdict::same},
-        {0.5, 0.0499, 5, Verdict::slower}, {0.04, 0.001, 5, Verdict::same},       {-0.25, 0.001, 25, Verdict::faster},
-        {-0.24, 0.001, 25, Verdict::same}, {infinity, 0.001, 5, Verdict::slower}, {0.5, 1, 0, Verdict::same},
+        {0.50, 0.45, 0.55, 0.05, 0.25, Verdict::slower},
+        {-0.50, -0.55, -0.45, 0.05, 0.25, Verdict::faster},
+        {0.30, 0.25, 0.35, 0.05, 0.25, Verdict::inconclusive}, // touching the drift is not clearing it
+        {0.30, 0.26, 0.35, 0.05, 0.25, Verdict::slower},
+        {-0.20, -0.22, -0.18, 0.05, 0.25, Verdict::inconclusive}, // clear of 0, within the drift
+        {-0.20, -0.22, -0.18, 0.05, 0, Verdict::faster},          // no allowance: the interval alone
+        {0.01, -0.01, 0.02, 0.05, 0.25, Verdict::inconclusive},   // no change seen, but drift could hide one
+        {0.01, -0.01, 0.02, 0.05, 0, Verdict::same},
+        {0.01, -0.01, 0.02, 0.30, 0.25, Verdict::same}, // a threshold wider than drift and interval
+        {0.01, -0.01, 0.06, 0.30, 0.25, Verdict::inconclusive},
+        {0.90, -infinity, infinity, 0.05, 0, Verdict::inconclusive}, // one run a side
+        {infinity, 0.5, infinity, 0.05, 0.25, Verdict::slower},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(judge_change(c.change, c.p_value, 0.05, c.threshold_percent), c.verdict)
-            << c.change << " " << c.p_value << " " << c.threshold_percent;
+        EXPECT_EQ(judge_beyond_drift(c.change, c.low, c.high, c.threshold, c.drift), c.verdict)
+            << c.change << " [" << c.low << ", " << c.high << "] threshold " << c.threshold << " drift " << c.drift;
     }
 }
 
@@ -346,8 +412,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
     };
     for (const auto& c : cases) {
         CompareSettings settings;
-        settings.base_path = c.base_path;
-        settings.new_path = good;
+        settings.base_paths = {c.base_path, good};
         const Outcome outcome = compare(settings);
         EXPECT_EQ(outcome.status, 2) << c.base_path;
         EXPECT_EQ(outcome.out, "") << c.base_path;
@@ -359,18 +424,214 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
 {
     const TemporaryDirectory directory;
     CompareSettings settings;
-    settings.base_path = directory.write("base.json", base_file());
-    settings.new_path = directory.write("new.json", base_file());
+    settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", base_file())};
     settings.alpha = 0;
     EXPECT_EQ(compare(settings).err, "rtsuite compare: alpha must lie above 0 and at most 1\n");
     settings.alpha = 0.05;
     settings.threshold_percent = -1;
     EXPECT_EQ(compare(settings).err, "rtsuite compare: threshold must be 0 % or more\n");
     settings.threshold_percent = 5;
+    settings.drift_percent = -1;
+    EXPECT_EQ(compare(settings).err, "rtsuite compare: drift must be 0 % or more\n");
+    settings.drift_percent = 25;
     settings.json_path = directory.path("missing/comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "rtsuite compare: cannot write " + settings.json_path + ": " + std::strerror(ENOENT) + "\n");
+}
+
+// `rtsuite compare ARGUMENTS` as main parses it, CLI11's refusals ending with status 2 as there.
+Outcome compare_command_line(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"rtsuite", "compare"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    CLI::App app;
+    CompareSettings settings;
+    add_compare_command(app, settings);
+    try {
+        app.parse(take_new_side(static_cast<int>(argv.size()), argv.data(), settings), argv.data());
+    } catch (const CLI::ParseError& error) {
+        return {2, "", error.what()};
+    }
+    return compare(settings);
+}
+
+// Three invocations a side: semlock 1.5 times slower in every one; sigpong drifts between
+// invocations as a whole (2 % within each, 20 % between), which the runs pooled would call a change
+// (their interval is [+5.6 %, +17.0 %]). Intervals from Welch's t on the logarithms of the
+// invocations' medians, p-values from scipy.stats.mannwhitneyu (semlock's ties: the normal approximation).
+TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
+{
+    const TemporaryDirectory directory;
+    const std::vector<std::vector<std::uint64_t>> sigpong_base = {
+        {21000, 21200, 20900, 21100, 21050}, {25000, 25300, 24900, 25100, 25200}, {22800, 23000, 22900, 23100, 22700}};
+    const std::vector<std::vector<std::uint64_t>> sigpong_new = {
+        {26000, 26200, 25900, 26100, 26050}, {23500, 23700, 23400, 23600, 23550}, {27000, 27300, 26900, 27100, 27200}};
+    std::vector<std::string> base;
+    std::vector<std::string> candidate;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::uint64_t step = i;
+        std::vector<ProgramReport> before = {program("semlock", "spread", p50_runs({50 + step, 52, 51 + step})),
+                                             program("sigpong", "", p50_runs(sigpong_base[i]))};
+        std::vector<ProgramReport> after = {program("semlock", "spread", p50_runs({76 + step, 78, 77 - step})),
+                                            program("sigpong", "", p50_runs(sigpong_new[i]))};
+        // listst is in two files of the new side only; mutexlock's first file has no distribution,
+        // so its side compares on the averages that every file records.
+        if (i > 0) {
+            after.push_back(program("listst", "", timed_runs({0.84, 0.85, 0.83})));
+        }
+        std::vector<RunRecord> mutexlock = p50_runs({200, 201, 199});
+        if (i == 0) {
+            for (RunRecord& record : mutexlock) {
+                record.distribution.reset();
+            }
+        }
+        before.push_back(program("mutexlock", "spread", mutexlock));
+        after.push_back(program("mutexlock", "spread", p50_runs({199, 200, 201})));
+        base.push_back(directory.write("base" + std::to_string(i) + ".json", run_file(before)));
+        candidate.push_back(directory.write("new" + std::to_string(i) + ".json", run_file(after)));
+    }
+    CompareSettings settings;
+    settings.base_paths = base;
+    settings.new_paths = candidate;
+    settings.separated = true;
+    settings.json_path = directory.path("comparison.json");
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(
+        split_lines(outcome.out),
+        (std::vector<std::string>{
+            "program             figure          files   runs  base median  new median  change          interval  "
+            "p-value    shift  verdict",
+            "semlock (spread)    p50 cycles        3/3    9/9         52.0        77.0  +48.1%  [+46.3%, +53.2%]   "
+            "0.0722    +26.0  slower",
+            "sigpong             p50 cycles        3/3  15/15      22900.0     26050.0  +13.8%   [-7.6%, +33.8%]      "
+            "0.2  +2500.0  inconclusive",
+            "mutexlock (spread)  average cycles    3/3    9/9        210.0       210.0   +0.0%    [+0.0%, +0.0%]      "
+            "  1     +0.0  same",
+            "listst              -                 -/2    -/6            -           -       -                 -      "
+            "  -        -  only in new",
+            "",
+            "semlock (spread): 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach "
+            "significance",
+            "sigpong: 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach significance",
+            "mutexlock (spread): 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach "
+            "significance",
+        }))
+        << outcome.out;
+    std::ifstream written(settings.json_path);
+    const json document = json::parse(written);
+    EXPECT_FALSE(document.contains("base")) << document.dump();
+    EXPECT_FALSE(document.contains("new")) << document.dump();
+    EXPECT_EQ(document["base_files"], json(base));
+    EXPECT_EQ(document["new_files"], json(candidate));
+    const json& semlock = document["programs"][0];
+    EXPECT_EQ(semlock["base_invocations"], 3);
+    EXPECT_EQ(semlock["new_runs"], 9);
+    EXPECT_FALSE(semlock.contains("drift_percent")) << semlock.dump();
+    EXPECT_EQ(document["not_compared"][0]["new_invocations"], 2);
+}
+
+// One file on one side: that program's verdict takes the drift allowance, and the note names it.
+// semlock and mutexlock record the same runs, but mutexlock has one file on the new side.
+TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
+{
+    const TemporaryDirectory directory;
+    const std::string a = directory.write("a.json", run_file({program("semlock", "", p50_runs({50, 51, 52})),
+                                                              program("mutexlock", "", p50_runs({50, 51, 52})),
+                                                              program("semring", "", p50_runs({9000}))}));
+    const std::string b = directory.write("b.json", run_file({program("semlock", "", p50_runs({50, 52, 51})),
+                                                              program("mutexlock", "", p50_runs({50, 52, 51}))}));
+    const std::string c = directory.write("c.json", run_file({program("semlock", "", p50_runs({51, 50, 52})),
+                                                              program("mutexlock", "", p50_runs({51, 50, 52})),
+                                                              program("semring", "", p50_runs({9100}))}));
+    const std::string d = directory.write("d.json", run_file({program("semlock", "", p50_runs({52, 51, 50}))}));
+    CompareSettings settings;
+    settings.base_paths = {a, b};
+    settings.new_paths = {c, d};
+    settings.separated = true;
+    const Outcome outcome = compare(settings);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> lines = split_lines(outcome.out);
+    ASSERT_EQ(lines.size(), 9u) << outcome.out;
+    EXPECT_TRUE(lines[1].starts_with("semlock    p50 cycles    2/2   6/6")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  same")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("mutexlock  p50 cycles    2/1   6/3")) << lines[2];
+    EXPECT_NE(lines[2].find("[-3.8%, +3.9%]"), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("  inconclusive")) << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("semring    p50 cycles    1/1   1/1")) << lines[3];
+    EXPECT_NE(lines[3].find("[-inf, +inf]"), std::string::npos) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with("  inconclusive")) << lines[3];
+    EXPECT_EQ(lines.back(), "one file on a side for mutexlock, semring: its runs cannot show how far invocations "
+                            "drift apart, so a change is called only when its interval lies beyond ±25 % (--drift), "
+                            "and is inconclusive within that");
+}
+
+TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
+{
+    const TemporaryDirectory directory;
+    const std::string base = directory.write("base.json", base_file());
+    const std::string candidate = directory.write("new.json", new_file());
+    const std::string session = directory.write("ab.json", session_file());
+    const std::string json_path = directory.path("comparison.json");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> base_files; // when it compared two sides
+        std::vector<std::string> new_files;
+        std::string err; // when it refused, after "rtsuite compare: "
+    } cases[] = {
+        {{base, candidate, "--json", json_path}, 1, {base}, {candidate}, ""},
+        {{"--json", json_path, base, "--", candidate}, 1, {base}, {candidate}, ""},
+        {{base, candidate, "--drift", "0", "--json", json_path, "--", candidate, base, candidate},
+         0,
+         {base, candidate},
+         {candidate, base, candidate},
+         ""},
+        // After "--" everything is a file, as getopt has it.
+        {{base, "--", candidate, "--json", json_path}, 2, {}, {}, "cannot read --json: "},
+        {{base, "--"}, 2, {}, {}, "files: no new file after --\n"},
+        {{"--", candidate}, 2, {}, {}, "files: no base file before --\n"},
+        // One file alone is an A/B session's, and such a file is taken alone.
+        {{base}, 2, {}, {}, base + ": not an A/B session's file (rtsuite ab --json); "},
+        {{session}, 1, {}, {}, ""},
+        {{session, "--json", json_path}, 2, {}, {}, "--json: takes run files, not an A/B session's\n"},
+        {{session, candidate}, 2, {}, {}, session + ": an A/B session's file, which compare takes alone\n"},
+        {{base, "--", candidate, session}, 2, {}, {}, session + ": an A/B session's file, which compare takes alone\n"},
+        {{base, candidate, base},
+         2,
+         {},
+         {},
+         "files: 3 given; one A/B session's, two run files, or the base side's files, --, and the new side's\n"},
+        {{}, 2, {}, {}, "files: 0 given; "},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(json_path);
+        const Outcome outcome = compare_command_line(c.arguments);
+        const std::string name = testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << name << outcome.err;
+        if (c.status == 2) {
+            EXPECT_TRUE(outcome.err.starts_with("rtsuite compare: " + c.err)) << name << ": " << outcome.err;
+            continue;
+        }
+        if (c.base_files.empty()) {
+            EXPECT_TRUE(outcome.out.starts_with("program  figure      pairs")) << name << ": " << outcome.out;
+            continue;
+        }
+        std::ifstream written(json_path);
+        const json document = json::parse(written);
+        EXPECT_EQ(document["base_files"], json(c.base_files)) << name;
+        EXPECT_EQ(document["new_files"], json(c.new_files)) << name;
+    }
+    // A command other than compare keeps its "--".
+    std::vector<std::string> run = {"rtsuite", "run", "--", "semlock"};
+    std::vector<char*> argv = {run[0].data(), run[1].data(), run[2].data(), run[3].data()};
+    CompareSettings untouched;
+    EXPECT_EQ(take_new_side(4, argv.data(), untouched), 4);
+    EXPECT_FALSE(untouched.separated);
 }
 
 } // namespace

@@ -102,8 +102,7 @@ struct Outcome {
 Outcome compare(const std::string& base_path, const std::string& new_path)
 {
     CompareSettings settings;
-    settings.base_path = base_path;
-    settings.new_path = new_path;
+    settings.base_paths = {base_path, new_path};
     std::ostringstream out, err;
     const int status = compare_runs(settings, out, err);
     return {status, out.str(), err.str()};

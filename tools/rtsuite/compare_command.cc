@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "command_failure.h"
 #include "comparison_report.h"
@@ -22,20 +23,44 @@ std::string setting_problem(const CompareSettings& settings)
     if (!(settings.threshold_percent >= 0 && std::isfinite(settings.threshold_percent))) {
         return "threshold must be 0 % or more";
     }
+    if (!(settings.drift_percent >= 0 && std::isfinite(settings.drift_percent))) {
+        return "drift must be 0 % or more";
+    }
     return "";
 }
 
+// The two sides from the command line's files: BASE NEW, or BASE... -- NEW... Throws StepFailure
+// when they do not make two sides.
+CompareSettings with_sides(CompareSettings settings)
+{
+    if (settings.separated) {
+        if (settings.base_paths.empty() || settings.new_paths.empty()) {
+            throw StepFailure(std::string("files: no ") + (settings.base_paths.empty() ? "base" : "new") + " file " +
+                              (settings.base_paths.empty() ? "before" : "after") + " --");
+        }
+        return settings;
+    }
+    if (settings.base_paths.size() != 2) {
+        throw StepFailure("files: " + std::to_string(settings.base_paths.size()) +
+                          " given; one A/B session's, two run files, or the base side's files, --, and the new side's");
+    }
+    settings.new_paths = {settings.base_paths.back()};
+    settings.base_paths.pop_back();
+    return settings;
+}
+
 // One A/B session's file, its pairs judged again as `rtsuite ab` judged them.
-int compare_session(const CompareSettings& settings, std::ostream& out, std::ostream& err)
+int compare_session(const std::string& path, const CompareSettings& settings, std::ostream& out, std::ostream& err)
 {
     std::vector<PairedVerdict> verdicts;
     try {
         if (!settings.json_path.empty()) {
-            throw StepFailure("--json: takes two run files, not an A/B session's");
+            throw StepFailure("--json: takes run files, not an A/B session's");
         }
-        const SuiteReport report = read_run_file(settings.base_path);
+        const SuiteReport report = read_run_file(path);
         if (!report.session) {
-            throw StepFailure(settings.base_path + ": not an A/B session's file (rtsuite ab --json); give two run files");
+            throw StepFailure(path + ": not an A/B session's file (rtsuite ab --json); give two run files, or the "
+                                     "base side's, --, and the new side's");
         }
         verdicts = judge_session(report);
         out << paired_table(verdicts, report.session->verdict_confidence,
@@ -53,34 +78,57 @@ int compare_session(const CompareSettings& settings, std::ostream& out, std::ost
 
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
 {
-    CLI::App* compare = app.add_subcommand("compare", "compare two files written by run --json, program by program");
-    compare->add_option("BASE", settings.base_path, "the earlier run's JSON")->required();
-    compare->add_option("NEW", settings.new_path, "the later run's JSON; none for one A/B session's file");
-    compare->add_option("--alpha", settings.alpha, "significance level of the U test")->capture_default_str();
+    CLI::App* compare = app.add_subcommand("compare", "compare files written by run --json, program by program: "
+                                                      "BASE NEW, BASE... -- NEW..., or one A/B session's file");
+    compare->add_option(
+        "FILES", settings.base_paths,
+        "BASE NEW, or the base side's files before -- (each one invocation of run), or one A/B session's file");
+    compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
+        ->capture_default_str();
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
+        ->capture_default_str();
+    compare
+        ->add_option("--drift", settings.drift_percent,
+                     "with one file on a side: the change in percent two invocations can show unchanged")
         ->capture_default_str();
     compare->add_flag("--markdown", settings.markdown, "print the table as GitHub-flavoured Markdown");
     compare->add_option("--json", settings.json_path, "also write the comparison as JSON");
     return compare;
 }
 
-int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostream& err)
+int take_new_side(int argc, char* argv[], CompareSettings& settings)
 {
-    if (const std::string problem = setting_problem(settings); !problem.empty()) {
+    if (argc < 2 || std::strcmp(argv[1], "compare") != 0) {
+        return argc;
+    }
+    for (int index = 2; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--") == 0) {
+            settings.separated = true;
+            settings.new_paths.assign(argv + index + 1, argv + argc);
+            return index;
+        }
+    }
+    return argc;
+}
+
+int compare_runs(const CompareSettings& command_line, std::ostream& out, std::ostream& err)
+{
+    if (const std::string problem = setting_problem(command_line); !problem.empty()) {
         return command_failed(err, "compare", problem, exit_refused);
     }
-    if (settings.new_path.empty()) {
-        return compare_session(settings, out, err);
+    if (!command_line.separated && command_line.base_paths.size() == 1) {
+        return compare_session(command_line.base_paths.front(), command_line, out, err);
     }
     OutputFile json;
     std::vector<ProgramComparison> comparisons;
     try {
+        const CompareSettings settings = with_sides(command_line);
         if (!settings.json_path.empty()) {
             json.open(settings.json_path);
         }
-        const std::vector<ProgramFigures> base = read_run_figures(settings.base_path);
-        const std::vector<ProgramFigures> candidate = read_run_figures(settings.new_path);
-        comparisons = compare_programs(base, candidate, settings.alpha, settings.threshold_percent);
+        const std::vector<SideFigures> base = read_side_figures(settings.base_paths);
+        const std::vector<SideFigures> candidate = read_side_figures(settings.new_paths);
+        comparisons = compare_programs(base, candidate, settings);
         out << comparison_table(comparisons, settings.markdown) << std::flush;
         if (json.is_open()) {
             json.replace_content(comparison_json(comparisons, settings));

@@ -1,4 +1,4 @@
-// `rtsuite compare`: its options, and the comparison of two run files they ask for.
+// `rtsuite compare`: its options, and the comparison of the run files they ask for.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -7,10 +7,17 @@
 
 #include "comparison.h"
 
-// Add the `compare` subcommand to app, its options read into settings.
+// Add the `compare` subcommand to app, its options read into settings and its files, up to any
+// "--", into settings.base_paths.
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings);
 
-// Read both files, print the table on out and write json_path. Returns 0, or 1 when any program is
-// slower, or 2 (with the step and why on err) when a setting is out of range, a file cannot be
-// read or is not a run file, or the JSON cannot be written, then before anything is printed.
+// For `rtsuite compare BASE... -- NEW...`: the files after the first "--" into settings.new_paths,
+// with settings.separated; the arguments before it are for CLI11, which ends a command's files at
+// "--". Returns how many of argv those are (argc when the command is not compare or has no "--").
+int take_new_side(int argc, char* argv[], CompareSettings& settings);
+
+// Read the files, print the table on out and write json_path; one file without "--" is an A/B
+// session's, whose pairs are judged again. Returns 0, or 1 when any program is slower, or 2 (with
+// the step and why on err) when the files do not make two sides, a setting is out of range, a file
+// cannot be read or is not a run file, or the JSON cannot be written, then before anything is printed.
 int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostream& err);

@@ -4,7 +4,10 @@
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
 //               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
 //               [--order interleaved|sequential] [--seed N]
-//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--markdown] [--json FILE]
+//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--drift PERCENT] [--markdown]
+//                   [--json FILE]
+//   rtsuite compare [OPTIONS] BASE.json... -- NEW.json...
+//   rtsuite compare AB.json [--markdown]
 //   rtsuite export --format table|markdown|json|svg|gbench RUN.json
 //   rtsuite ab --base "RUN OPTIONS" --new "RUN OPTIONS" [PROGRAM...] [--pairs N | --budget SECONDS]
 //              [--seed N] [--threshold PERCENT] [--json FILE] [run's options for both sides]
@@ -43,7 +46,7 @@ int main(int argc, char* argv[])
     const CLI::App* ab_command = add_ab_command(app, ab, default_program_directory(own_directory));
     add_export_command(app, export_arguments);
     try {
-        app.parse(argc, argv);
+        app.parse(take_new_side(argc, argv, compare), argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : exit_refused;
     }

@@ -1,5 +1,6 @@
 #include "compared_figures.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -66,6 +67,10 @@ std::string program_label(const std::string& name, const std::string& placement)
 std::vector<ProgramFigures> read_run_figures(const std::string& path)
 {
     const SuiteReport report = read_run_file(path);
+    // Its two sides are one program's records each, paired run by run: only judged as a session.
+    if (report.session) {
+        throw StepFailure(path + ": an A/B session's file, which compare takes alone");
+    }
     std::vector<ProgramFigures> programs;
     std::set<std::pair<std::string, std::string>> seen;
     for (size_t index = 0; index < report.programs.size(); ++index) {
@@ -76,4 +81,34 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
         }
     }
     return programs;
+}
+
+std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths)
+{
+    std::vector<SideFigures> side;
+    for (const std::string& path : paths) {
+        for (const ProgramFigures& program : read_run_figures(path)) {
+            auto found = std::find_if(side.begin(), side.end(), [&](const SideFigures& known) {
+                return known.name == program.name && known.placement == program.placement;
+            });
+            if (found == side.end()) {
+                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}});
+            }
+            if (program.counted_runs == 0) {
+                continue;
+            }
+            ++found->invocations;
+            found->counted_runs += program.counted_runs;
+            for (const auto& [kind, values] : program.samples) {
+                found->samples[kind].push_back(values);
+            }
+        }
+    }
+    // A kind that one invocation lacks would compare other invocations than the side holds.
+    for (SideFigures& program : side) {
+        std::erase_if(program.samples, [&](const auto& sample) {
+            return sample.second.size() != static_cast<size_t>(program.invocations);
+        });
+    }
+    return side;
 }

@@ -39,5 +39,20 @@ struct ProgramFigures {
 std::string program_label(const std::string& name, const std::string& placement);
 
 // Every program record of the run file, in its order. Throws StepFailure naming the file and what is
-// wrong: what read_run_file refuses, or a second record of one program and placement.
+// wrong: what read_run_file refuses, an A/B session's file, or a second record of one program and
+// placement.
 std::vector<ProgramFigures> read_run_figures(const std::string& path);
+
+// One program over the files of one side, each file one invocation of `rtsuite run`: the files
+// with counted runs of it, and for each kind of figure that every one of them records, each file's
+// per-run figures.
+struct SideFigures {
+    std::string name;
+    std::string placement;
+    int invocations = 0;  // files with at least one counted run of the program
+    int counted_runs = 0; // over every file
+    std::map<FigureKind, std::vector<std::vector<double>>> samples;
+};
+
+// Every program of the files, in the order they first appear, each file read by read_run_figures.
+std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths);

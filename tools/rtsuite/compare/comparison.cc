@@ -9,9 +9,9 @@
 
 namespace {
 
-const ProgramFigures* find_program(const std::vector<ProgramFigures>& programs, const ProgramFigures& wanted)
+const SideFigures* find_program(const std::vector<SideFigures>& programs, const SideFigures& wanted)
 {
-    const auto found = std::find_if(programs.begin(), programs.end(), [&](const ProgramFigures& program) {
+    const auto found = std::find_if(programs.begin(), programs.end(), [&](const SideFigures& program) {
         return program.name == wanted.name && program.placement == wanted.placement;
     });
     return found == programs.end() ? nullptr : &*found;
@@ -28,11 +28,32 @@ double relative_change(double base, double candidate)
     return (candidate - base) / base;
 }
 
-// The change of the first figure kind that both records have, or why there is none.
-ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigures& candidate, double alpha,
-                                  double threshold_percent)
+// The units of a side: each invocation's median, or every run of every invocation.
+std::vector<double> units_of(const std::vector<std::vector<double>>& invocations, bool by_invocation)
 {
-    ProgramComparison comparison{base.name, base.placement, base.counted_runs, candidate.counted_runs, {}, {}};
+    std::vector<double> units;
+    for (const std::vector<double>& runs : invocations) {
+        if (by_invocation) {
+            units.push_back(spread_of(runs).median);
+        } else {
+            units.insert(units.end(), runs.begin(), runs.end());
+        }
+    }
+    return units;
+}
+
+// The change of the first figure kind that both sides have, or why there is none.
+ProgramComparison compare_program(const SideFigures& base, const SideFigures& candidate,
+                                  const CompareSettings& settings)
+{
+    ProgramComparison comparison{base.name,
+                                 base.placement,
+                                 base.counted_runs,
+                                 candidate.counted_runs,
+                                 base.invocations,
+                                 candidate.invocations,
+                                 {},
+                                 {}};
     if (base.counted_runs == 0 || candidate.counted_runs == 0) {
         comparison.not_compared = base.counted_runs == 0 ? "no counted run in base" : "no counted run in new";
         return comparison;
@@ -45,12 +66,23 @@ ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigur
         }
         FigureChange change;
         change.figure = kind;
-        change.base_median = spread_of(base_sample->second).median;
-        change.new_median = spread_of(new_sample->second).median;
+        change.by_invocation = base.invocations >= 2 && candidate.invocations >= 2;
+        const std::vector<double> base_units = units_of(base_sample->second, change.by_invocation);
+        const std::vector<double> new_units = units_of(new_sample->second, change.by_invocation);
+        change.base_median = spread_of(base_units).median;
+        change.new_median = spread_of(new_units).median;
         change.change = relative_change(change.base_median, change.new_median);
-        change.p_value = *mann_whitney_p_value(base_sample->second, new_sample->second);
-        change.shift = *hodges_lehmann_shift(base_sample->second, new_sample->second);
-        change.verdict = judge_change(change.change, change.p_value, alpha, threshold_percent);
+        change.interval = welch_change_interval(base_units, new_units, 1 - settings.alpha);
+        change.p_value = *mann_whitney_p_value(base_units, new_units);
+        change.shift = *hodges_lehmann_shift(base_units, new_units);
+        const double threshold = settings.threshold_percent / 100;
+        if (change.by_invocation) {
+            change.verdict = judge_interval(change.change, change.interval.low, change.interval.high, threshold);
+        } else {
+            change.drift_percent = settings.drift_percent;
+            change.verdict = judge_beyond_drift(change.change, change.interval.low, change.interval.high, threshold,
+                                                settings.drift_percent / 100);
+        }
         comparison.result = change;
         return comparison;
     }
@@ -60,30 +92,35 @@ ProgramComparison compare_program(const ProgramFigures& base, const ProgramFigur
 
 } // namespace
 
-Verdict judge_change(double change, double p_value, double alpha, double threshold_percent)
-{
-    if (p_value >= alpha || std::fabs(change) * 100 < threshold_percent) {
-        return Verdict::same;
-    }
-    return change > 0 ? Verdict::slower : Verdict::faster;
-}
-
-std::vector<ProgramComparison> compare_programs(const std::vector<ProgramFigures>& base,
-                                                const std::vector<ProgramFigures>& candidate, double alpha,
-                                                double threshold_percent)
+std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
+                                                const std::vector<SideFigures>& candidate,
+                                                const CompareSettings& settings)
 {
     std::vector<ProgramComparison> comparisons;
-    for (const ProgramFigures& program : base) {
-        const ProgramFigures* other = find_program(candidate, program);
-        if (other) {
-            comparisons.push_back(compare_program(program, *other, alpha, threshold_percent));
+    for (const SideFigures& program : base) {
+        if (const SideFigures* other = find_program(candidate, program)) {
+            comparisons.push_back(compare_program(program, *other, settings));
         } else {
-            comparisons.push_back({program.name, program.placement, program.counted_runs, {}, {}, "only in base"});
+            comparisons.push_back({program.name,
+                                   program.placement,
+                                   program.counted_runs,
+                                   {},
+                                   program.invocations,
+                                   {},
+                                   {},
+                                   "only in base"});
         }
     }
-    for (const ProgramFigures& program : candidate) {
+    for (const SideFigures& program : candidate) {
         if (!find_program(base, program)) {
-            comparisons.push_back({program.name, program.placement, {}, program.counted_runs, {}, "only in new"});
+            comparisons.push_back({program.name,
+                                   program.placement,
+                                   {},
+                                   program.counted_runs,
+                                   {},
+                                   program.invocations,
+                                   {},
+                                   "only in new"});
         }
     }
     return comparisons;

@@ -1,48 +1,59 @@
-// Comparing two files written by `rtsuite run --json`: which programs became faster or slower.
+// Comparing the files of two sides, each file one invocation of `rtsuite run --json`: which
+// programs became faster or slower.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "change_interval.h"
 #include "compared_figures.h"
 #include "verdict.h"
 
-// How a program's figure moved from the base file to the new one.
+// How far, in percent, two invocations of one build can differ on a virtual machine: the 95th
+// percentile of A/A changes between invocations, provisional until measured on such a guest.
+inline constexpr double default_drift_percent = 25;
+
+// How a program's figure moved from the base side to the new one. The units are the invocations
+// (each file's median of its runs' figures) when both sides have two or more, else the runs.
 struct FigureChange {
     FigureKind figure = FigureKind::p50_cycles;
-    double base_median = 0;
+    bool by_invocation = false;
+    double base_median = 0; // the median over the side's units
     double new_median = 0;
-    double change = 0;  // (new - base) / base: 0.5 is 50 % more
-    double p_value = 1; // two-sided Mann-Whitney U test on the per-run figures
-    double shift = 0;   // Hodges-Lehmann: the median of every new - base difference
+    double change = 0;                   // (new - base) / base: 0.5 is 50 % more
+    ChangeInterval interval;             // Welch's t interval of the change at 1 - alpha
+    double p_value = 1;                  // two-sided Mann-Whitney U test on the units
+    double shift = 0;                    // Hodges-Lehmann: the median of every new - base difference of units
+    std::optional<double> drift_percent; // the allowance the verdict took, when the units are runs
     Verdict verdict = Verdict::same;
 };
 
-// One program (by name and placement) of either file.
+// One program (by name and placement) of either side.
 struct ProgramComparison {
     std::string name;
     std::string placement;
-    std::optional<int> base_runs; // counted runs; none when the file lacks the program
+    std::optional<int> base_runs; // counted runs; none when the side lacks the program
     std::optional<int> new_runs;
+    std::optional<int> base_invocations; // files with counted runs of it; none as above
+    std::optional<int> new_invocations;
     std::optional<FigureChange> result; // none when the program cannot be compared
     std::string not_compared;           // then why: "only in base", "no figure in both", ...
 };
 
-// Same unless p < alpha and |change| reaches threshold_percent; then the sign of the change decides.
-Verdict judge_change(double change, double p_value, double alpha, double threshold_percent);
-
-// Every program of the base file in its order, then those only in the new file, matched by name
-// and placement; each compared on the first figure kind that both records have.
-std::vector<ProgramComparison> compare_programs(const std::vector<ProgramFigures>& base,
-                                                const std::vector<ProgramFigures>& candidate, double alpha,
-                                                double threshold_percent);
-
 struct CompareSettings {
-    std::string base_path;
-    std::string new_path;
-    double alpha = 0.05;          // significance level of the U test, above 0 and at most 1
-    double threshold_percent = 5; // smaller changes are "same" whatever the test says; 0 or more
-    bool markdown = false;        // the table as GitHub-flavoured Markdown
-    std::string json_path;        // where to write the comparison as JSON too; empty for nowhere
+    std::vector<std::string> base_paths;
+    std::vector<std::string> new_paths;
+    bool separated = false;                       // the command line had "--" between the sides
+    double alpha = 0.05;                          // 1 - the interval's confidence, above 0 and at most 1
+    double threshold_percent = 5;                 // smaller changes are no change; 0 or more
+    double drift_percent = default_drift_percent; // what one invocation a side cannot tell from a change
+    bool markdown = false;                        // the table as GitHub-flavoured Markdown
+    std::string json_path;                        // where to write the comparison as JSON too; empty for nowhere
 };
+
+// Every program of the base side in its order, then those only in the new side, matched by name
+// and placement; each compared on the first figure kind that every invocation of both records.
+std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
+                                                const std::vector<SideFigures>& candidate,
+                                                const CompareSettings& settings);

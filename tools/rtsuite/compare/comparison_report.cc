@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -22,10 +23,20 @@ const char* value_format(FigureKind kind, bool signed_value)
     return signed_value ? "%+.1f" : "%.1f";
 }
 
-std::string runs_cell(const ProgramComparison& program)
+// "base/new", "-" for a side without the program.
+std::string pair_cell(const std::optional<int>& base, const std::optional<int>& candidate)
 {
-    const auto count = [](const std::optional<int>& runs) { return runs ? std::to_string(*runs) : "-"; };
-    return count(program.base_runs) + "/" + count(program.new_runs);
+    const auto count = [](const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; };
+    return count(base) + "/" + count(candidate);
+}
+
+// A bound of the change's interval in percent; an unbounded side says so.
+std::string bound_text(double bound)
+{
+    if (std::isinf(bound)) {
+        return bound < 0 ? "-inf" : "+inf";
+    }
+    return format_number(bound * 100, "%+.1f%%");
 }
 
 // A cell of a compared program's figures, "-" for a program not compared.
@@ -36,12 +47,15 @@ std::string compared(const ProgramComparison& program)
 }
 
 // The table's columns, in their order; a program not compared has the reason in its verdict's place.
-constexpr std::array<TableColumn<ProgramComparison>, 9> comparison_columns{{
+constexpr std::array<TableColumn<ProgramComparison>, 11> comparison_columns{{
     {"program", Align::left,
      [](const ProgramComparison& program) { return program_label(program.name, program.placement); }},
     {"figure", Align::left,
      compared<[](const FigureChange& result) { return std::string(figure_name(result.figure)); }>},
-    {"runs", Align::right, runs_cell},
+    {"files", Align::right,
+     [](const ProgramComparison& program) { return pair_cell(program.base_invocations, program.new_invocations); }},
+    {"runs", Align::right,
+     [](const ProgramComparison& program) { return pair_cell(program.base_runs, program.new_runs); }},
     {"base median", Align::right, compared<[](const FigureChange& result) {
          return format_number(result.base_median, value_format(result.figure, false));
      }>},
@@ -50,6 +64,9 @@ constexpr std::array<TableColumn<ProgramComparison>, 9> comparison_columns{{
      }>},
     {"change", Align::right,
      compared<[](const FigureChange& result) { return format_number(result.change * 100, "%+.1f%%"); }>},
+    {"interval", Align::right, compared<[](const FigureChange& result) {
+         return "[" + bound_text(result.interval.low) + ", " + bound_text(result.interval.high) + "]";
+     }>},
     {"p-value", Align::right,
      compared<[](const FigureChange& result) { return format_number(result.p_value, "%.3g"); }>},
     {"shift", Align::right, compared<[](const FigureChange& result) {
@@ -61,24 +78,61 @@ constexpr std::array<TableColumn<ProgramComparison>, 9> comparison_columns{{
      }},
 }};
 
-// What the number of runs allows the test to say, or empty when it is enough.
-std::string runs_note(const ProgramComparison& program)
+// What the number of units (invocations or runs) allows the U test to say, or empty when it is enough.
+std::string units_note(const ProgramComparison& program)
 {
     if (!program.result) {
         return "";
     }
-    const int fewer = std::min(*program.base_runs, *program.new_runs);
-    const std::string counts = std::to_string(*program.base_runs) + " and " + std::to_string(*program.new_runs);
+    const bool by_invocation = program.result->by_invocation;
+    const int base = by_invocation ? *program.base_invocations : *program.base_runs;
+    const int candidate = by_invocation ? *program.new_invocations : *program.new_runs;
+    const std::string counts =
+        std::to_string(base) + " and " + std::to_string(candidate) + (by_invocation ? " files" : " counted runs");
     const std::string label = program_label(program.name, program.placement);
-    if (fewer < runs_for_significance) {
-        return label + ": " + counts + " counted runs; with fewer than " + std::to_string(runs_for_significance) +
+    if (std::min(base, candidate) < runs_for_significance) {
+        return label + ": " + counts + "; with fewer than " + std::to_string(runs_for_significance) +
                " on a side the U test cannot reliably reach significance";
     }
-    if (fewer < runs_recommended) {
-        return label + ": " + counts + " counted runs; with fewer than " + std::to_string(runs_recommended) +
-               " on a side more repetitions are recommended";
+    if (std::min(base, candidate) < runs_recommended) {
+        return label + ": " + counts + "; with fewer than " + std::to_string(runs_recommended) + " on a side more " +
+               (by_invocation ? "invocations" : "repetitions") + " are recommended";
     }
     return "";
+}
+
+// Which programs were judged with the drift allowance, and what it does; empty when none was.
+std::string drift_note(const std::vector<ProgramComparison>& programs)
+{
+    std::vector<std::string> labels;
+    size_t compared = 0;
+    double drift_percent = 0;
+    for (const ProgramComparison& program : programs) {
+        compared += program.result ? 1 : 0;
+        if (program.result && program.result->drift_percent) {
+            labels.push_back(program_label(program.name, program.placement));
+            drift_percent = *program.result->drift_percent;
+        }
+    }
+    if (labels.empty()) {
+        return "";
+    }
+    std::string which = "every program";
+    if (labels.size() < compared) {
+        which = labels.front();
+        for (size_t i = 1; i < labels.size(); ++i) {
+            which += ", " + labels[i];
+        }
+    }
+    return "one file on a side for " + which + ": its runs cannot show how far invocations drift apart, so a " +
+           "change is called only when its interval lies beyond ±" + format_number(drift_percent, "%g") +
+           " % (--drift), and is inconclusive within that";
+}
+
+// A bound of an interval; JSON has no infinity, so an unbounded side is null.
+nlohmann::ordered_json json_bound(double bound)
+{
+    return std::isinf(bound) ? nlohmann::ordered_json() : nlohmann::ordered_json(bound);
 }
 
 // Fields in the order a reader looks for them: what, how it moved, on how many runs.
@@ -94,16 +148,21 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
         entry["base_median"] = result.base_median;
         entry["new_median"] = result.new_median;
         entry["change"] = result.change;
+        entry["interval"] = {{"low", json_bound(result.interval.low)}, {"high", json_bound(result.interval.high)}};
         entry["p_value"] = result.p_value;
         entry["shift"] = result.shift;
+        if (result.drift_percent) {
+            entry["drift_percent"] = *result.drift_percent;
+        }
         entry["verdict"] = verdict_name(result.verdict);
     } else {
         entry["reason"] = program.not_compared;
     }
-    for (const auto& [key, runs] :
-         {std::pair{"base_runs", program.base_runs}, std::pair{"new_runs", program.new_runs}}) {
-        if (runs) {
-            entry[key] = *runs;
+    for (const auto& [key, count] : {std::pair{"base_runs", program.base_runs}, std::pair{"new_runs", program.new_runs},
+                                     std::pair{"base_invocations", program.base_invocations},
+                                     std::pair{"new_invocations", program.new_invocations}}) {
+        if (count) {
+            entry[key] = *count;
         }
     }
     return entry;
@@ -117,9 +176,12 @@ std::string comparison_table(const std::vector<ProgramComparison>& programs, boo
     std::string text = column_table<ProgramComparison>(comparison_columns, programs, style);
     std::string notes;
     for (const ProgramComparison& program : programs) {
-        if (const std::string note = runs_note(program); !note.empty()) {
+        if (const std::string note = units_note(program); !note.empty()) {
             notes += note_line(note, style);
         }
+    }
+    if (const std::string note = drift_note(programs); !note.empty()) {
+        notes += note_line(note, style);
     }
     return notes.empty() ? text : text + "\n" + notes;
 }
@@ -131,9 +193,17 @@ std::string comparison_json(const std::vector<ProgramComparison>& programs, cons
     for (const ProgramComparison& program : programs) {
         (program.result ? compared : not_compared).push_back(program_json(program));
     }
-    const nlohmann::ordered_json document = {
-        {"base", settings.base_path}, {"new", settings.new_path},
-        {"alpha", settings.alpha},    {"threshold_percent", settings.threshold_percent},
-        {"programs", compared},       {"not_compared", not_compared}};
+    nlohmann::ordered_json document;
+    // The two-file form keeps its one file a side under the names it always had.
+    if (settings.base_paths.size() == 1 && settings.new_paths.size() == 1) {
+        document["base"] = settings.base_paths.front();
+        document["new"] = settings.new_paths.front();
+    }
+    document["base_files"] = settings.base_paths;
+    document["new_files"] = settings.new_paths;
+    document["alpha"] = settings.alpha;
+    document["threshold_percent"] = settings.threshold_percent;
+    document["programs"] = compared;
+    document["not_compared"] = not_compared;
     return document.dump(2) + "\n";
 }

@@ -6,7 +6,8 @@
 
 #include "comparison.h"
 
-// One row per program, then a note for each compared program with too few runs for the test.
+// One row per program, then a note for each compared program with too few units for the U test,
+// and one on the programs judged with the drift allowance.
 std::string comparison_table(const std::vector<ProgramComparison>& programs, bool markdown);
 
 // The settings, every compared program's figures and verdict, and the programs not compared with why.

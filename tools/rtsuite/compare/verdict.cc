@@ -30,3 +30,8 @@ Verdict judge_interval(double change, double low, double high, double threshold)
     }
     return Verdict::inconclusive;
 }
+
+Verdict judge_beyond_drift(double change, double low, double high, double threshold, double drift)
+{
+    return judge_interval(change, low - drift, high + drift, threshold);
+}

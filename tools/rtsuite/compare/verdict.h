@@ -11,3 +11,9 @@ const char* verdict_name(Verdict verdict);
 // the interval lies wholly on one side of no change and the estimate goes beyond the threshold;
 // same when the whole interval lies within ±threshold; else inconclusive.
 Verdict judge_interval(double change, double low, double high, double threshold);
+
+// The verdict when a side has a single invocation, whose runs cannot show how far invocations
+// drift apart: the interval widened by the drift (a fraction, 0 or more) on both sides, then judged
+// as above. So a change is called only when its interval lies wholly beyond ±drift, and same only
+// when the widened interval lies within ±threshold.
+Verdict judge_beyond_drift(double change, double low, double high, double threshold, double drift);
