@@ -589,8 +589,9 @@ TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
     ASSERT_EQ(compared.exit_status, 0) << compared.out << compared.err;
     const ProgramRun ours =
         run_program({program_path("rtsuite"), "compare", (directory / "base.json").string(),
-                     (directory / "new.json").string(), "--json", (directory / "ours.json").string()});
-    EXPECT_EQ(ours.exit_status, 1) << ours.out << ours.err; // semlock is slower
+                     (directory / "new.json").string(), "--drift", "0", "--json", (directory / "ours.json").string()});
+    // compare.py judges the runs alone, as --drift 0 does: semlock is slower.
+    EXPECT_EQ(ours.exit_status, 1) << ours.out << ours.err;
 
     std::ifstream diff_file(directory / "diff.json");
     const nlohmann::json diff = nlohmann::json::parse(diff_file);

@@ -163,6 +163,7 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     CompareSettings settings;
     settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.json_path = directory.path("comparison.json");
+    settings.drift_percent = 25; // between semlock's change and listst's
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
@@ -240,6 +241,7 @@ TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
     CompareSettings settings;
     settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", new_file())};
     settings.markdown = true;
+    settings.drift_percent = 25;
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1);
     const std::vector<std::string> lines = split_lines(outcome.out);
@@ -322,6 +324,7 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
         directory.write("base.json", run_file({program("semlock", "spread", base)})),
         directory.write("new.json", run_file({program("semlock", "spread", p50_runs({78, 80, 76, 77, 79}))}))};
     settings.json_path = directory.path("comparison.json");
+    settings.drift_percent = 25; // below the change of +50 %
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     std::ifstream written(settings.json_path);
@@ -553,6 +556,7 @@ TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
     settings.base_paths = {a, b};
     settings.new_paths = {c, d};
     settings.separated = true;
+    settings.drift_percent = 25;
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::string> lines = split_lines(outcome.out);
@@ -584,8 +588,8 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         std::vector<std::string> new_files;
         std::string err; // when it refused, after "rtsuite compare: "
     } cases[] = {
-        {{base, candidate, "--json", json_path}, 1, {base}, {candidate}, ""},
-        {{"--json", json_path, base, "--", candidate}, 1, {base}, {candidate}, ""},
+        {{base, candidate, "--drift", "25", "--json", json_path}, 1, {base}, {candidate}, ""},
+        {{"--json", json_path, "--drift", "25", base, "--", candidate}, 1, {base}, {candidate}, ""},
         {{base, candidate, "--drift", "0", "--json", json_path, "--", candidate, base, candidate},
          0,
          {base, candidate},

@@ -11,8 +11,8 @@
 #include "verdict.h"
 
 // How far, in percent, two invocations of one build can differ on a virtual machine: the 95th
-// percentile of A/A changes between invocations, provisional until measured on such a guest.
-inline constexpr double default_drift_percent = 25;
+// percentile of the A/A changes between 120 invocations (bench/compare_trust.sh, a KVM guest).
+inline constexpr double default_drift_percent = 47;
 
 // How a program's figure moved from the base side to the new one. The units are the invocations
 // (each file's median of its runs' figures) when both sides have two or more, else the runs.
