@@ -85,7 +85,7 @@ record() {
 compare() {
   local output=$1
   shift
-  "$bin/rtsuite" compare "$@" --json "$output" >/dev/null 2>"$output.err" || [ $? = 1 ] ||
+  "$bin/rtsuite" compare --json "$output" "$@" >/dev/null 2>"$output.err" || [ $? = 1 ] ||
     { echo "  rtsuite compare $*: $(head -1 "$output.err")" >&2; return 1; }
 }
 

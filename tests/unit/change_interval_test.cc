@@ -246,9 +246,11 @@ bool bootstrap_clears_zero(const SideFigures& base, const SideFigures& candidate
 TEST(ChangeInterval, DriftingInvocationsKeepTheFalseAlarmRateByTheirMedians)
 {
     constexpr int comparisons = 1000;
-    CompareSettings settings;
+    // Drift drawn afresh for each invocation, which the medians see; the allowance is for the host's
+    // slow drift, which they do not, so both verdicts here are taken without it.
     CompareSettings no_allowance;
     no_allowance.drift_percent = 0;
+    const CompareSettings& settings = no_allowance;
     for (const int files : {2, 3}) {
         DriftingInvocations draw(static_cast<std::uint64_t>(files));
         int by_medians = 0;
@@ -290,6 +292,8 @@ TEST(ChangeInterval, DriftingInvocationsKeepTheFalseAlarmRateByTheirMedians)
 TEST(ChangeInterval, DriftingInvocationsStillShowALargeChange)
 {
     constexpr int comparisons = 1000;
+    CompareSettings independent_drift; // as above
+    independent_drift.drift_percent = 0;
     DriftingInvocations draw(11);
     int detected = 0;
     for (int i = 0; i < comparisons; ++i) {
@@ -300,7 +304,7 @@ TEST(ChangeInterval, DriftingInvocationsStillShowALargeChange)
                 figure *= 1.5;
             }
         }
-        detected += compare_programs({base}, {candidate}, CompareSettings{}).front().result->verdict == Verdict::slower;
+        detected += compare_programs({base}, {candidate}, independent_drift).front().result->verdict == Verdict::slower;
     }
     std::cout << "a change of 1.5 times in " << comparisons << " comparisons of 3 files a side: detected in "
               << 100.0 * detected / comparisons << " %\n";

@@ -502,6 +502,7 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
     settings.new_paths = candidate;
     settings.separated = true;
     settings.json_path = directory.path("comparison.json");
+    settings.drift_percent = 0; // the invocations alone
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(
@@ -523,6 +524,9 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
             "sigpong: 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach significance",
             "mutexlock (spread): 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach "
             "significance",
+            "several files on a side for every program: the host's state drifts over minutes, so invocations taken "
+            "apart differ by more than each side's spread shows, and a change is called only when its interval lies "
+            "beyond ±0 % (--drift), and is inconclusive within that",
         }))
         << outcome.out;
     std::ifstream written(settings.json_path);
@@ -534,12 +538,14 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
     const json& semlock = document["programs"][0];
     EXPECT_EQ(semlock["base_invocations"], 3);
     EXPECT_EQ(semlock["new_runs"], 9);
-    EXPECT_FALSE(semlock.contains("drift_percent")) << semlock.dump();
+    EXPECT_EQ(semlock["drift_percent"], 0.0);
     EXPECT_EQ(document["not_compared"][0]["new_invocations"], 2);
 }
 
-// One file on one side: that program's verdict takes the drift allowance, and the note names it.
-// semlock and mutexlock record the same runs, but mutexlock has one file on the new side.
+// Every program's verdict takes the drift allowance; the notes say which were judged on their runs
+// (one file on a side) and which on their invocations. semlock and mutexlock record the same runs,
+// but mutexlock has one file on the new side; with a threshold below the allowance neither can be
+// called the same.
 TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
 {
     const TemporaryDirectory directory;
@@ -560,18 +566,21 @@ TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::string> lines = split_lines(outcome.out);
-    ASSERT_EQ(lines.size(), 9u) << outcome.out;
+    ASSERT_EQ(lines.size(), 10u) << outcome.out;
     EXPECT_TRUE(lines[1].starts_with("semlock    p50 cycles    2/2   6/6")) << lines[1];
-    EXPECT_TRUE(lines[1].ends_with("  same")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  inconclusive")) << lines[1];
     EXPECT_TRUE(lines[2].starts_with("mutexlock  p50 cycles    2/1   6/3")) << lines[2];
     EXPECT_NE(lines[2].find("[-3.8%, +3.9%]"), std::string::npos) << lines[2];
     EXPECT_TRUE(lines[2].ends_with("  inconclusive")) << lines[2];
     EXPECT_TRUE(lines[3].starts_with("semring    p50 cycles    1/1   1/1")) << lines[3];
     EXPECT_NE(lines[3].find("[-inf, +inf]"), std::string::npos) << lines[3];
     EXPECT_TRUE(lines[3].ends_with("  inconclusive")) << lines[3];
-    EXPECT_EQ(lines.back(), "one file on a side for mutexlock, semring: its runs cannot show how far invocations "
-                            "drift apart, so a change is called only when its interval lies beyond ±25 % (--drift), "
-                            "and is inconclusive within that");
+    EXPECT_EQ(lines[8], "one file on a side for mutexlock, semring: its runs cannot show how far invocations "
+                        "drift apart, so a change is called only when its interval lies beyond ±25 % (--drift), "
+                        "and is inconclusive within that");
+    EXPECT_EQ(lines[9], "several files on a side for semlock: the host's state drifts over minutes, so invocations "
+                        "taken apart differ by more than each side's spread shows, and a change is called only when "
+                        "its interval lies beyond ±25 % (--drift), and is inconclusive within that");
 }
 
 TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)

@@ -76,13 +76,11 @@ ProgramComparison compare_program(const SideFigures& base, const SideFigures& ca
         change.p_value = *mann_whitney_p_value(base_units, new_units);
         change.shift = *hodges_lehmann_shift(base_units, new_units);
         const double threshold = settings.threshold_percent / 100;
-        if (change.by_invocation) {
-            change.verdict = judge_interval(change.change, change.interval.low, change.interval.high, threshold);
-        } else {
-            change.drift_percent = settings.drift_percent;
-            change.verdict = judge_beyond_drift(change.change, change.interval.low, change.interval.high, threshold,
-                                                settings.drift_percent / 100);
-        }
+        // Separate invocations meet the host in states that drift over minutes, more than a few files
+        // a side can average out, so every comparison between them allows for that drift.
+        change.drift_percent = settings.drift_percent;
+        change.verdict = judge_beyond_drift(change.change, change.interval.low, change.interval.high, threshold,
+                                            settings.drift_percent / 100);
         comparison.result = change;
         return comparison;
     }

@@ -21,11 +21,11 @@ struct FigureChange {
     bool by_invocation = false;
     double base_median = 0; // the median over the side's units
     double new_median = 0;
-    double change = 0;                   // (new - base) / base: 0.5 is 50 % more
-    ChangeInterval interval;             // Welch's t interval of the change at 1 - alpha
-    double p_value = 1;                  // two-sided Mann-Whitney U test on the units
-    double shift = 0;                    // Hodges-Lehmann: the median of every new - base difference of units
-    std::optional<double> drift_percent; // the allowance the verdict took, when the units are runs
+    double change = 0;        // (new - base) / base: 0.5 is 50 % more
+    ChangeInterval interval;  // Welch's t interval of the change at 1 - alpha
+    double p_value = 1;       // two-sided Mann-Whitney U test on the units
+    double shift = 0;         // Hodges-Lehmann: the median of every new - base difference of units
+    double drift_percent = 0; // the allowance the verdict took
     Verdict verdict = Verdict::same;
 };
 

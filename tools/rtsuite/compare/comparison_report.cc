@@ -101,32 +101,52 @@ std::string units_note(const ProgramComparison& program)
     return "";
 }
 
-// Which programs were judged with the drift allowance, and what it does; empty when none was.
-std::string drift_note(const std::vector<ProgramComparison>& programs)
+// The programs judged on their runs (one file on a side) or on their invocations, as a list: all
+// of them as "every program".
+std::string program_list(const std::vector<ProgramComparison>& programs, bool by_invocation)
 {
     std::vector<std::string> labels;
     size_t compared = 0;
-    double drift_percent = 0;
     for (const ProgramComparison& program : programs) {
         compared += program.result ? 1 : 0;
-        if (program.result && program.result->drift_percent) {
+        if (program.result && program.result->by_invocation == by_invocation) {
             labels.push_back(program_label(program.name, program.placement));
-            drift_percent = *program.result->drift_percent;
         }
     }
-    if (labels.empty()) {
-        return "";
+    if (labels.empty() || labels.size() == compared) {
+        return labels.empty() ? "" : "every program";
     }
-    std::string which = "every program";
-    if (labels.size() < compared) {
-        which = labels.front();
-        for (size_t i = 1; i < labels.size(); ++i) {
-            which += ", " + labels[i];
-        }
+    std::string which = labels.front();
+    for (size_t i = 1; i < labels.size(); ++i) {
+        which += ", " + labels[i];
     }
-    return "one file on a side for " + which + ": its runs cannot show how far invocations drift apart, so a " +
-           "change is called only when its interval lies beyond ±" + format_number(drift_percent, "%g") +
-           " % (--drift), and is inconclusive within that";
+    return which;
+}
+
+// What the drift allowance does, said once for the programs judged on their runs and once for those
+// judged on their invocations.
+std::vector<std::string> drift_notes(const std::vector<ProgramComparison>& programs)
+{
+    const auto judged = std::find_if(programs.begin(), programs.end(),
+                                     [](const ProgramComparison& program) { return program.result.has_value(); });
+    if (judged == programs.end()) {
+        return {};
+    }
+    const double drift_percent = judged->result->drift_percent; // the same for all
+    const std::string allowance = "a change is called only when its interval lies beyond ±" +
+                                  format_number(drift_percent, "%g") + " % (--drift), and is inconclusive within that";
+    std::vector<std::string> notes;
+    if (const std::string which = program_list(programs, false); !which.empty()) {
+        notes.push_back("one file on a side for " + which +
+                        ": its runs cannot show how far invocations drift apart, so " + allowance);
+    }
+    if (const std::string which = program_list(programs, true); !which.empty()) {
+        notes.push_back("several files on a side for " + which +
+                        ": the host's state drifts over minutes, so invocations taken apart differ by more than "
+                        "each side's spread shows, and " +
+                        allowance);
+    }
+    return notes;
 }
 
 // A bound of an interval; JSON has no infinity, so an unbounded side is null.
@@ -151,9 +171,7 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
         entry["interval"] = {{"low", json_bound(result.interval.low)}, {"high", json_bound(result.interval.high)}};
         entry["p_value"] = result.p_value;
         entry["shift"] = result.shift;
-        if (result.drift_percent) {
-            entry["drift_percent"] = *result.drift_percent;
-        }
+        entry["drift_percent"] = result.drift_percent;
         entry["verdict"] = verdict_name(result.verdict);
     } else {
         entry["reason"] = program.not_compared;
@@ -180,7 +198,7 @@ std::string comparison_table(const std::vector<ProgramComparison>& programs, boo
             notes += note_line(note, style);
         }
     }
-    if (const std::string note = drift_note(programs); !note.empty()) {
+    for (const std::string& note : drift_notes(programs)) {
         notes += note_line(note, style);
     }
     return notes.empty() ? text : text + "\n" + notes;
