@@ -7,7 +7,8 @@
 #   compare-1  rtsuite compare A.json B.json, one invocation per side   POOL invocations of each side
 #   compare-3  rtsuite compare A1 A2 A3 -- B1 B2 B3, from the same pool
 #   ab         rtsuite ab --base "--bin A" --new "--bin B"              AB_SESSIONS of A/A and of A/B
-# SEARCH=1 adds, per program, the smallest slowdown that ab finds nine times in ten within a minute.
+# SEARCH=1 adds, per program, the smallest slowdown that ab finds nine times in ten within a minute
+# (SEARCH_LEVELS: the slowdowns tried, in percent, default "1 2 3 5").
 # PHASES picks the steps (default "calibrate pool compare ab"); WORK=DIR keeps the files of an earlier
 # run in DIR and goes on from them, so the comparisons of a pool can be made again by a newer build.
 # Defaults take about 60 minutes. Takes /tmp/rtsuite-measure.lock for its whole length.
@@ -200,7 +201,7 @@ if [ "${SEARCH:-0}" = 1 ]; then
   echo "== ab: the smallest slowdown found nine times in ten within a minute ($search_sessions sessions a step)"
   declare -A five_percent
   for program in "${programs[@]}"; do five_percent[$program]=${slowdown_cycles[$program]}; done
-  for level in 1 2 3 5; do
+  for level in ${SEARCH_LEVELS:-1 2 3 5}; do
     for program in "${programs[@]}"; do
       slowdown_cycles[$program]=$((five_percent[$program] * level / 5))
     done
