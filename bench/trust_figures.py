@@ -124,7 +124,8 @@ def read_records(path):
 
 def rates(path):
     records = read_records(path)
-    for mode in sorted({r[0] for r in records}):
+    # The search's sessions have their own summary (search).
+    for mode in sorted({r[0] for r in records} & TARGETS.keys()):
         most_false, fewest_aa, least_detection, most_seconds = TARGETS[mode]
         for kind in ("AA", "AB"):
             chosen = [r for r in records if r[0] == mode and r[1] == kind]
