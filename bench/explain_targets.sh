@@ -130,5 +130,6 @@ for events in default full; do
   done
 done
 
-echo "== left behind: tracefs $tracefs_before before, $(mounted) after;" \
+# This script's own checks mount tracefs where it was not, and unmount it at their exit.
+echo "== left behind: tracefs $tracefs_before before, $(mounted) now (by this script: $([ "$mounted_tracefs" = 1 ] && echo yes || echo no));" \
   "rtsuite instances: $( (find "$tracefs/instances" -maxdepth 1 -name 'rtsuite-*' 2>/dev/null || true) | wc -l)"
