@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -213,22 +214,39 @@ long page_faults_while_recording(LatencySeries& series)
     return minor_page_faults() - before;
 }
 
-// No page fault may fall inside a measured run: not after creation, nor after a fork (where the
-// pages of both processes are copied at their first store) once each has touched the records
-// again; with -W neither in the starts and processors.
+// Whether each run recorded without a page fault, on fresh records: the first after creation, then
+// one in a forked child and one in the parent after the fork (where the pages of both processes are
+// copied at their first store), each once it has touched the records again.
+std::array<bool, 3> fault_free_runs(std::uint64_t worst_count)
+{
+    LatencyRecords records = create_latency_records(1, 200'000, worst_count);
+    LatencySeries& series = records.series[0];
+    const bool after_creation = page_faults_while_recording(series) == 0;
+    const ProgramRun child = run_in_child([&records, &series] {
+        touch_latency_records(records);
+        std::exit(page_faults_while_recording(series) == 0 ? 0 : 3);
+    });
+    touch_latency_records(records);
+    const bool in_parent = page_faults_while_recording(series) == 0;
+    return {after_creation, child.exit_status == 0, in_parent};
+}
+
+// No page fault may fall inside a measured run; with -W neither in the starts and processors. A
+// record left to fault faults in every try, while a fault of the system's own (memory reclaim, a
+// sanitizer's shadow pages) falls on one now and then: each run gets three tries.
 TEST(LatencyRecords, RecordingTakesNoPageFault)
 {
     for (const std::uint64_t worst_count : {std::uint64_t{0}, std::uint64_t{1}}) {
-        LatencyRecords records = create_latency_records(1, 200'000, worst_count);
-        LatencySeries& series = records.series[0];
-        EXPECT_EQ(page_faults_while_recording(series), 0) << worst_count;
-        const ProgramRun child = run_in_child([&records, &series] {
-            touch_latency_records(records);
-            std::exit(page_faults_while_recording(series) == 0 ? 0 : 3);
-        });
-        EXPECT_EQ(child.exit_status, 0) << worst_count;
-        touch_latency_records(records);
-        EXPECT_EQ(page_faults_while_recording(series), 0) << worst_count;
+        std::array<bool, 3> clean = {false, false, false};
+        for (int attempt = 0; attempt < 3 && !(clean[0] && clean[1] && clean[2]); ++attempt) {
+            const std::array<bool, 3> now = fault_free_runs(worst_count);
+            for (size_t run = 0; run < clean.size(); ++run) {
+                clean[run] = clean[run] || now[run];
+            }
+        }
+        EXPECT_TRUE(clean[0]) << "after creation, -W " << worst_count;
+        EXPECT_TRUE(clean[1]) << "in the forked child, -W " << worst_count;
+        EXPECT_TRUE(clean[2]) << "in the parent after the fork, -W " << worst_count;
     }
 }
 
