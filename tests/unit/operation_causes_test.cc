@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,20 +21,30 @@ constexpr int program = 100;
 constexpr std::uint64_t base = 1'000'000;
 
 // A line as the kernel writes it, task comm-pid (tgid) on cpu at base + offset.
-std::string line(const char* comm, int pid, int tgid, int cpu, std::uint64_t offset, const std::string& event)
+std::string line_of(const char* comm, int pid, const std::string& tgid, int cpu, std::uint64_t offset,
+                    const std::string& event)
 {
     char head[96];
-    std::snprintf(head, sizeof head, "%16s-%-7d (%7d) [%03d] d.... %llu: ", comm, pid, tgid, cpu,
+    std::snprintf(head, sizeof head, "%16s-%-7d (%7s) [%03d] d.... %llu: ", comm, pid, tgid.c_str(), cpu,
                   static_cast<unsigned long long>(base + offset));
     return head + event + "\n";
 }
 
+std::string line(const char* comm, int pid, int tgid, int cpu, std::uint64_t offset, const std::string& event)
+{
+    return line_of(comm, pid, std::to_string(tgid), cpu, offset, event);
+}
+
+// A line of the program's thread 101.
+std::string prog_line(int cpu, std::uint64_t offset, const std::string& event)
+{
+    return line("prog", 101, program, cpu, offset, event);
+}
+
+// The idle task has no tgid.
 std::string idle_line(int cpu, std::uint64_t offset, const std::string& event)
 {
-    char head[96];
-    std::snprintf(head, sizeof head, "          <idle>-0       (-------) [%03d] d.... %llu: ", cpu,
-                  static_cast<unsigned long long>(base + offset));
-    return head + event + "\n";
+    return line_of("<idle>", 0, "-------", cpu, offset, event);
 }
 
 std::string switch_event(const char* previous, int previous_pid, char state, const char* next, int next_pid,
@@ -97,20 +108,31 @@ CauseShare share(Cause cause, std::uint64_t cycles, std::uint64_t occurrences = 
     return share;
 }
 
+// A share of a wait that crossed from one processor to another.
+CauseShare crossing_share(CauseKind kind, std::uint64_t cycles, int from_cpu, int to_cpu,
+                          std::optional<std::uint64_t> delay = std::nullopt)
+{
+    CauseShare crossing = share({kind, "", -1}, cycles);
+    crossing.from_cpu = from_cpu;
+    crossing.to_cpu = to_cpu;
+    crossing.delay = delay;
+    return crossing;
+}
+
 const Cause virtio_irq{CauseKind::interrupt, "virtio1-req.0", 36};
 
 std::string irq(int cpu, std::uint64_t entry, std::uint64_t exit)
 {
-    return line("prog", 101, program, cpu, entry, "irq_handler_entry: irq=36 name=virtio1-req.0") +
-           line("prog", 101, program, cpu, exit, "irq_handler_exit: irq=36 ret=handled");
+    return prog_line(cpu, entry, "irq_handler_entry: irq=36 name=virtio1-req.0") +
+           prog_line(cpu, exit, "irq_handler_exit: irq=36 ret=handled");
 }
 
 // Interrupts ending exactly at the start, beginning exactly at the end, or inside: only the cycles
 // inside the half-open interval count.
 TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
 {
-    const std::string text = line("prog", 101, program, 2, 0, "tracing_mark_write: start") + irq(2, 900, 1000) +
-                             irq(2, 1010, 1030) + irq(2, 2000, 2100);
+    const std::string text =
+        prog_line(2, 0, "tracing_mark_write: start") + irq(2, 900, 1000) + irq(2, 1010, 1030) + irq(2, 2000, 2100);
     const Matched matched = match(text, {operation(1000, 2000, 2)});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
@@ -127,25 +149,22 @@ TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
 TEST(OperationCauses, AnOperationAcrossAMigrationCountsEachProcessorWhileTheThreadIsThere)
 {
     const std::string text =
-        line("prog", 101, program, 2, 0, "tracing_mark_write: start") +
-        idle_line(3, 10, "reschedule_entry: vector=253") + idle_line(3, 20, "reschedule_exit: vector=253") +
-        line("prog", 101, program, 2, 1100, switch_event("prog", 101, 'R', "hog", 500, 49)) +
+        prog_line(2, 0, "tracing_mark_write: start") + idle_line(3, 10, "reschedule_entry: vector=253") +
+        idle_line(3, 20, "reschedule_exit: vector=253") +
+        prog_line(2, 1100, switch_event("prog", 101, 'R', "hog", 500, 49)) +
         idle_line(3, 1200, "irq_handler_entry: irq=36 name=virtio1-req.0") +
         idle_line(3, 1250, "irq_handler_exit: irq=36 ret=handled") +
         line("migration/2", 28, 28, 2, 1300, "sched_migrate_task: comm=prog pid=101 prio=120 orig_cpu=2 dest_cpu=3") +
         idle_line(3, 1400, switch_event("swapper/3", 0, 'R', "prog", 101)) +
         line("hog", 500, 500, 2, 1500, "irq_handler_entry: irq=36 name=virtio1-req.0") +
         line("hog", 500, 500, 2, 1600, "irq_handler_exit: irq=36 ret=handled") +
-        line("prog", 101, program, 3, 2100, "tracing_mark_write: end");
+        prog_line(3, 2100, "tracing_mark_write: end");
     const Matched matched = match(text, {operation(1000, 2000, 3)});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
     ASSERT_EQ(explanation.causes.size(), 2u);
     EXPECT_EQ(explanation.causes[0], share({CauseKind::preemption, "hog", 500, 49}, 200));
-    CauseShare migration = share({CauseKind::migration, "", -1}, 100);
-    migration.from_cpu = 2;
-    migration.to_cpu = 3;
-    EXPECT_EQ(explanation.causes[1], migration);
+    EXPECT_EQ(explanation.causes[1], crossing_share(CauseKind::migration, 100, 2, 3));
     EXPECT_EQ(explanation.own_cycles, 700u);
 }
 
@@ -153,15 +172,12 @@ TEST(OperationCauses, AnOperationAcrossAMigrationCountsEachProcessorWhileTheThre
 // each cycle is counted once, for the innermost interrupt open.
 TEST(OperationCauses, NestedInterruptsAreCountedOnce)
 {
-    const std::string text = line("prog", 101, program, 2, 0, "tracing_mark_write: start") +
-                             line("prog", 101, program, 2, 1100, "local_timer_entry: vector=236") +
-                             line("prog", 101, program, 2, 1110,
-                                  "hrtimer_expire_entry: hrtimer=00000000151e9e32 function=tick_nohz_handler now=1") +
-                             line("prog", 101, program, 2, 1150, "hrtimer_expire_exit: hrtimer=00000000151e9e32") +
-                             line("prog", 101, program, 2, 1200, "local_timer_exit: vector=236") +
-                             line("prog", 101, program, 2, 1200, "softirq_entry: vec=1 [action=TIMER]") +
-                             irq(2, 1220, 1240) +
-                             line("prog", 101, program, 2, 1300, "softirq_exit: vec=1 [action=TIMER]");
+    const std::string text =
+        prog_line(2, 0, "tracing_mark_write: start") + prog_line(2, 1100, "local_timer_entry: vector=236") +
+        prog_line(2, 1110, "hrtimer_expire_entry: hrtimer=00000000151e9e32 function=tick_nohz_handler now=1") +
+        prog_line(2, 1150, "hrtimer_expire_exit: hrtimer=00000000151e9e32") +
+        prog_line(2, 1200, "local_timer_exit: vector=236") + prog_line(2, 1200, "softirq_entry: vec=1 [action=TIMER]") +
+        irq(2, 1220, 1240) + prog_line(2, 1300, "softirq_exit: vec=1 [action=TIMER]");
     const Matched matched = match(text, {operation(1000, 2000, 2)});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
@@ -174,11 +190,11 @@ TEST(OperationCauses, NestedInterruptsAreCountedOnce)
 // An interrupt that was open when the trace began, and a timer interrupt that runs no tick.
 TEST(OperationCauses, AnInterruptOpenBeforeTheTraceBeganIsStillOne)
 {
-    const std::string text = line("prog", 101, program, 2, 1150, "irq_handler_exit: irq=36 ret=handled") +
-                             line("prog", 101, program, 2, 1500, "local_timer_entry: vector=236") +
-                             line("prog", 101, program, 2, 1510,
-                                  "hrtimer_expire_entry: hrtimer=0000000000000001 function=hrtimer_wakeup now=1") +
-                             line("prog", 101, program, 2, 1600, "local_timer_exit: vector=236") + irq(2, 2500, 2600);
+    const std::string text =
+        prog_line(2, 1150, "irq_handler_exit: irq=36 ret=handled") +
+        prog_line(2, 1500, "local_timer_entry: vector=236") +
+        prog_line(2, 1510, "hrtimer_expire_entry: hrtimer=0000000000000001 function=hrtimer_wakeup now=1") +
+        prog_line(2, 1600, "local_timer_exit: vector=236") + irq(2, 2500, 2600);
     const Matched matched = match(text, {operation(1000, 2000, 2)}, {base, UINT64_MAX, {}, {}});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
@@ -191,11 +207,10 @@ TEST(OperationCauses, AnInterruptOpenBeforeTheTraceBeganIsStillOne)
 // explained beside them.
 TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
 {
-    const std::string text = line("prog", 101, program, 2, 900, "tracing_mark_write: start") +
-                             "CPU:2 [LOST 5 EVENTS]\n" +
-                             line("prog", 101, program, 2, 1500, "tracing_mark_write: again") +
+    const std::string text = prog_line(2, 900, "tracing_mark_write: start") + "CPU:2 [LOST 5 EVENTS]\n" +
+                             prog_line(2, 1500, "tracing_mark_write: again") +
                              line("other", 600, 600, 3, 1700, "tracing_mark_write: first of cpu 3") +
-                             line("prog", 101, program, 2, 4000, "tracing_mark_write: end");
+                             prog_line(2, 4000, "tracing_mark_write: end");
     struct Case {
         Operation operation;
         TraceCoverage coverage;
@@ -232,22 +247,18 @@ TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
 // trace: the program's task on its processor at its end.
 TEST(OperationCauses, AHandOffCountsTheSendersProcessorWhileTheThreadSleeps)
 {
-    const std::string text =
-        line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
-        line("prog", 101, program, 2, 600, "tracing_mark_write: start") + irq(2, 1050, 1150) +
-        line("prog", 101, program, 2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
-        idle_line(3, 1800, switch_event("swapper/3", 0, 'R', "prog", 102)) +
-        line("prog", 102, program, 3, 2100, "tracing_mark_write: end");
+    const std::string text = line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
+                             prog_line(2, 600, "tracing_mark_write: start") + irq(2, 1050, 1150) +
+                             prog_line(2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
+                             idle_line(3, 1800, switch_event("swapper/3", 0, 'R', "prog", 102)) +
+                             line("prog", 102, program, 3, 2100, "tracing_mark_write: end");
     Operation handoff{std::nullopt, {program}, base + 1000, base + 2000, 3, {2}};
     const Matched matched = match(text, {handoff});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
     EXPECT_EQ(explanation.thread, 102);
-    CauseShare wakeup = share({CauseKind::wakeup, "", -1}, 500);
-    wakeup.from_cpu = 2;
-    wakeup.to_cpu = 3;
-    wakeup.delay = 500;
-    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{wakeup, share(virtio_irq, 100)}));
+    EXPECT_EQ(explanation.causes,
+              (std::vector<CauseShare>{crossing_share(CauseKind::wakeup, 500, 2, 3, 500), share(virtio_irq, 100)}));
     EXPECT_EQ(explanation.own_cycles, 400u);
     EXPECT_EQ(explanation.unseen_cycles, 0u);
 
@@ -271,12 +282,8 @@ TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
     const Matched matched = match(text, {ping});
     const OperationExplanation& explanation = matched.explanations[0];
     ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
-    CauseShare wakeup = share({CauseKind::wakeup, "", -1}, 100);
-    wakeup.from_cpu = 3;
-    wakeup.to_cpu = 2;
-    wakeup.delay = 100;
-    EXPECT_EQ(explanation.causes,
-              (std::vector<CauseShare>{share({CauseKind::preemption, "hog", 500, 120}, 700), wakeup}));
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{share({CauseKind::preemption, "hog", 500, 120}, 700),
+                                                           crossing_share(CauseKind::wakeup, 100, 3, 2, 100)}));
     EXPECT_EQ(explanation.own_cycles, 200u);
 
     const Operation unrelated{101, {program}, base + 1000, base + 2000, 2, {3}};
@@ -286,9 +293,9 @@ TEST(OperationCauses, APartnersPreemptionDelaysTheSleepingThread)
 // A page fault of the thread is named, without a share: only its entry is traced.
 TEST(OperationCauses, APageFaultIsNamedWithoutAShare)
 {
-    const std::string text = line("prog", 101, program, 2, 1200,
-                                  "page_fault_user: address=0x7f0000001000 ip=0x401000 "
-                                  "error_code=0x6") +
+    const std::string text = prog_line(2, 1200,
+                                       "page_fault_user: address=0x7f0000001000 ip=0x401000 "
+                                       "error_code=0x6") +
                              line("other", 600, 600, 3, 1300, "page_fault_user: address=0x10 ip=0x20 error_code=0x4");
     const Matched matched = match(text, {operation(1000, 2000, 2)});
     EXPECT_EQ(matched.explanations[0].causes, (std::vector<CauseShare>{share({CauseKind::page_fault, "", -1}, 0)}));

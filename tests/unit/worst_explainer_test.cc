@@ -2,6 +2,7 @@
 // kept over a program's runs, and the buffer a run's trace is given.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,8 @@ namespace {
 
 const BenchmarkProgram& program_named(std::string_view name)
 {
-    for (const BenchmarkProgram& program : benchmark_programs()) {
-        if (program.name == name) {
-            return program;
-        }
+    if (const BenchmarkProgram* program = find_benchmark_program(name)) {
+        return *program;
     }
     throw std::logic_error("no program " + std::string(name));
 }

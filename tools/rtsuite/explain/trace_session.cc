@@ -43,17 +43,12 @@ bool process_lives(pid_t pid)
     return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-std::string reason(int error_number)
-{
-    return std::strerror(error_number);
-}
-
 // The names in a directory; throws TraceError.
 std::vector<std::string> directory_names(const std::string& path)
 {
     DIR* directory = opendir(path.c_str());
     if (directory == nullptr) {
-        throw TraceError("cannot list " + path + ": " + reason(errno));
+        throw TraceError("cannot list " + path + ": " + std::strerror(errno));
     }
     std::vector<std::string> names;
     while (const dirent* entry = readdir(directory)) {
@@ -96,7 +91,7 @@ public:
             if (fd_ >= 0) {
                 close(fd_);
             }
-            throw TraceError(std::string("cannot lock ") + mount_record_path + ": " + reason(error));
+            throw TraceError(std::string("cannot lock ") + mount_record_path + ": " + std::strerror(error));
         }
     }
     ~MountRecord() { close(fd_); }
@@ -120,7 +115,7 @@ public:
     {
         const std::string text = pid ? std::to_string(*pid) + "\n" : "";
         if (ftruncate(fd_, 0) != 0 || pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-            throw TraceError(std::string("cannot write ") + mount_record_path + ": " + reason(errno));
+            throw TraceError(std::string("cannot write ") + mount_record_path + ": " + std::strerror(errno));
         }
     }
 
@@ -170,7 +165,7 @@ void remove_leftovers()
         if (owner && !process_lives(*owner)) {
             const std::string path = instances_path() + "/" + name;
             if (!remove_instance(path.c_str(), (path + "/tracing_on").c_str())) {
-                throw TraceError("cannot remove the leftover trace instance " + path + ": " + reason(errno));
+                throw TraceError("cannot remove the leftover trace instance " + path + ": " + std::strerror(errno));
             }
         }
     }
@@ -235,13 +230,14 @@ void on_processor(int cpu, Code code)
 {
     cpu_set_t saved;
     if (const int error = pthread_getaffinity_np(pthread_self(), sizeof saved, &saved); error != 0) {
-        throw TraceError("cannot read this thread's processors: " + reason(error));
+        throw TraceError(std::string("cannot read this thread's processors: ") + std::strerror(error));
     }
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     if (const int error = pthread_setaffinity_np(pthread_self(), sizeof one, &one); error != 0) {
-        throw TraceError("cannot move to processor " + std::to_string(cpu) + " to write the marker: " + reason(error));
+        throw TraceError("cannot move to processor " + std::to_string(cpu) +
+                         " to write the marker: " + std::strerror(error));
     }
     try {
         code();
@@ -327,7 +323,7 @@ void TraceSession::make_instance(const std::vector<std::string>& events)
     std::snprintf(active_instance, sizeof active_instance, "%s", path_.c_str());
     std::snprintf(active_tracing_on, sizeof active_tracing_on, "%s/tracing_on", path_.c_str());
     if (mkdir(path_.c_str(), 0700) != 0) {
-        throw TraceError("cannot make the trace instance " + path_ + ": " + reason(errno));
+        throw TraceError("cannot make the trace instance " + path_ + ": " + std::strerror(errno));
     }
     instance_active = 1;
     write_trace_file(file("tracing_on"), "0");

@@ -15,11 +15,6 @@ namespace {
 // The f_type statfs gives for tracefs (TRACEFS_MAGIC in the kernel's magic.h).
 constexpr long tracefs_magic = 0x74726163;
 
-std::string reason(int error_number)
-{
-    return std::strerror(error_number);
-}
-
 } // namespace
 
 bool is_tracefs(const std::string& path)
@@ -43,7 +38,7 @@ bool kernel_has_tracefs()
 void mount_tracefs()
 {
     if (mount("nodev", tracefs_path, "tracefs", 0, nullptr) != 0) {
-        throw TraceError(std::string("cannot mount tracefs at ") + tracefs_path + ": " + reason(errno));
+        throw TraceError(std::string("cannot mount tracefs at ") + tracefs_path + ": " + std::strerror(errno));
     }
 }
 
@@ -66,7 +61,7 @@ void write_trace_file(const std::string& path, const std::string& text)
         }
     }
     if (error != 0) {
-        throw TraceError("cannot write " + text + " to " + path + ": " + reason(error));
+        throw TraceError("cannot write " + text + " to " + path + ": " + std::strerror(error));
     }
 }
 
@@ -78,7 +73,7 @@ std::string read_trace_file(const std::string& path)
         text << file.rdbuf();
     }
     if (!file || file.bad()) {
-        throw TraceError("cannot read " + path + ": " + reason(errno));
+        throw TraceError("cannot read " + path + ": " + std::strerror(errno));
     }
     return text.str();
 }

@@ -1,8 +1,9 @@
 #include "explanation_notes.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
+
+#include "text_table.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ std::string cycles_text(std::uint64_t cycles)
         return std::to_string(cycles);
     }
     const int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(cycles))));
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1fe%d", static_cast<double>(cycles) / std::pow(10.0, exponent), exponent);
-    return text;
+    return format_number(static_cast<double>(cycles) / std::pow(10.0, exponent), "%.1f") + "e" +
+           std::to_string(exponent);
 }
 
 // A preempting task's scheduling: its policy and real-time priority where they were asked, else
@@ -40,9 +40,7 @@ std::string scheduling_text(const CauseOverOperations& cause)
 
 std::string percent_text(double fraction)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.1f %%" : "%.0f %%", fraction * 100);
-    return text;
+    return format_number(fraction * 100, fraction < 0.1 ? "%.1f %%" : "%.0f %%");
 }
 
 std::string cause_label(const CauseOverOperations& cause)
@@ -107,9 +105,7 @@ std::vector<std::string> explanation_notes(const ProgramReport& program)
         }
         // The last is the part not seen, which the steal time beside it may account for.
         line.resize(line.size() - 2);
-        char steal[32];
-        std::snprintf(steal, sizeof steal, "%.1f %%", explanation.steal_percent);
-        lines.push_back(line + " (steal " + steal + ")");
+        lines.push_back(line + " (steal " + format_number(explanation.steal_percent, "%.1f %%") + ")");
     }
     std::map<std::string, int> reasons;
     for (const ExplainedOperation& operation : explanation.operations) {
