@@ -234,6 +234,21 @@ TEST(PairedStatistics, IntervalIsEveryCentreTheExactTestKeeps)
     }
 }
 
+// The report's count of the pairs an interval needs is the interval's own rule.
+TEST(PairedStatistics, FewestPairsBoundedIsWhereTheIntervalGetsBounds)
+{
+    for (const double confidence : {0.5, 0.9, 0.95, 1 - 0.05 / 4, 0.99}) {
+        const int fewest = fewest_pairs_bounded(confidence);
+        for (size_t n = 1; n <= brute_force_sample.size(); ++n) {
+            const std::vector<double> differences(brute_force_sample.begin(), brute_force_sample.begin() + n);
+            const std::optional<PairedShift> shift = hodges_lehmann_interval(differences, confidence);
+            ASSERT_TRUE(shift.has_value());
+            EXPECT_EQ(std::isfinite(shift->low), static_cast<int>(n) >= fewest)
+                << "n = " << n << ", confidence " << confidence;
+        }
+    }
+}
+
 // Log ratios of figures on a coarse grid tie often; the inclusive bounds then hold the centre at
 // least as often as the coverage says.
 TEST(PairedStatistics, TiedDifferencesKeepTheCoverage)

@@ -1,9 +1,5 @@
 #include "ab_command.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-
 #include "command_failure.h"
 #include "output_file.h"
 #include "paired_comparison.h"
@@ -91,7 +87,6 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.seed = arguments.seed ? *arguments.seed : fresh_order_seed();
     plan.looks = looks.looks;
     plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
-    plan.show_progress = isatty(STDERR_FILENO) == 1;
     const double threshold = arguments.threshold_percent / 100;
     plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
         const auto verdict = judge_pairs(base.name, counted_pairs(base, candidate), looks.confidence, threshold);
@@ -109,10 +104,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         out << note_line(warning, TableStyle::terminal);
     }
     out << std::flush;
-    int status = std::any_of(report.comparison.begin(), report.comparison.end(),
-                             [](const PairedVerdict& verdict) { return verdict.verdict == "slower"; })
-                     ? exit_failed
-                     : 0;
+    int status = any_slower(report.comparison) ? exit_failed : 0;
     if (json.is_open()) {
         try {
             json.replace_content(report_to_json(report));

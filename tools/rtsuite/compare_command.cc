@@ -69,9 +69,7 @@ int compare_session(const std::string& path, const CompareSettings& settings, st
     } catch (const StepFailure& failure) {
         return command_failed(err, "compare", failure.what(), exit_refused);
     }
-    const bool any_slower = std::any_of(verdicts.begin(), verdicts.end(),
-                                        [](const PairedVerdict& verdict) { return verdict.verdict == "slower"; });
-    return any_slower ? exit_failed : 0;
+    return any_slower(verdicts) ? exit_failed : 0;
 }
 
 } // namespace

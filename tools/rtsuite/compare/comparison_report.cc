@@ -113,8 +113,11 @@ std::string program_list(const std::vector<ProgramComparison>& programs, bool by
             labels.push_back(program_label(program.name, program.placement));
         }
     }
-    if (labels.empty() || labels.size() == compared) {
-        return labels.empty() ? "" : "every program";
+    if (labels.empty()) {
+        return "";
+    }
+    if (labels.size() == compared) {
+        return "every program";
     }
     std::string which = labels.front();
     for (size_t i = 1; i < labels.size(); ++i) {

@@ -77,8 +77,8 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
     return pairs;
 }
 
-std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs,
-                                         double confidence, double threshold)
+std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
+                                         double threshold)
 {
     for (const FigureKind kind : figure_kinds) {
         const auto ratios = log_ratios(pairs, [kind](const RunRecord& run) { return run_figure(run, kind); });
@@ -127,17 +127,23 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
         if (base.side != "base") {
             continue;
         }
-        const auto candidate = std::find_if(report.programs.begin(), report.programs.end(),
-                                            [&](const ProgramReport& program) {
-                                                return program.side == "new" && program.name == base.name;
-                                            });
+        const auto candidate =
+            std::find_if(report.programs.begin(), report.programs.end(), [&](const ProgramReport& program) {
+                return program.side == "new" && program.name == base.name;
+            });
         if (candidate == report.programs.end()) {
             continue;
         }
-        if (auto verdict = judge_pairs(base.name, counted_pairs(base, *candidate),
-                                       report.session->verdict_confidence, report.session->threshold_percent / 100)) {
+        if (auto verdict = judge_pairs(base.name, counted_pairs(base, *candidate), report.session->verdict_confidence,
+                                       report.session->threshold_percent / 100)) {
             verdicts.push_back(std::move(*verdict));
         }
     }
     return verdicts;
+}
+
+bool any_slower(const std::vector<PairedVerdict>& verdicts)
+{
+    return std::any_of(verdicts.begin(), verdicts.end(),
+                       [](const PairedVerdict& verdict) { return verdict.verdict == verdict_name(Verdict::slower); });
 }

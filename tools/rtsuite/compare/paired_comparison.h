@@ -37,10 +37,13 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
 // on the interval at confidence with threshold (a fraction); for an inconclusive one the pairs
 // that would likely settle it. The figure is the first kind (p50, else average, else evaluation
 // time) that every run records above 0. None when no pair has such a figure.
-std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs,
-                                         double confidence, double threshold);
+std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
+                                         double threshold);
 
 // The verdicts on every program of an A/B session's report, its base and new records matched by
 // name, with the session's confidence and threshold, in the order of the base records; a program
 // without a pair to judge is left out.
 std::vector<PairedVerdict> judge_session(const SuiteReport& report);
+
+// Whether any verdict is slower, which fails the command.
+bool any_slower(const std::vector<PairedVerdict>& verdicts);

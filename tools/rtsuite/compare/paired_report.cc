@@ -1,9 +1,9 @@
 #include "paired_report.h"
 
 #include <array>
-#include <cmath>
 
 #include "compared_figures.h"
+#include "paired_statistics.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
                       "are taken on the interval at " +
                           format_number(verdict_confidence * 100, "%.4g") + " %",
                       style);
-    // Below this many pairs no sign pattern of the log ratios reaches the confidence, so the
-    // interval is unbounded whatever they are.
-    const int fewest_pairs = static_cast<int>(std::ceil(std::log2(2 / (1 - verdict_confidence))));
+    const int fewest_pairs = fewest_pairs_bounded(verdict_confidence);
     for (const PairedVerdict& verdict : verdicts) {
         if (verdict.verdict != "inconclusive") {
             continue;

@@ -160,6 +160,11 @@ std::optional<PairedShift> hodges_lehmann_interval(const std::vector<double>& di
     return shift;
 }
 
+int fewest_pairs_bounded(double confidence)
+{
+    return static_cast<int>(std::ceil(std::log2(2 / (1 - confidence))));
+}
+
 std::optional<std::size_t> pairs_to_settle(const PairedShift& shift, double threshold)
 {
     if (!std::isfinite(shift.low) || !std::isfinite(shift.high)) {

@@ -35,6 +35,10 @@ struct PairedShift {
 // and memory in the square of the count. None when there is no difference.
 std::optional<PairedShift> hodges_lehmann_interval(const std::vector<double>& differences, double confidence);
 
+// The fewest differences whose interval at the confidence level is bounded: below it no sign
+// pattern reaches the level, the chance 2^-n of T+ = 0 being above its tail (1 - confidence) / 2.
+int fewest_pairs_bounded(double confidence);
+
 // How many pairs in all would likely settle a verdict, supposing that the interval's bounds keep
 // their place around the estimate and close in on it like 1 / sqrt(pairs): with the estimate within
 // ±threshold (0 or more), until the interval lies inside ±threshold; with the estimate at or beyond

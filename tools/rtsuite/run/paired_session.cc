@@ -8,7 +8,8 @@
 SuiteReport run_paired_session(const PairedSessionPlan& plan)
 {
     SuiteSession session = begin_session();
-    const ProgressLine progress(plan.show_progress);
+    // Both sides' settings come from one command line, so either says whether the line is shown.
+    const ProgressLine progress(plan.base.show_progress);
     const int most_pairs = plan.looks.back();
     for (size_t index = 0; index < plan.base.programs.size(); ++index) {
         const BenchmarkProgram& program = *plan.base.programs[index];

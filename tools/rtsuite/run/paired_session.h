@@ -13,10 +13,9 @@
 struct PairedSessionPlan {
     SuiteSettings base; // each side's programs (the same on both), run settings and priority
     SuiteSettings candidate;
-    std::uint64_t seed = 0;            // of the order within each pair
-    std::vector<int> looks;            // pair counts at which settled is asked; the last is the most pairs
+    std::uint64_t seed = 0;               // of the order within each pair
+    std::vector<int> looks;               // pair counts at which settled is asked; the last is the most pairs
     std::optional<double> budget_seconds; // of a program's runs, both sides together; then its last look
-    bool show_progress = false;
     // Whether a program's verdict is settled by both sides' records so far.
     std::function<bool(const ProgramReport& base, const ProgramReport& candidate)> settled;
 };
