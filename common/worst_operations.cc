@@ -13,12 +13,15 @@ std::vector<std::uint64_t> longest_positions(std::span<const CycleCount> values,
     };
     // A heap of the worst so far, its least bad on top, replaced by any position worse than it.
     std::vector<std::uint64_t> positions;
+    if (count == 0) {
+        return positions; // a -H run without -W: no pass over its values
+    }
     positions.reserve(std::min<std::uint64_t>(count, values.size()));
     for (std::uint64_t position = 0; position < values.size(); ++position) {
         if (positions.size() < count) {
             positions.push_back(position);
             std::push_heap(positions.begin(), positions.end(), worse);
-        } else if (count > 0 && worse(position, positions.front())) {
+        } else if (worse(position, positions.front())) {
             std::pop_heap(positions.begin(), positions.end(), worse);
             positions.back() = position;
             std::push_heap(positions.begin(), positions.end(), worse);
