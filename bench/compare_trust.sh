@@ -74,7 +74,7 @@ sides_in_order() { if [ $(($1 % 2)) = 1 ]; then echo A B; else echo B A; fi; }
 append_record() { (IFS=$'\t'; echo "$*") >>"$work/records.tsv"; }
 
 # rtsuite compare of the given files into OUTPUT, each verdict recorded with the seconds per program
-# of the invocations it compared. Status 1 means a program was slower, anything else a comparison
+# of the invocations it compared. Its status 1 means a program was slower, anything else a comparison
 # that could not be made.
 compare() {
   local mode=$1 kind=$2 output=$3 level=0 seconds
