@@ -61,9 +61,9 @@ invoke() {
   "$bin/rtsuite" run "$@" --bin "$work/$side" --json "$output" >/dev/null 2>"$output.err" || [ $? = 1 ]
   echo "$output $(((($(date +%s%N) - start) / 1000000)))" >>"$work/seconds"
 }
-# The seconds per program of the invocations that made the given files.
+# The seconds per program of the invocations that made the given files (a -- among them left out).
 files_seconds() {
-  for file in "$@"; do echo "$file"; done |
+  for file in "$@"; do [ "$file" = -- ] || echo "$file"; done |
     awk -v n=${#programs[@]} 'NR == FNR { took[$1] = $2; next } { s += took[$1] } END { printf "%.1f", s / 1000 / n }' \
       "$work/seconds" -
 }
@@ -73,21 +73,19 @@ sides_in_order() { if [ $(($1 % 2)) = 1 ]; then echo A B; else echo B A; fi; }
 # One line of $work/records.tsv: mode, kind, program, verdict, change, seconds, slowdown in percent.
 append_record() { (IFS=$'\t'; echo "$*") >>"$work/records.tsv"; }
 
-# Record each verdict of a compare's JSON, with the seconds per program of the invocations it compared.
-record() {
-  local mode=$1 kind=$2 file=$3 seconds=$4 level=0
+# rtsuite compare of the given files into OUTPUT, each verdict recorded with the seconds per program
+# of the invocations it compared. Its status 1 means a program was slower, anything else a comparison
+# that could not be made.
+compare() {
+  local mode=$1 kind=$2 output=$3 level=0 seconds
+  shift 3
+  "$bin/rtsuite" compare --json "$output" "$@" >/dev/null 2>"$output.err" || [ $? = 1 ] ||
+    { echo "  rtsuite compare $*: $(head -1 "$output.err")" >&2; return 0; }
   [ "$kind" = AB ] && level=5
-  $figures verdicts "$file" | while read -r name verdict change pairs; do
+  seconds=$(files_seconds "$@")
+  $figures verdicts "$output" | while read -r name verdict change pairs; do
     append_record "$mode" "$kind" "$name" "$verdict" "$change" "$seconds" "$level"
   done
-}
-
-# rtsuite compare; status 1 means a program was slower, anything else a comparison that could not be made.
-compare() {
-  local output=$1
-  shift
-  "$bin/rtsuite" compare --json "$output" "$@" >/dev/null 2>"$output.err" || [ $? = 1 ] ||
-    { echo "  rtsuite compare $*: $(head -1 "$output.err")" >&2; return 1; }
 }
 
 # Calibration: paired one-run invocations, A and B in turn. First a wait of one p50 per hand-off,
@@ -143,29 +141,25 @@ if phase compare; then
 echo "== compare with one file per side"
 for ((i = 1; i <= pool; i++)); do
   if [ $((i % 2)) = 0 ]; then
-    aa=("$work/pool-A-$((i - 1)).json" "$work/pool-A-$i.json")
-    compare "$work/c1-AA-$i.json" "${aa[@]}" && record compare-1 AA "$work/c1-AA-$i.json" "$(files_seconds "${aa[@]}")"
+    compare compare-1 AA "$work/c1-AA-$i.json" "$work/pool-A-$((i - 1)).json" "$work/pool-A-$i.json"
   fi
-  ab=("$work/pool-A-$i.json" "$work/pool-B-$i.json")
-  compare "$work/c1-AB-$i.json" "${ab[@]}" && record compare-1 AB "$work/c1-AB-$i.json" "$(files_seconds "${ab[@]}")"
+  compare compare-1 AB "$work/c1-AB-$i.json" "$work/pool-A-$i.json" "$work/pool-B-$i.json"
 done
 echo "   ****************************************************************************************"
 [ "$pool" -ge 2 ] && $figures drift "$work"/pool-A-*.json
 echo "   ****************************************************************************************"
 
 echo "== compare with three files per side"
-for ((i = 6; i <= pool; i += 6)); do
-  first=("$work/pool-A-$((i - 5)).json" "$work/pool-A-$((i - 4)).json" "$work/pool-A-$((i - 3)).json")
-  second=("$work/pool-A-$((i - 2)).json" "$work/pool-A-$((i - 1)).json" "$work/pool-A-$i.json")
-  compare "$work/c3-AA-$i.json" "${first[@]}" -- "${second[@]}" &&
-    record compare-3 AA "$work/c3-AA-$i.json" "$(files_seconds "${first[@]}" "${second[@]}")"
-done
-for ((i = 3; i <= pool; i += 3)); do
-  a=("$work/pool-A-$((i - 2)).json" "$work/pool-A-$((i - 1)).json" "$work/pool-A-$i.json")
-  b=("$work/pool-B-$((i - 2)).json" "$work/pool-B-$((i - 1)).json" "$work/pool-B-$i.json")
-  compare "$work/c3-AB-$i.json" "${a[@]}" -- "${b[@]}" &&
-    record compare-3 AB "$work/c3-AB-$i.json" "$(files_seconds "${a[@]}" "${b[@]}")"
-done
+# compare-3 of the pool's invocations FIRST-2 to FIRST of one side against SECOND-2 to SECOND of
+# another (KIND SIDE FIRST OTHER SECOND).
+compare_three() {
+  local kind=$1 side=$2 first=$3 other=$4 second=$5
+  compare compare-3 "$kind" "$work/c3-$kind-$second.json" \
+    "$work/pool-$side-$((first - 2)).json" "$work/pool-$side-$((first - 1)).json" "$work/pool-$side-$first.json" -- \
+    "$work/pool-$other-$((second - 2)).json" "$work/pool-$other-$((second - 1)).json" "$work/pool-$other-$second.json"
+}
+for ((i = 6; i <= pool; i += 6)); do compare_three AA A $((i - 3)) A "$i"; done
+for ((i = 3; i <= pool; i += 3)); do compare_three AB A "$i" B "$i"; done
 fi
 
 # One ab session: mode, kind, the slowdown in percent, the new side's directory, its JSON, then the
@@ -177,12 +171,14 @@ ab_session() {
   if "$bin/rtsuite" ab --base "--bin $work/A" --new "--bin $new" "$@" --json "$output" >/dev/null \
     2>"$output.err" || [ $? = 1 ]; then
     # Each program's seconds: the session's, shared in proportion to its pairs.
-    local elapsed=$((($(date +%s%N) - start) / 1000000)) total
-    total=$($figures verdicts "$output" | awk '{ s += $4 } END { print s }')
-    $figures verdicts "$output" | while read -r name verdict change pairs; do
+    local elapsed=$((($(date +%s%N) - start) / 1000000)) lines total
+    lines=$($figures verdicts "$output")
+    [ -n "$lines" ] || return 0
+    total=$(awk '{ s += $4 } END { print s }' <<<"$lines")
+    while read -r name verdict change pairs; do
       append_record "$mode" "$kind" "$name" "$verdict" "$change" \
         "$(awk -v e="$elapsed" -v p="$pairs" -v t="$total" 'BEGIN { printf "%.1f", e / 1000 * p / t }')" "$level"
-    done
+    done <<<"$lines"
   else
     echo "  rtsuite ab: $(head -1 "$output.err")" >&2
   fi

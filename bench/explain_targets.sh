@@ -15,14 +15,13 @@ disturber_life=120 # seconds: the most a disturber may live, whatever happens to
 tracefs=/sys/kernel/tracing
 instance=$tracefs/instances/rtsuite-$$-bench # named as rtsuite's sessions name theirs, so that a leftover is found
 work=$(mktemp -d /tmp/explain-targets.XXXXXX)
-hog_pid='' storm_pid='' mounted_tracefs=0
+disturber_pid='' mounted_tracefs=0
 mounted() { mountpoint -q "$tracefs" && echo mounted || echo 'not mounted'; }
 tracefs_before=$(mounted)
 
 # Never leave a disturber running or a trace instance behind, whichever way the script ends.
 clean_up() {
-  [ -n "$hog_pid" ] && kill "$hog_pid" 2>/dev/null
-  [ -n "$storm_pid" ] && kill "$storm_pid" 2>/dev/null
+  [ -z "$disturber_pid" ] || kill "$disturber_pid" 2>/dev/null || true
   if [ -d "$instance" ]; then
     echo 0 >"$instance/tracing_on"
     rmdir "$instance"
@@ -39,16 +38,19 @@ trap 'exit 130' INT TERM HUP
 exec 9>/tmp/rtsuite-measure.lock
 flock 9
 
-# Start a disturber in the background, its standard output in FILE; sets started_pid.
+# Start a disturber in the background, its standard output in FILE; sets disturber_pid. One runs at a time.
 start_disturber() {
   local output=$1
   shift
   "$@" >"$output" 2>"$output.err" 9>&- &
-  started_pid=$!
-  until [ -s "$output" ] || ! kill -0 "$started_pid" 2>/dev/null; do sleep 0.05; done
-  kill -0 "$started_pid" 2>/dev/null || { cat "$output.err" >&2; exit 1; }
+  disturber_pid=$!
+  until [ -s "$output" ] || ! kill -0 "$disturber_pid" 2>/dev/null; do sleep 0.05; done
+  kill -0 "$disturber_pid" 2>/dev/null || { cat "$output.err" >&2; exit 1; }
 }
-stop_disturber() { kill "$1" && wait "$1" || true; }
+stop_disturber() {
+  kill "$disturber_pid" && wait "$disturber_pid" || true
+  disturber_pid=''
+}
 # Say why a figure is missing: the command's first line of standard error (FILE without .json, .err).
 not_measured() { echo "   not measured: $(head -1 "${1%.json}.err" 2>/dev/null)"; }
 
@@ -79,37 +81,30 @@ echo "   semring on cpus $cpus; the disturbers go on cpu $target_cpu"
 
 echo "== the disturbers, checked"
 start_disturber "$work/hog-check.out" build/bench/bench/fifo_hog "$target_cpu" 10
-hog_pid=$started_pid
 trace_events 3 "$work/hog-check.trace" sched/sched_switch
-stop_disturber "$hog_pid"
-hog_pid=''
+stop_disturber
 echo "   $(cat "$work/hog-check.out")"
 echo "   own clock: $(cat "$work/hog-check.out.err")"
 $figures hog-trace "$work/hog-check.trace" "$(awk '{ print $3 }' "$work/hog-check.out")"
 start_disturber "$work/storm-check.out" build/bench/bench/interrupt_storm "$target_cpu" "$storm_rate" 10
-storm_pid=$started_pid
 trace_events 1 "$work/storm-check.trace" irq_vectors/local_timer_entry timer/hrtimer_expire_entry
-stop_disturber "$storm_pid"
-storm_pid=''
+stop_disturber
 echo "   $(cat "$work/storm-check.out")"
 $figures storm-trace "$work/storm-check.trace" 1
 
 echo "== the hog named: rtsuite run semring --placement spread --cpus $cpus --explain, hog on cpu $target_cpu"
 start_disturber "$work/hog.out" build/bench/bench/fifo_hog "$target_cpu" "$disturber_life"
-hog_pid=$started_pid
+hog_pid=$disturber_pid
 "$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/hog.json" >/dev/null \
   2>"$work/hog.err" || true
-stop_disturber "$hog_pid"
+stop_disturber
 $figures hog "$work/hog.json" semring "$hog_pid" || not_measured "$work/hog.json"
-hog_pid=''
 
 echo "== the storm named: the same, $storm_rate timer interrupts a second on cpu $target_cpu"
 start_disturber "$work/storm.out" build/bench/bench/interrupt_storm "$target_cpu" "$storm_rate" "$disturber_life"
-storm_pid=$started_pid
 "$bin/rtsuite" run semring --placement spread --cpus "$cpus" --explain --json "$work/storm.json" >/dev/null \
   2>"$work/storm.err" || true
-stop_disturber "$storm_pid"
-storm_pid=''
+stop_disturber
 $figures storm "$work/storm.json" semring || not_measured "$work/storm.json"
 
 echo "== undisturbed: rtsuite run ${cycle_programs[*]} --explain"

@@ -178,15 +178,19 @@ def explanation_of(path, program):
     return run_file, explained
 
 
+def print_causes(causes):
+    for cause in causes:
+        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
+              f" share {100 * cause['share']:.1f} %")
+
+
 def explained_share(path, program):
     _, explained = explanation_of(path, program)
     print(f"  {program:10} explained share {100 * (1 - explained['not_seen_share']):5.1f} %"
           f" of {explained['excess_cycles']} cycles of excess over {explained['operations_explained']} of"
           f" {len(explained['operations'])} worst operations (steal {explained['steal_percent']:.2f} %,"
           f" lost events {explained['lost_events']})   target: reported")
-    for cause in explained["causes"][:4]:
-        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
-              f" share {100 * cause['share']:.1f} %")
+    print_causes(explained["causes"][:4])
 
 
 def hog_named(path, program, pid):
@@ -203,18 +207,14 @@ def hog_named(path, program, pid):
               f" = {ratio:.3f} of its 1 ms ({burst:.0f} cycles), range {min(delays) / burst:.3f}-"
               f"{max(delays) / burst:.3f}: {'within' if abs(ratio - 1) <= 0.10 else 'NOT within'} 10 %"
               f"   target: within 10 %")
-    for cause in explained["causes"][:4]:
-        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
-              f" share {100 * cause['share']:.1f} %")
+    print_causes(explained["causes"][:4])
 
 
 def storm_named(path, program):
     _, explained = explanation_of(path, program)
     timers = [c for c in explained["causes"] if c["kind"] in ("interrupt", "timer_tick") and "timer" in c["name"]]
     print(f"  storm named as an interrupt/timer cause: {'yes' if timers else 'NO'}   target: named")
-    for cause in timers[:3]:
-        print(f"      {cause['kind']:11} {cause['name']} ({cause['number']}): {cause['operations']} operations,"
-              f" share {100 * cause['share']:.1f} %")
+    print_causes(timers[:3])
 
 
 def cost(path):

@@ -372,12 +372,22 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_TRUE(document["programs"][1]["explanation"].is_null());
 }
 
+// The notes under sample_report's table, the same in the text and the Markdown reports.
+const char* const sample_report_notes[] = {
+    "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
+    "every program ran under SCHED_FIFO at priority 50",
+    "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
+    // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
+    ("semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO 50) 75 %, timer tick "
+     "4.2 %, not seen by this kernel 21 % (steal 0.2 %)"),
+    "semlock: 1 of 2 left unexplained (lost events on processor 3), 12 events lost",
+};
+
 TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
     ASSERT_EQ(lines.size(), 14u) << table;
-    // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns.
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
     EXPECT_EQ(
         lines[0],
@@ -388,16 +398,9 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
               "listst    free       1-14     1000           -    -    -      -      -  1500000.0       -     1.5  ok");
     EXPECT_EQ(lines[3], "semnamed  same       1        1000           -    -    -      -      -          -       -     "
                         "  -  FAILED 1 of 1");
-    EXPECT_EQ(
-        lines[4],
-        "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
-    EXPECT_EQ(lines[5], "every program ran under SCHED_FIFO at priority 50");
-    EXPECT_EQ(lines[6],
-              "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
-    EXPECT_EQ(lines[7], "semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO 50) "
-                        "75 %, timer tick 4.2 %, not seen by this kernel 21 % (steal 0.2 %)");
-    EXPECT_EQ(lines[8], "semlock: 1 of 2 left unexplained (lost events on processor 3), 12 events lost");
+    for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
+        EXPECT_EQ(lines[4 + i], sample_report_notes[i]);
+    }
     EXPECT_EQ(lines[9], "");
     EXPECT_EQ(lines[10], "traced   events  holder changes (median)  longest run of one mark (max)");
     EXPECT_EQ(lines[11], "semlock       4                        2                              3");
@@ -500,15 +503,9 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     EXPECT_EQ(lines[2],
               "| semlock | spread | 2,3 | 1000 | 2147483650 | 31 | 600 | 9000 | 12000 | 11.9 | 231.1 | - | ok |");
     EXPECT_EQ(lines[5], "");
-    EXPECT_EQ(
-        lines[6],
-        "- cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg");
-    EXPECT_EQ(lines[7], "- every program ran under SCHED_FIFO at priority 50");
-    EXPECT_EQ(lines[8],
-              "- semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[9], "- semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO "
-                        "50) 75 %, timer tick 4.2 %, not seen by this kernel 21 % (steal 0.2 %)");
-    EXPECT_EQ(lines[10], "- semlock: 1 of 2 left unexplained (lost events on processor 3), 12 events lost");
+    for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
+        EXPECT_EQ(lines[6 + i], std::string("- ") + sample_report_notes[i]);
+    }
     EXPECT_EQ(lines[11], "");
     EXPECT_EQ(lines[12], "| traced | events | holder changes (median) | longest run of one mark (max) |");
     EXPECT_EQ(lines[14], "| semlock | 4 | 2 | 3 |");
