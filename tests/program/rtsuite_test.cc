@@ -24,6 +24,7 @@
 #include "program_run.h"
 #include "run_file.h"
 #include "run_length.h"
+#include "text_file.h"
 
 namespace {
 
@@ -695,39 +696,56 @@ protected:
         }
     }
 
-    // semlock on that side: an average of `average` cycles, or one of the averages in turn.
-    void add_side(const std::string& side, const std::vector<int>& averages)
+    // The program on that side: an average of `average` cycles, or one of the averages in turn,
+    // after sleeping `seconds` where that is not 0.
+    void add_side(const std::string& side, const std::vector<int>& averages, const std::string& program = "semlock",
+                  double seconds = 0)
     {
-        const std::string starts = (directory / (side + ".starts")).string();
+        const std::string starts = (directory / (side + "." + program + ".starts")).string();
         std::string script = "echo " + side + " >> '" + (directory / "order").string() +
                              "'\n"
                              "start=$(($(cat '" +
-                             starts + "' 2>/dev/null || echo 0) + 1)); echo $start > '" + starts +
-                             "'\n"
-                             "case $(((start - 1) % " +
+                             starts + "' 2>/dev/null || echo 0) + 1)); echo $start > '" + starts + "'\n" +
+                             (seconds > 0 ? "sleep " + std::to_string(seconds) + "\n" : "") + "case $(((start - 1) % " +
                              std::to_string(averages.size()) + ")) in\n";
         for (size_t index = 0; index < averages.size(); ++index) {
             script += std::to_string(index) + ") printf '2\\t: cycles - 1000; on semaphore - " +
                       std::to_string(averages[index]) + "\\n';;\n";
         }
-        const std::filesystem::path path = directory / side / "semlock";
-        std::ofstream(path) << "#!/bin/sh\n" << script << "esac\n";
+        write_side_program(side, program, script + "esac");
+    }
+
+    // The program on that side: it runs the script.
+    void write_side_program(const std::string& side, const std::string& program, const std::string& script)
+    {
+        const std::filesystem::path path = directory / side / program;
+        std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
 
-    // rtsuite ab on semlock with both sides' directories and the extra arguments.
-    ProgramRun ab(const std::vector<std::string>& extra)
+    // Start every side afresh: no log of the order, no count of starts.
+    void forget_runs()
     {
-        std::vector<std::string> command = {program_path("rtsuite"),
-                                            "ab",
-                                            "semlock",
-                                            "--base",
-                                            "--bin " + (directory / "base").string(),
-                                            "--new",
-                                            "--bin '" + (directory / "new").string() + "'",
-                                            "--ops",
-                                            "10",
-                                            "--no-distribution"};
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            if (entry.path().filename() == "order" || entry.path().extension() == ".starts") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+
+    // rtsuite ab on the programs with both sides' directories and the extra arguments.
+    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    {
+        std::vector<std::string> command = {program_path("rtsuite"), "ab"};
+        command.insert(command.end(), programs.begin(), programs.end());
+        const std::vector<std::string> sides = {"--base",
+                                                "--bin " + (directory / "base").string(),
+                                                "--new",
+                                                "--bin '" + (directory / "new").string() + "'",
+                                                "--ops",
+                                                "10",
+                                                "--no-distribution"};
+        command.insert(command.end(), sides.begin(), sides.end());
         command.insert(command.end(), extra.begin(), extra.end());
         return run_program(command);
     }
@@ -768,6 +786,12 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          {"--pairs", "12"},
          0,
          R"(semlock +average cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
+        {"5 % slower, within a threshold of 10 %",
+         {100},
+         {105},
+         {"--pairs", "12", "--threshold", "10"},
+         0,
+         R"(semlock +average cycles +12 +100\.0 +105\.0 +\+5\.0% +\+5\.0% to \+5\.0% +- +same)"},
         {"noisy",
          {100},
          {95, 100, 102, 105, 110},
@@ -785,10 +809,7 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          "semlock: inconclusive after 4 pairs; an interval at this confidence needs at least 6 pairs"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(directory / "order");
-        for (const char* side : {"base", "new"}) {
-            std::filesystem::remove(directory / (std::string(side) + ".starts"));
-        }
+        forget_runs();
         add_side("base", c.base);
         add_side("new", c.candidate);
         const ProgramRun run = ab(c.extra);
@@ -874,7 +895,8 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
                                                             {"new_median", 130.0},
                                                             {"pairs_to_settle", nullptr},
                                                             {"p99_change", nullptr},
-                                                            {"p99_interval", nullptr}}}));
+                                                            {"p99_interval", nullptr},
+                                                            {"failures", nlohmann::json::array()}}}));
     EXPECT_NEAR(report["comparison"][0]["change"].get<double>(), 0.3, 1e-12);
     EXPECT_NEAR(report["comparison"][0]["interval"]["low"].get<double>(), 0.3, 1e-12);
 
@@ -885,6 +907,118 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(exported.exit_status, 0) << exported.err;
     EXPECT_NE(exported.out.find("\nsemlock (base) "), std::string::npos) << exported.out;
     EXPECT_NE(exported.out.find("\nsemlock (new) "), std::string::npos) << exported.out;
+}
+
+// A program whose runs fail on one side is a failed row, with the side, the reason and the end of
+// its standard error, and fails the session; it takes no pairs after the first look, and the other
+// programs are judged as ever. compare judges the file alike.
+TEST_F(AbSession, AProgramWhoseRunsFailIsAFailedRowAndFailsTheSession)
+{
+    add_side("base", {100});
+    write_side_program("new", "semlock",
+                       "printf 'starting\\nthread 2\\nthread 3\\nsem_wait: Invalid argument\\n' >&2\nexit 3");
+    add_side("base", {100}, "mutexlock");
+    add_side("new", {100}, "mutexlock");
+    const std::string json = (directory / "ab.json").string();
+    const ProgramRun run = ab({"--json", json}, {"semlock", "mutexlock"});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 5u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +- +0 +- +- +- +- +- +FAILED on new)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(mutexlock +average cycles +10 +100\.0 +100\.0 .* same)")))
+        << lines[2];
+    EXPECT_EQ(lines[4], "semlock: 10 of 10 runs failed on the new side, the last with exit status 3; standard "
+                        "error: thread 2 thread 3 sem_wait: Invalid argument");
+
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["all_succeeded"], false);
+    ASSERT_EQ(report["comparison"].size(), 2u) << report["comparison"];
+    const nlohmann::json& failed = report["comparison"][0];
+    EXPECT_EQ(failed["name"], "semlock");
+    EXPECT_EQ(failed["verdict"], "failed");
+    EXPECT_EQ(failed["pairs"], 0);
+    EXPECT_EQ(failed["failures"], nlohmann::json::parse(R"([{"side": "new", "failed_runs": 10, "runs": 10,
+        "last_failure": "exit status 3", "last_err": "thread 2\nthread 3\nsem_wait: Invalid argument"}])"));
+    EXPECT_EQ(report["comparison"][1]["verdict"], "same");
+    EXPECT_EQ(report["comparison"][1]["failures"], nlohmann::json::array());
+    // Settled at the first look, as the equal program was.
+    EXPECT_EQ(report["programs"][1]["runs"].size(), 10u);
+
+    const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
+    EXPECT_EQ(compared.exit_status, 1) << compared.err;
+    EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
+}
+
+// A spent budget ends a program's pairs at once, its look taken then: both runs of a pair count,
+// so runs of 0.3 s spend 1.5 s in the third pair (in the fifth if one run a pair counted).
+TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
+{
+    add_side("base", {100}, "semlock", 0.3);
+    add_side("new", {100}, "semlock", 0.3);
+    const ProgramRun run = ab({"--budget", "1.5"});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +average cycles +3 +100\.0 .* inconclusive)")))
+        << lines[1];
+    EXPECT_EQ(order().size(), 6u);
+    EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");
+}
+
+// Every kind of run file that a command writes is read back by compare and export, and export's
+// JSON is the file again: run's with a failed program, ab's with a bounded interval, with an
+// unbounded one and with a failed program.
+TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
+{
+    add_side("base", {100});
+    add_side("new", {95, 100, 102, 105, 110});
+    add_side("base", {100}, "mutexlock");
+    write_side_program("new", "mutexlock", "echo 'mutex init: Invalid argument' >&2\nexit 1");
+    const struct {
+        const char* name;
+        std::vector<std::string> command;  // writes the file given after it
+        std::vector<std::string> programs; // ab's; none for run
+        bool failed;
+    } kinds[] = {
+        {"run with a failed program",
+         {program_path("rtsuite"), "run", "--bin", (directory / "new").string(), "--ops", "10", "--repeat", "2",
+          "--no-distribution", "semlock", "mutexlock", "--json"},
+         {},
+         true},
+        {"ab, a bounded interval", {"--pairs", "10", "--json"}, {"semlock"}, false},
+        {"ab, an unbounded interval", {"--pairs", "4", "--json"}, {"semlock"}, false},
+        {"ab with a failed program", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+    };
+    for (const auto& kind : kinds) {
+        forget_runs();
+        const std::string written = (directory / "written.json").string();
+        std::vector<std::string> arguments = kind.command;
+        arguments.push_back(written);
+        const ProgramRun writer = kind.programs.empty() ? run_program(arguments) : ab(arguments, kind.programs);
+        ASSERT_TRUE(std::filesystem::exists(written)) << kind.name << ": " << writer.err;
+        const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", "json", written});
+        EXPECT_EQ(exported.exit_status, 0) << kind.name << ": " << exported.err;
+        EXPECT_EQ(exported.out, read_text_file(written)) << kind.name;
+        const bool session = !kind.programs.empty();
+        if (std::string(kind.name).find("unbounded") != std::string::npos) {
+            EXPECT_NE(exported.out.find(R"("high": "inf")"), std::string::npos) << exported.out;
+        }
+        const std::vector<std::string> compare =
+            session ? std::vector<std::string>{program_path("rtsuite"), "compare", written}
+                    : std::vector<std::string>{program_path("rtsuite"), "compare", written, written};
+        const ProgramRun compared = run_program(compare);
+        EXPECT_NE(compared.exit_status, 2) << kind.name << ": " << compared.err;
+        EXPECT_EQ(compared.err, "") << kind.name;
+        if (session) {
+            EXPECT_EQ(compared.exit_status, writer.exit_status) << kind.name;
+            EXPECT_EQ(compared.out, writer.out.substr(0, writer.out.find("\nseed ") + 1)) << kind.name;
+        }
+        const ProgramRun table = run_program({program_path("rtsuite"), "export", "--format", "table", written});
+        EXPECT_EQ(table.exit_status, 0) << kind.name << ": " << table.err;
+        EXPECT_EQ(table.out.find("FAILED") != std::string::npos, kind.failed) << kind.name << ": " << table.out;
+    }
 }
 
 // A side's options are run's, split without a shell and checked as run checks them, before any run.

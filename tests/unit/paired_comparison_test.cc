@@ -72,8 +72,10 @@ const VerdictCase verdict_cases[] = {
     {"noise of 10 %", ratios_of(0, 0.05, 10), 0.95, "inconclusive"},
     // Eight of the 55 Walsh averages below 0: the 95 % interval keeps 8 at each end, 98.75 % only 3.
     {"clears 0 at 95 %", {-0.10, -0.02, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12, 0.13}, 0.95, "slower"},
-    {"not at a split look's level", {-0.10, -0.02, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12, 0.13},
-     split_confidence, "inconclusive"},
+    {"not at a split look's level",
+     {-0.10, -0.02, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12, 0.13},
+     split_confidence,
+     "inconclusive"},
 };
 
 TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
@@ -105,28 +107,72 @@ TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
     EXPECT_NEAR(verdict.new_median, 1.3e6 * 1.001, 0.02e6);
 }
 
+// The 95 % interval of these 20 pairs is the estimate ±0.005 (the 53rd Walsh average from each
+// end); to clear 0 it must narrow by 0.0188 / 0.005 = 3.76, so 20 × 3.76² pairs: 520, as an
+// independent computation of the Walsh averages and the exact signed-rank distribution gives.
 TEST(PairedComparison, AnInconclusiveVerdictSaysHowManyPairsWouldSettleIt)
 {
     const SidedRecords records = records_of(ratios_of(0.019, 0.01, 20));
     const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
     ASSERT_EQ(verdict.verdict, "inconclusive");
-    ASSERT_TRUE(verdict.pairs_to_settle.has_value());
-    EXPECT_GT(*verdict.pairs_to_settle, 20);
+    EXPECT_EQ(verdict.pairs_to_settle, 520);
 }
 
 // Only pairs whose two runs counted take part, matched by their pair number whatever their order.
 TEST(PairedComparison, PairsAreMatchedByNumberAndBothRunsMustCount)
 {
-    SidedRecords records = records_of(ratios_of(0.3, 0.01, 4));
+    SidedRecords records = records_of(ratios_of(0.3, 0.01, 5));
     records.base.runs[1].failure = "exit status 1";
+    records.candidate.runs[4].failure = "exit status 1"; // pair 5's
     std::swap(records.candidate.runs[0], records.candidate.runs[3]);
-    records.candidate.runs.pop_back(); // pair 1's new run
+    records.candidate.runs.erase(records.candidate.runs.begin() + 3); // pair 1's new run
     const std::vector<RunPair> pairs = counted_pairs(records.base, records.candidate);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].base->pair, 3);
     EXPECT_EQ(pairs[0].candidate->pair, 3);
     EXPECT_EQ(pairs[1].base->pair, 4);
     EXPECT_EQ(pairs[1].candidate->pair, 4);
+}
+
+// A failed run on either side fails the program, whatever the pairs that counted say; their
+// figures are kept, and each side's failure names its last failed run.
+TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
+{
+    SidedRecords records = records_of(ratios_of(0.3, 0.01, 10));
+    records.base.side = "base";
+    records.candidate.side = "new";
+    records.base.runs[2].failure = "exit status 3";
+    records.base.runs[2].err = "one\ntwo\n\nthree\nfour\n";
+    records.candidate.runs[5].failure = "no result line";
+    records.candidate.runs[7].failure = "ended by signal 11";
+    const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    EXPECT_EQ(both.verdict, "failed");
+    EXPECT_EQ(both.pairs, 7);
+    EXPECT_EQ(both.figure, "p50 cycles");
+    EXPECT_NEAR(both.change, 0.3, 0.02); // within the noise of the pairs left
+    EXPECT_FALSE(both.pairs_to_settle.has_value());
+    EXPECT_EQ(both.failures, (std::vector<SideFailure>{{"base", 1, 10, "exit status 3", "two\nthree\nfour"},
+                                                       {"new", 2, 10, "ended by signal 11", ""}}));
+
+    // Every run failed on the new side: no figure, but a verdict all the same.
+    for (RunRecord& run : records.candidate.runs) {
+        run.failure = "exit status 3";
+    }
+    records.base.runs[2].failure.clear();
+    const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    EXPECT_EQ(none_counted.verdict, "failed");
+    EXPECT_EQ(none_counted.name, records.base.name);
+    EXPECT_EQ(none_counted.pairs, 0);
+    EXPECT_EQ(none_counted.figure, "");
+    EXPECT_EQ(none_counted.failures, (std::vector<SideFailure>{{"new", 10, 10, "exit status 3", ""}}));
+    EXPECT_TRUE(any_slower_or_failed({none_counted}));
+
+    // Without a failure the verdict is judge_pairs's.
+    const SidedRecords counted = records_of(ratios_of(0, 0, 10));
+    const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02);
+    EXPECT_EQ(same.verdict, "same");
+    EXPECT_TRUE(same.failures.empty());
+    EXPECT_FALSE(any_slower_or_failed({same}));
 }
 
 // Without distributions the average is the figure, and there is no p99.
@@ -171,7 +217,8 @@ TEST(PairedComparison, TheLooksKeepTheFalseAlarmRate)
     for (int session = 0; session < sessions; ++session) {
         const SidedRecords records = records_of(noise.differences(static_cast<size_t>(plan.looks.back())));
         const std::vector<RunPair> all = counted_pairs(records.base, records.candidate);
-        for (auto [confidence, alarms] : {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
+        for (auto [confidence, alarms] :
+             {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
             for (const int look : plan.looks) {
                 const std::string verdict =
                     judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0)->verdict;

@@ -365,6 +365,9 @@ const SettleCase settle_cases[] = {
     // The lower bound must rise by its distance 6 below an estimate 5 above 0: (6 / 5)^2 * 10.
     {"slower needs more", {10, 5, -1, 11, 0.95}, 2, 15},
     {"faster needs more", {10, -5, -11, 1, 0.95}, 2, 15},
+    // Only the bound on the side of no change counts: (6 / 5)^2 * 10 with the far bound anywhere.
+    {"slower needs more, the far bound wider", {10, 5, -1, 30, 0.95}, 2, 15},
+    {"faster needs more, the far bound wider", {10, -5, -30, 1, 0.95}, 2, 15},
     {"slower already", {30, 5, 1, 9, 0.95}, 2, 30},
     {"the estimate on the threshold must clear 0", {10, 2, -2, 6, 0.95}, 2, 40},
     {"no threshold, estimate 0", {10, 0, -1, 1, 0.95}, 0, std::nullopt},

@@ -411,7 +411,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;
@@ -544,8 +544,8 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
 
 // Every program's verdict takes the drift allowance; the notes say which were judged on their runs
 // (one file on a side) and which on their invocations. semlock and mutexlock record the same runs,
-// but mutexlock has one file on the new side; with a threshold below the allowance neither can be
-// called the same.
+// but mutexlock has one file with counted runs on the new side; with a threshold below the
+// allowance neither can be called the same.
 TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
 {
     const TemporaryDirectory directory;
@@ -557,7 +557,11 @@ TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
     const std::string c = directory.write("c.json", run_file({program("semlock", "", p50_runs({51, 50, 52})),
                                                               program("mutexlock", "", p50_runs({51, 50, 52})),
                                                               program("semring", "", p50_runs({9100}))}));
-    const std::string d = directory.write("d.json", run_file({program("semlock", "", p50_runs({52, 51, 50}))}));
+    // Every run of mutexlock failed in d.json, so it is not an invocation of it.
+    const std::string d = directory.write(
+        "d.json",
+        run_file({program("semlock", "", p50_runs({52, 51, 50})),
+                  program("mutexlock", "", {run({90}, 90, {}, "exit status 1"), run({90}, 90, {}, "exit status 1")})}));
     CompareSettings settings;
     settings.base_paths = {a, b};
     settings.new_paths = {c, d};

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -166,6 +167,177 @@ TEST(RunFile, TheOrderOfTheRunsIsReadBackAndSequentialInFilesBeforeIt)
     EXPECT_FALSE(older->seed);
 }
 
+// The fields each layout version brought, as paths into the document ("*": every item of a list).
+const struct {
+    int version;
+    std::vector<std::string> path;
+} added_fields[] = {
+    {1, {"machine", "rtsuite_version"}},
+    {1, {"machine", "build_type"}},
+    {1, {"machine", "check"}},
+    {1, {"priority"}},
+    {1, {"warnings"}},
+    {1, {"programs", "*", "placement"}},
+    {1, {"programs", "*", "cpus"}},
+    {1, {"programs", "*", "bound_each_thread"}},
+    {1, {"programs", "*", "ops_chosen_by"}},
+    {1, {"programs", "*", "probe"}},
+    {1, {"programs", "*", "runs", "*", "scheduling"}},
+    {2, {"date"}},
+    {2, {"machine", "host_name"}},
+    {2, {"settings"}},
+    {2, {"programs", "*", "runs", "*", "distribution"}},
+    {2, {"programs", "*", "runs", "*", "histogram"}},
+    {2, {"programs", "*", "runs", "*", "sequence"}},
+    {2, {"programs", "*", "aggregate", "distribution"}},
+    {2, {"programs", "*", "aggregate", "histogram"}},
+    {2, {"programs", "*", "aggregate", "run_variation"}},
+    {3, {"settings", "order"}},
+    {3, {"settings", "seed"}},
+    {4, {"programs", "*", "side"}},
+    {4, {"programs", "*", "runs", "*", "side"}},
+    {4, {"programs", "*", "runs", "*", "pair"}},
+    {4, {"session"}},
+    {4, {"comparison"}},
+    {5, {"settings", "explain"}},
+    {5, {"settings", "explain_events"}},
+    {5, {"programs", "*", "runs", "*", "pid"}},
+    {5, {"programs", "*", "explanation"}},
+    {6, {"comparison", "*", "failures"}},
+};
+
+// Erase the field at the path wherever it is, or only in the first item of each list.
+void erase_field(json& value, const std::vector<std::string>& path, size_t depth, bool first_only)
+{
+    if (value.is_null()) {
+        return;
+    }
+    if (depth + 1 == path.size()) {
+        value.erase(path[depth]);
+    } else if (path[depth] == "*") {
+        for (size_t index = 0; index < (first_only ? std::min<size_t>(value.size(), 1) : value.size()); ++index) {
+            erase_field(value[index], path, depth + 1, first_only);
+        }
+    } else if (value.contains(path[depth])) {
+        erase_field(value[path[depth]], path, depth + 1, first_only);
+    }
+}
+
+// The document as a file of that version holds it: without the fields later versions brought,
+// and with its version (none for 0).
+json as_version(json document, int version)
+{
+    for (const auto& added : added_fields) {
+        if (added.version > version) {
+            erase_field(document, added.path, 0, false);
+        }
+    }
+    document.erase("schema_version");
+    if (version > 0) {
+        document["schema_version"] = version;
+    }
+    return document;
+}
+
+// The recorded run with every later field present and not empty: settings of the interleaved
+// order, each run's sequence, pid, side and pair, an explanation, a session and its verdicts, one
+// of them failed.
+SuiteReport every_field_present()
+{
+    SuiteReport report = read_run_file(recorded_v1);
+    report.settings = RunSettings{};
+    report.settings->seed = 18446744073709551557u;
+    report.settings->explain = 3;
+    report.settings->explain_events = "full";
+    int sequence = 0;
+    for (size_t index = 0; index < report.programs.size(); ++index) {
+        ProgramReport& program = report.programs[index];
+        program.side = index % 2 == 0 ? "base" : "new";
+        for (size_t run = 0; run < program.runs.size(); ++run) {
+            program.runs[run].sequence = ++sequence;
+            program.runs[run].pid = 4000 + sequence;
+            program.runs[run].side = program.side;
+            program.runs[run].pair = static_cast<int>(run) + 1;
+        }
+    }
+    ProgramExplanation explanation;
+    explanation.worst_asked = 3;
+    explanation.events = "full";
+    explanation.operations = {{1,
+                               "2",
+                               9000,
+                               123456,
+                               1,
+                               8000,
+                               std::nullopt,
+                               {{"interrupt", "eth0", 24, -1, std::nullopt, 7000, 1}},
+                               100,
+                               900}};
+    explanation.causes = {{"interrupt", "eth0", 24, -1, std::nullopt, 1, 7000, 0.875}};
+    explanation.operations_explained = 1;
+    explanation.excess_cycles = 8000;
+    explanation.not_seen_cycles = 1000;
+    explanation.not_seen_share = 0.125;
+    report.programs[0].explanation = explanation;
+    report.session = SessionSettings{};
+    report.session->base.options = "--bin /tmp/old";
+    report.session->pairs = 4;
+    report.session->looks = {4};
+    PairedVerdict slower{"semlock",
+                         "p50 cycles",
+                         4,
+                         100,
+                         130,
+                         0.3,
+                         {0.25, std::numeric_limits<double>::infinity()},
+                         "slower",
+                         std::nullopt,
+                         std::nullopt,
+                         std::nullopt,
+                         {}};
+    PairedVerdict failed = slower;
+    failed.name = "mutexlock";
+    failed.verdict = "failed";
+    failed.failures = {{"new", 4, 4, "exit status 3", "mutex init: Invalid argument"}};
+    report.comparison = {slower, failed};
+    return report;
+}
+
+// A file of every version, none to this one, is read back with every field it holds, each field
+// of its own version is required, and every command reads it. A version-3 file keeps its order.
+TEST(RunFile, FilesOfEveryVersionAreReadBackWithTheirFields)
+{
+    const json full = json::parse(report_to_json(every_field_present()));
+    for (int version = 0; version <= run_file_schema_version; ++version) {
+        const json document = as_version(full, version);
+        const SuiteReport read = report_from_json(document.dump());
+        EXPECT_EQ(as_version(json::parse(report_to_json(read)), version), document) << "version " << version;
+        if (version >= 3) {
+            EXPECT_EQ(read.settings->order, "interleaved") << "version " << version;
+        }
+        const ScratchFile file("version.json", document.dump());
+        std::ostringstream out, err;
+        EXPECT_EQ(export_run_file({"table", file.path()}, out, err), 0) << "version " << version << ": " << err.str();
+        for (const auto& added : added_fields) {
+            if (added.version != version) {
+                continue;
+            }
+            json without = document;
+            erase_field(without, added.path, 0, true);
+            std::string where;
+            for (const std::string& step : added.path) {
+                where += step == "*" ? "[0]" : (where.empty() ? "" : ".") + step;
+            }
+            try {
+                report_from_json(without.dump());
+                ADD_FAILURE() << where << " is not required in version " << version;
+            } catch (const StepFailure& failure) {
+                EXPECT_EQ(std::string(failure.what()), where + ": missing") << "version " << version;
+            }
+        }
+    }
+}
+
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
@@ -177,7 +349,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/3/runs/0/out", json(nullptr), "programs[3].runs[0].out: not a string"},
         {"/programs/2/runs/0/distribution/p50", json("31"), "programs[2].runs[0].distribution.p50: not a whole number"},
         {"/programs/6/aggregate/evaluation_seconds/median", json("0.08"),
-         "programs[6].aggregate.evaluation_seconds.median: not a number"},
+         "programs[6].aggregate.evaluation_seconds.median: not a number, \"inf\" or \"-inf\""},
+        {"/programs/6/aggregate/evaluation_seconds/median", json("infinity"),
+         "programs[6].aggregate.evaluation_seconds.median: not a number, \"inf\" or \"-inf\""},
         {"/all_succeeded", json("yes"), "all_succeeded: not true or false"},
         {"/programs", json::object(), "programs: not a list"},
         {"/programs/0/runs/0/histogram/0", json::array({16}),
@@ -190,9 +364,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {
@@ -251,7 +425,8 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
          "slower",
          std::nullopt,
          0.1,
-         ChangeInterval{-0.2, 0.4}},
+         ChangeInterval{-0.2, 0.4},
+         {}},
         {"mutexlock",
          "average cycles",
          80,
@@ -262,7 +437,8 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
          "inconclusive",
          230,
          std::nullopt,
-         std::nullopt},
+         std::nullopt,
+         {}},
     };
     const std::string text = report_to_json(report);
     EXPECT_EQ(report_from_json(text), report);

@@ -88,8 +88,9 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.looks = looks.looks;
     plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
     const double threshold = arguments.threshold_percent / 100;
+    // A failed program is settled too: more pairs cannot undo its failed runs.
     plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
-        const auto verdict = judge_pairs(base.name, counted_pairs(base, candidate), looks.confidence, threshold);
+        const auto verdict = judge_program(base, candidate, looks.confidence, threshold);
         return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
     };
 
@@ -104,7 +105,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         out << note_line(warning, TableStyle::terminal);
     }
     out << std::flush;
-    int status = any_slower(report.comparison) ? exit_failed : 0;
+    int status = any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0;
     if (json.is_open()) {
         try {
             json.replace_content(report_to_json(report));

@@ -28,7 +28,8 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
 
 // Check both sides' options (as `rtsuite run` checks its own) and the JSON's path, run the pairs,
 // print each program's verdict on out and write the run file. Returns 0; 1 when a program is
-// slower; 2 (with the side, the step and why on err) before any run when a side's options are not
+// slower or runs of it failed on a side (its row says FAILED, and the other programs are still
+// judged); 2 (with the side, the step and why on err) before any run when a side's options are not
 // run's, name a program, or ask for what the machine cannot give, or the JSON cannot be written. At
 // SIGINT, SIGTERM or SIGHUP it ends the running program's process group and then rtsuite by the
 // same signal, writing no report.

@@ -69,7 +69,7 @@ int compare_session(const std::string& path, const CompareSettings& settings, st
     } catch (const StepFailure& failure) {
         return command_failed(err, "compare", failure.what(), exit_refused);
     }
-    return any_slower(verdicts) ? exit_failed : 0;
+    return any_slower_or_failed(verdicts) ? exit_failed : 0;
 }
 
 } // namespace

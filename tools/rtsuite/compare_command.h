@@ -17,7 +17,7 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings);
 int take_new_side(int argc, char* argv[], CompareSettings& settings);
 
 // Read the files, print the table on out and write json_path; one file without "--" is an A/B
-// session's, whose pairs are judged again. Returns 0, or 1 when any program is slower, or 2 (with
+// session's, whose pairs are judged again. Returns 0, or 1 when any program is slower (or, in an A/B session's file, failed), or 2 (with
 // the step and why on err) when the files do not make two sides, a setting is out of range, a file
 // cannot be read or is not a run file, or the JSON cannot be written, then before anything is printed.
 int compare_runs(const CompareSettings& settings, std::ostream& out, std::ostream& err);

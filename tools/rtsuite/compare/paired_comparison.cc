@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 #include "compared_figures.h"
 #include "paired_statistics.h"
@@ -49,6 +50,37 @@ double side_median(const std::vector<RunPair>& pairs, FigureKind kind, const Run
         figures.push_back(*run_figure(*(pair.*side), kind));
     }
     return spread_of(figures).median;
+}
+
+// The last count lines of text that are not empty, one end of line between each two.
+std::string last_lines(const std::string& text, size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    std::string kept;
+    for (size_t index = lines.size() > count ? lines.size() - count : 0; index < lines.size(); ++index) {
+        kept += (kept.empty() ? "" : "\n") + lines[index];
+    }
+    return kept;
+}
+
+// The side's failed runs and the last one's reason and standard error, or none when all counted.
+std::optional<SideFailure> side_failure(const ProgramReport& program)
+{
+    SideFailure failure{program.side.value_or(""), 0, static_cast<int>(program.runs.size()), "", ""};
+    for (const RunRecord& run : program.runs) {
+        if (!run.failure.empty()) {
+            ++failure.failed_runs;
+            failure.last_failure = run.failure;
+            failure.last_err = last_lines(run.err, failure_err_lines);
+        }
+    }
+    return failure.failed_runs > 0 ? std::optional(failure) : std::nullopt;
 }
 
 } // namespace
@@ -117,6 +149,31 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
     return std::nullopt;
 }
 
+std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
+                                           double threshold)
+{
+    std::optional<PairedVerdict> verdict =
+        judge_pairs(base.name, counted_pairs(base, candidate), confidence, threshold);
+    std::vector<SideFailure> failures;
+    for (const ProgramReport* side : {&base, &candidate}) {
+        if (auto failure = side_failure(*side)) {
+            failures.push_back(std::move(*failure));
+        }
+    }
+    if (failures.empty()) {
+        return verdict;
+    }
+    if (!verdict) {
+        verdict = PairedVerdict{};
+        verdict->name = base.name;
+        verdict->pairs = static_cast<int>(counted_pairs(base, candidate).size());
+    }
+    verdict->verdict = verdict_name(Verdict::failed);
+    verdict->pairs_to_settle.reset();
+    verdict->failures = std::move(failures);
+    return verdict;
+}
+
 std::vector<PairedVerdict> judge_session(const SuiteReport& report)
 {
     std::vector<PairedVerdict> verdicts;
@@ -134,16 +191,17 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
         if (candidate == report.programs.end()) {
             continue;
         }
-        if (auto verdict = judge_pairs(base.name, counted_pairs(base, *candidate), report.session->verdict_confidence,
-                                       report.session->threshold_percent / 100)) {
+        if (auto verdict = judge_program(base, *candidate, report.session->verdict_confidence,
+                                         report.session->threshold_percent / 100)) {
             verdicts.push_back(std::move(*verdict));
         }
     }
     return verdicts;
 }
 
-bool any_slower(const std::vector<PairedVerdict>& verdicts)
+bool any_slower_or_failed(const std::vector<PairedVerdict>& verdicts)
 {
-    return std::any_of(verdicts.begin(), verdicts.end(),
-                       [](const PairedVerdict& verdict) { return verdict.verdict == verdict_name(Verdict::slower); });
+    return std::any_of(verdicts.begin(), verdicts.end(), [](const PairedVerdict& verdict) {
+        return verdict.verdict == verdict_name(Verdict::slower) || verdict.verdict == verdict_name(Verdict::failed);
+    });
 }

@@ -40,10 +40,20 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
 std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
                                          double threshold);
 
+// The lines of a failed run's standard error that its side's failure keeps, the last ones.
+inline constexpr size_t failure_err_lines = 3;
+
+// The verdict on one program's two records: judge_pairs on the pairs in which both runs counted,
+// and "failed" when runs failed on a side, with each such side's failure, whatever those pairs
+// say (their figures are kept where there are any). None when no run failed and no pair has a
+// figure.
+std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
+                                           double threshold);
+
 // The verdicts on every program of an A/B session's report, its base and new records matched by
 // name, with the session's confidence and threshold, in the order of the base records; a program
-// without a pair to judge is left out.
+// that judge_program gives none for is left out.
 std::vector<PairedVerdict> judge_session(const SuiteReport& report);
 
-// Whether any verdict is slower, which fails the command.
-bool any_slower(const std::vector<PairedVerdict>& verdicts);
+// Whether any verdict is slower or failed, which fails the command.
+bool any_slower_or_failed(const std::vector<PairedVerdict>& verdicts);

@@ -1,5 +1,6 @@
 #include "paired_report.h"
 
+#include <algorithm>
 #include <array>
 
 #include "compared_figures.h"
@@ -7,9 +8,13 @@
 
 namespace {
 
-// A side's median as the figure's unit is read: cycles to a tenth, seconds to four places.
+// A side's median as the figure's unit is read: cycles to a tenth, seconds to four places; none
+// without a counted pair.
 std::string median_cell(const PairedVerdict& verdict, double median)
 {
+    if (verdict.pairs == 0) {
+        return "-";
+    }
     return format_number(median, verdict.figure == figure_name(FigureKind::evaluation_seconds) ? "%.4g" : "%.1f");
 }
 
@@ -18,21 +23,52 @@ std::string percent(double change)
     return format_number(change * 100, "%+.1f%%");
 }
 
+// A cell of the change's figures, none without a counted pair.
+std::string change_cell(const PairedVerdict& verdict, const std::string& cell)
+{
+    return verdict.pairs == 0 ? "-" : cell;
+}
+
+// The verdict, or FAILED with the sides whose runs failed.
+std::string verdict_cell(const PairedVerdict& verdict)
+{
+    if (verdict.failures.empty()) {
+        return verdict.verdict;
+    }
+    std::string sides;
+    for (const SideFailure& failure : verdict.failures) {
+        sides += (sides.empty() ? "" : " and ") + failure.side;
+    }
+    return "FAILED on " + sides;
+}
+
+// One line for a side's failed runs: how many, the last one's reason and its standard error's last lines.
+std::string failure_note(const PairedVerdict& verdict, const SideFailure& failure)
+{
+    std::string err = failure.last_err;
+    std::replace(err.begin(), err.end(), '\n', ' ');
+    return verdict.name + ": " + std::to_string(failure.failed_runs) + " of " + std::to_string(failure.runs) +
+           " runs failed on the " + failure.side + " side, the last with " + failure.last_failure +
+           (err.empty() ? "" : "; standard error: " + err);
+}
+
 constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
     {"program", Align::left, [](const PairedVerdict& verdict) { return verdict.name; }},
-    {"figure", Align::left, [](const PairedVerdict& verdict) { return verdict.figure; }},
+    {"figure", Align::left,
+     [](const PairedVerdict& verdict) { return verdict.figure.empty() ? std::string("-") : verdict.figure; }},
     {"pairs", Align::right, [](const PairedVerdict& verdict) { return std::to_string(verdict.pairs); }},
     {"base median", Align::right,
      [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.base_median); }},
     {"new median", Align::right, [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.new_median); }},
-    {"change", Align::right, [](const PairedVerdict& verdict) { return percent(verdict.change); }},
+    {"change", Align::right,
+     [](const PairedVerdict& verdict) { return change_cell(verdict, percent(verdict.change)); }},
     {"95% interval", Align::right,
      [](const PairedVerdict& verdict) {
-         return percent(verdict.interval.low) + " to " + percent(verdict.interval.high);
+         return change_cell(verdict, percent(verdict.interval.low) + " to " + percent(verdict.interval.high));
      }},
     {"p99 change", Align::right,
      [](const PairedVerdict& verdict) { return verdict.p99_change ? percent(*verdict.p99_change) : "-"; }},
-    {"verdict", Align::left, [](const PairedVerdict& verdict) { return verdict.verdict; }},
+    {"verdict", Align::left, verdict_cell},
 }};
 
 } // namespace
@@ -48,6 +84,9 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
                       style);
     const int fewest_pairs = fewest_pairs_bounded(verdict_confidence);
     for (const PairedVerdict& verdict : verdicts) {
+        for (const SideFailure& failure : verdict.failures) {
+            text += note_line(failure_note(verdict, failure), style);
+        }
         if (verdict.verdict != "inconclusive") {
             continue;
         }

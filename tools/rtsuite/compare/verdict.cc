@@ -13,6 +13,8 @@ const char* verdict_name(Verdict verdict)
         return "same";
     case Verdict::inconclusive:
         return "inconclusive";
+    case Verdict::failed:
+        return "failed";
     }
     return "";
 }

@@ -1,9 +1,10 @@
 // The verdicts on a program's change, and the rule that gives one from a change's interval.
 #pragma once
 
-enum class Verdict { faster, slower, same, inconclusive };
+// failed: runs of the program failed, so no interval of its figures decides.
+enum class Verdict { faster, slower, same, inconclusive, failed };
 
-// "faster", "slower", "same" or "inconclusive".
+// "faster", "slower", "same", "inconclusive" or "failed".
 const char* verdict_name(Verdict verdict);
 
 // The verdict on a relative change (0.05 is 5 % more, lower is better) with its interval

@@ -1,5 +1,6 @@
 #include "run_file.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,8 @@ constexpr int from_version_3 = 3;
 constexpr int from_version_4 = 4;
 // The runs' process IDs and --explain's findings.
 constexpr int from_version_5 = 5;
+// The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
+constexpr int from_version_6 = 6;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -258,6 +261,13 @@ constexpr auto fields_of(std::type_identity<ChangeInterval>)
     return std::tuple{field("low", &ChangeInterval::low), field("high", &ChangeInterval::high)};
 }
 
+constexpr auto fields_of(std::type_identity<SideFailure>)
+{
+    using F = SideFailure;
+    return std::tuple{field("side", &F::side), field("failed_runs", &F::failed_runs), field("runs", &F::runs),
+                      field("last_failure", &F::last_failure), field("last_err", &F::last_err)};
+}
+
 constexpr auto fields_of(std::type_identity<PairedVerdict>)
 {
     using V = PairedVerdict;
@@ -271,7 +281,8 @@ constexpr auto fields_of(std::type_identity<PairedVerdict>)
                       field("new_median", &V::new_median),
                       field("pairs_to_settle", &V::pairs_to_settle),
                       field("p99_change", &V::p99_change),
-                      field("p99_interval", &V::p99_interval)};
+                      field("p99_interval", &V::p99_interval),
+                      field("failures", &V::failures, from_version_6)};
 }
 
 constexpr auto fields_of(std::type_identity<SuiteReport>)
@@ -302,7 +313,12 @@ constexpr bool is_list = false;
 template <class T>
 constexpr bool is_list<std::vector<T>> = true;
 
-// The value as the file holds it: absent figures as null, a histogram bucket as [lower_bound, count].
+// JSON has no infinity, so an unbounded figure (an interval from too few pairs) is one of these.
+constexpr const char* positive_infinity = "inf";
+constexpr const char* negative_infinity = "-inf";
+
+// The value as the file holds it: absent figures as null, a histogram bucket as [lower_bound, count],
+// an infinite figure as "inf" or "-inf".
 template <class T>
 json to_file(const T& value)
 {
@@ -321,6 +337,11 @@ json to_file(const T& value)
         return list;
     } else if constexpr (std::is_same_v<T, HistogramBucket>) {
         return json::array({value.lower_bound, value.count});
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (std::isinf(value)) {
+            return json(value > 0 ? positive_infinity : negative_infinity);
+        }
+        return json(value);
     } else {
         return json(value);
     }
@@ -416,10 +437,13 @@ void from_file(const json& value, const std::string& where, int version, T& targ
         target = whole_number<T>(value, where);
     } else {
         static_assert(std::is_floating_point_v<T>);
-        if (!value.is_number()) {
-            refuse(where, "not a number");
+        if (value == positive_infinity || value == negative_infinity) {
+            target = std::numeric_limits<T>::infinity() * (value == positive_infinity ? 1 : -1);
+        } else if (value.is_number()) {
+            target = value.get<T>();
+        } else {
+            refuse(where, std::string("not a number, \"") + positive_infinity + "\" or \"" + negative_infinity + "\"");
         }
-        target = value.get<T>();
     }
 }
 

@@ -232,6 +232,17 @@ struct ChangeInterval {
     bool operator==(const ChangeInterval&) const = default;
 };
 
+// A side of an A/B session on which some of a program's runs failed.
+struct SideFailure {
+    std::string side; // "base" or "new"
+    int failed_runs = 0;
+    int runs = 0;
+    std::string last_failure; // the last failed run's reason, as its record gives it ("exit status 3")
+    std::string last_err;     // the last lines of that run's standard error
+
+    bool operator==(const SideFailure&) const = default;
+};
+
 // One program's verdict in an A/B session, from the paired log ratios of its runs.
 struct PairedVerdict {
     std::string name;
@@ -241,10 +252,13 @@ struct PairedVerdict {
     double new_median = 0;
     double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1
     ChangeInterval interval; // 95 %
-    std::string verdict;     // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence
+    // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence; "failed"
+    // when runs failed on a side, whatever the pairs that counted say
+    std::string verdict;
     std::optional<int> pairs_to_settle; // for an inconclusive one, the pairs that would likely settle it
     std::optional<double> p99_change;   // the same for the runs' p99, where every run records it
     std::optional<ChangeInterval> p99_interval;
+    std::vector<SideFailure> failures; // each side with failed runs, base first
 
     bool operator==(const PairedVerdict&) const = default;
 };

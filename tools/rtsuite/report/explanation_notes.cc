@@ -1,25 +1,14 @@
 #include "explanation_notes.h"
 
-#include <cmath>
 #include <map>
 
+#include "number_text.h"
 #include "text_table.h"
 
 namespace {
 
 // The causes named on a program's line; the rest are summed as others.
 constexpr size_t causes_named = 4;
-
-// A count of cycles at a glance: whole below 100,000, else "1.2e5".
-std::string cycles_text(std::uint64_t cycles)
-{
-    if (cycles < 100000) {
-        return std::to_string(cycles);
-    }
-    const int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(cycles))));
-    return format_number(static_cast<double>(cycles) / std::pow(10.0, exponent), "%.1f") + "e" +
-           std::to_string(exponent);
-}
 
 // A preempting task's scheduling: its policy and real-time priority where they were asked, else
 // its kernel priority.
@@ -37,11 +26,6 @@ std::string scheduling_text(const CauseOverOperations& cause)
 }
 
 } // namespace
-
-std::string percent_text(double fraction)
-{
-    return format_number(fraction * 100, fraction < 0.1 ? "%.1f %%" : "%.0f %%");
-}
 
 std::string cause_label(const CauseOverOperations& cause)
 {
@@ -99,7 +83,7 @@ std::vector<std::string> explanation_notes(const ProgramReport& program)
     if (explanation.operations_explained == 0) {
         lines.push_back(head + ", none explained");
     } else {
-        std::string line = head + ", " + cycles_text(explanation.excess_cycles) + " cycles over p50: ";
+        std::string line = head + ", " + count_text(explanation.excess_cycles) + " cycles over p50: ";
         for (const LabelledShare& shown : shown_shares(explanation)) {
             line += shown.label + " " + percent_text(shown.share) + ", ";
         }

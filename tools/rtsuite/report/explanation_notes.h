@@ -10,9 +10,6 @@
 // A cause as a reader names it: "preempted by stress-ng (pid 123, FIFO 50)", "timer tick".
 std::string cause_label(const CauseOverOperations& cause);
 
-// A share as a percentage: whole, with one decimal below 10 %.
-std::string percent_text(double fraction);
-
 // A share of the worst operations' excess, as it is shown.
 struct LabelledShare {
     std::string label;

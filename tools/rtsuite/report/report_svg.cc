@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explanation_notes.h"
+#include "number_text.h"
 #include "operation_figure.h"
 #include "text_table.h"
 
@@ -48,18 +49,6 @@ std::string decade_label(int exponent)
     static const char* const units[] = {"ns", "µs", "ms", "s"};
     const int unit = std::min(exponent / 3, 3);
     return format_number(std::pow(10.0, exponent - 3 * unit), "%.0f") + " " + units[unit];
-}
-
-// A duration in the unit that reads best: 22.0 ns, 13.7 µs, 847.8 µs, 1.25 ms.
-std::string duration_label(double ns)
-{
-    if (ns < 1e3) {
-        return format_number(ns, "%.1f") + " ns";
-    }
-    if (ns < 1e6) {
-        return format_number(ns / 1e3, "%.1f") + " µs";
-    }
-    return format_number(ns / 1e6, "%.2f") + " ms";
 }
 
 // A logarithmic axis of whole decades of nanoseconds, from the one at or below smallest to the
@@ -316,7 +305,7 @@ std::string report_svg(const SuiteReport& report)
                 << "\" y2=\"" << middle + 5 << "\" stroke=\"#222\"/>\n";
         }
         svg << "<text x=\"" << label_width + plot_width + 8 << "\" y=\"" << middle + 4 << "\">"
-            << duration_label(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
+            << duration_text(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
     }
     write_percentile_plot(svg, report, bar_chart_width + plot_gap);
     const double height = write_cause_bars(svg, report, charts_bottom);
