@@ -313,6 +313,10 @@ TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
         }
     }
     EXPECT_EQ(session({"--seed", "7"}).first, interleaved_starts);
+    // Each round draws its own order (seed 7's first two differ), and another seed another order
+    // (seed 9's last round differs from seed 7's).
+    EXPECT_NE(interleaved_starts[0], interleaved_starts[2]);
+    EXPECT_NE(session({"--seed", "9"}).first, interleaved_starts);
     // A seed drawn afresh is recorded.
     EXPECT_TRUE(session({}).second["settings"]["seed"].is_number_unsigned());
 }

@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "aggregate.h"
 #include "catalogue.h"
@@ -529,6 +530,14 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     // semlock's two runs and listst's three; semnamed's one run failed.
     const nlohmann::json& benchmarks = document["benchmarks"];
     ASSERT_EQ(benchmarks.size(), 5u);
+    // Each entry names its family's repetitions and its own place among them.
+    std::vector<std::tuple<std::string, int, int>> repetitions;
+    for (const nlohmann::json& entry : benchmarks) {
+        repetitions.emplace_back(entry["name"], entry["repetitions"], entry["repetition_index"]);
+    }
+    EXPECT_EQ(repetitions,
+              (std::vector<std::tuple<std::string, int, int>>{
+                  {"semlock", 2, 0}, {"semlock", 2, 1}, {"listst", 3, 0}, {"listst", 3, 1}, {"listst", 3, 2}}));
     const nlohmann::json& second = benchmarks[1];
     EXPECT_EQ(second["name"], "semlock");
     EXPECT_EQ(second["run_name"], "semlock");
