@@ -803,14 +803,6 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          0,
          R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
          R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
-        // Four pairs give no bounded interval at 95 % however the ratios fall.
-        {"too few pairs",
-         {100},
-         {95, 100, 102, 105, 110},
-         {"--pairs", "4"},
-         0,
-         R"(semlock +average cycles +4 +100\.0 +.* +inconclusive)",
-         "semlock: inconclusive after 4 pairs; an interval at this confidence needs at least 6 pairs"},
     };
     for (const auto& c : cases) {
         forget_runs();
@@ -971,15 +963,55 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
     EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");
 }
 
+// ab refuses what cannot decide, status 2 and the reason: a --pairs too few to bound an interval
+// before any run, and a budget that by the probes cannot hold the fewest pairs that bound one (eight
+// at the looks' 98.75 %) right after the probe runs (each side's sizing probe and a run of one
+// operation), before any pair. Runs of 0.2 s make pairs of 0.4 s: 3.2 s for eight.
+TEST_F(AbSession, RefusesSettingsThatCannotDecide)
+{
+    add_side("base", {100}, "semlock", 0.2);
+    add_side("new", {100}, "semlock", 0.2);
+    const struct {
+        std::vector<std::string> settings;
+        std::string error;
+        size_t starts; // of the stand-ins before the refusal
+    } cases[] = {
+        {{"--ops", "10", "--pairs", "5"}, "rtsuite ab: --pairs 5: an interval at 95 % needs at least 6 pairs\n", 0},
+        {{"--budget", "2"},
+         "rtsuite ab: --budget 2: 8 pairs of semlock, the fewest that bound its interval, take about 3.",
+         4},
+    };
+    for (const auto& c : cases) {
+        forget_runs();
+        std::vector<std::string> command = {program_path("rtsuite"), "ab",   "semlock",
+                                            "--base",                "",     "--new",
+                                            "",                      "--bin", (directory / "base").string()};
+        command.insert(command.end(), c.settings.begin(), c.settings.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+        EXPECT_EQ(order().size(), c.starts);
+    }
+}
+
 // Every kind of run file that a command writes is read back by compare and export, and export's
 // JSON is the file again: run's with a failed program, ab's with a bounded interval, with an
-// unbounded one and with a failed program.
+// unbounded one of a program that failed once, and with a program whose runs all failed.
 TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
 {
     add_side("base", {100});
     add_side("new", {95, 100, 102, 105, 110});
     add_side("base", {100}, "mutexlock");
-    write_side_program("new", "mutexlock", "echo 'mutex init: Invalid argument' >&2\nexit 1");
+    add_side("new", {100}, "mutexlock");
+    add_side("base", {100}, "semnamed");
+    write_side_program("new", "semnamed", "echo 'semaphore open: Permission denied' >&2\nexit 1");
+    // mutexlock's first new run fails, so five pairs of six count: too few to bound the interval.
+    const std::string mutexlock = (directory / "new" / "mutexlock").string();
+    std::filesystem::rename(mutexlock, mutexlock + ".counted");
+    write_side_program("new", "mutexlock",
+                       "if [ ! -e '" + mutexlock + ".failed' ]; then touch '" + mutexlock +
+                           ".failed'; exit 3; fi\nexec '" + mutexlock + ".counted'");
     const struct {
         const char* name;
         std::vector<std::string> command;  // writes the file given after it
@@ -988,15 +1020,16 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     } kinds[] = {
         {"run with a failed program",
          {program_path("rtsuite"), "run", "--bin", (directory / "new").string(), "--ops", "10", "--repeat", "2",
-          "--no-distribution", "semlock", "mutexlock", "--json"},
+          "--no-distribution", "semlock", "semnamed", "--json"},
          {},
          true},
         {"ab, a bounded interval", {"--pairs", "10", "--json"}, {"semlock"}, false},
-        {"ab, an unbounded interval", {"--pairs", "4", "--json"}, {"semlock"}, false},
-        {"ab with a failed program", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, an unbounded interval of a run that failed", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, a program whose runs all failed", {"--pairs", "6", "--json"}, {"semlock", "semnamed"}, true},
     };
     for (const auto& kind : kinds) {
         forget_runs();
+        std::filesystem::remove(mutexlock + ".failed");
         const std::string written = (directory / "written.json").string();
         std::vector<std::string> arguments = kind.command;
         arguments.push_back(written);

@@ -27,6 +27,8 @@ constexpr int from_version_4 = 4;
 constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
+// The probe's length in seconds.
+constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -199,7 +201,8 @@ constexpr auto fields_of(std::type_identity<ProgramExplanation>)
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
 {
-    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles)};
+    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles),
+                      field("elapsed_seconds", &ProbeRun::elapsed_seconds, from_version_7)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramReport>)

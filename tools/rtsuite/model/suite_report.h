@@ -98,6 +98,7 @@ struct ProgramAggregate {
 struct ProbeRun {
     int ops = 0;
     std::uint64_t smallest_span_cycles = 0; // of its measuring threads' totals
+    double elapsed_seconds = 0;             // from fork to end; 0 in files before it
 
     bool operator==(const ProbeRun&) const = default;
 };

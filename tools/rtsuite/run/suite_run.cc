@@ -40,14 +40,10 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         report.ops_chosen_by = "workload";
     } else {
         progress.show(program, "probe run");
-        RunSetup probe_setup = setup;
-        probe_setup.options.ops = program.default_ops;
-        probe_setup.options.trace = false;
-        probe_setup.options.distribution = false;
-        const RunRecord probe = run_once(program, probe_setup);
+        const RunRecord probe = run_once(program, probe_setup(setup, program.default_ops));
         stop_if_asked();
         if (probe.failure.empty()) {
-            report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
+            report.probe = ProbeRun{program.default_ops, smallest_span(probe), probe.elapsed_seconds};
             setup.options.ops =
                 ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
                                  cycles_per_second, program.measuring_threads, physical_memory_bytes());
@@ -68,6 +64,15 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
 }
 
 } // namespace
+
+RunSetup probe_setup(const RunSetup& setup, int ops)
+{
+    RunSetup probe = setup;
+    probe.options.ops = ops;
+    probe.options.trace = false;
+    probe.options.distribution = false;
+    return probe;
+}
 
 SuiteSession begin_session()
 {

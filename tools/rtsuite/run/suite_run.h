@@ -42,6 +42,9 @@ struct ProgramPlan {
     WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
 };
 
+// The setup of a probe run of ops operations: the program's own, without a trace or distributions.
+RunSetup probe_setup(const RunSetup& setup, int ops);
+
 // The session's date, machine and first machine reading.
 SuiteSession begin_session();
 
