@@ -4,8 +4,8 @@
 #include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
-#include "paired_statistics.h"
 #include "paired_session.h"
+#include "paired_statistics.h"
 #include "run_file.h"
 #include "run_order.h"
 #include "step_failure.h"
@@ -107,6 +107,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     } catch (const StepFailure& failure) {
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
+    report.command_line = arguments.shared.command_line;
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
     stop_if_asked();
