@@ -836,25 +836,25 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          {130},
          {},
          1,
-         R"(semlock +average cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
+         R"(semlock +avg cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
         {"equal sides",
          {100},
          {100},
          {"--pairs", "12"},
          0,
-         R"(semlock +average cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
+         R"(semlock +avg cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
         {"5 % slower, within a threshold of 10 %",
          {100},
          {105},
          {"--pairs", "12", "--threshold", "10"},
          0,
-         R"(semlock +average cycles +12 +100\.0 +105\.0 +\+5\.0% +\+5\.0% to \+5\.0% +- +same)"},
+         R"(semlock +avg cycles +12 +100\.0 +105\.0 +\+5\.0% +\+5\.0% to \+5\.0% +- +same)"},
         {"noisy",
          {100},
          {95, 100, 102, 105, 110},
          {"--pairs", "10"},
          0,
-         R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
+         R"(semlock +avg cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
          R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
     };
     for (const auto& c : cases) {
@@ -939,13 +939,14 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
                                                             {"change", report["comparison"][0]["change"]},
                                                             {"interval", report["comparison"][0]["interval"]},
                                                             {"pairs", 10},
-                                                            {"figure", "average cycles"},
+                                                            {"figure", "avg cycles"},
                                                             {"base_median", 100.0},
                                                             {"new_median", 130.0},
                                                             {"pairs_to_settle", nullptr},
                                                             {"p99_change", nullptr},
                                                             {"p99_interval", nullptr},
-                                                            {"failures", nlohmann::json::array()}}}));
+                                                            {"failures", nlohmann::json::array()},
+                                                            {"p50_counter_steps", nullptr}}}));
     EXPECT_NEAR(report["comparison"][0]["change"].get<double>(), 0.3, 1e-12);
     EXPECT_NEAR(report["comparison"][0]["interval"]["low"].get<double>(), 0.3, 1e-12);
 
@@ -975,7 +976,7 @@ TEST_F(AbSession, AProgramWhoseRunsFailIsAFailedRowAndFailsTheSession)
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 5u) << run.out;
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +- +0 +- +- +- +- +- +FAILED on new)"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(mutexlock +average cycles +10 +100\.0 +100\.0 .* same)")))
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(mutexlock +avg cycles +10 +100\.0 +100\.0 .* same)")))
         << lines[2];
     EXPECT_EQ(lines[4], "semlock: 10 of 10 runs failed on the new side, the last with exit status 3; standard "
                         "error: thread 2 thread 3 sem_wait: Invalid argument");
@@ -1010,7 +1011,7 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 4u) << run.out;
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +average cycles +3 +100\.0 .* inconclusive)")))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +avg cycles +3 +100\.0 .* inconclusive)")))
         << lines[1];
     EXPECT_EQ(order().size(), 6u);
     EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");

@@ -82,7 +82,8 @@ TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
 {
     for (const VerdictCase& c : verdict_cases) {
         const SidedRecords records = records_of(c.log_ratios);
-        const auto verdict = judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02);
+        const auto verdict =
+            judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02, std::nullopt);
         ASSERT_TRUE(verdict.has_value()) << c.name;
         EXPECT_EQ(verdict->verdict, c.verdict) << c.name;
         EXPECT_EQ(verdict->figure, "p50 cycles") << c.name;
@@ -99,7 +100,8 @@ TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
 TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
 {
     const SidedRecords records = records_of(ratios_of(0.3, 0.01, 10));
-    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    const PairedVerdict verdict =
+        *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
     EXPECT_NEAR(verdict.change, 0.3, 1e-5);
     EXPECT_NEAR(verdict.interval.low, std::expm1(std::log(1.3) - 0.01), 1e-5);
     EXPECT_NEAR(verdict.interval.high, std::expm1(std::log(1.3) + 0.01), 1e-5);
@@ -113,7 +115,8 @@ TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
 TEST(PairedComparison, AnInconclusiveVerdictSaysHowManyPairsWouldSettleIt)
 {
     const SidedRecords records = records_of(ratios_of(0.019, 0.01, 20));
-    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    const PairedVerdict verdict =
+        *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
     ASSERT_EQ(verdict.verdict, "inconclusive");
     EXPECT_EQ(verdict.pairs_to_settle, 520);
 }
@@ -145,7 +148,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
     records.base.runs[2].err = "one\ntwo\n\nthree\nfour\n";
     records.candidate.runs[5].failure = "no result line";
     records.candidate.runs[7].failure = "ended by signal 11";
-    const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(both.verdict, "failed");
     EXPECT_EQ(both.pairs, 7);
     EXPECT_EQ(both.figure, "p50 cycles");
@@ -159,7 +162,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
         run.failure = "exit status 3";
     }
     records.base.runs[2].failure.clear();
-    const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(none_counted.verdict, "failed");
     EXPECT_EQ(none_counted.name, records.base.name);
     EXPECT_EQ(none_counted.pairs, 0);
@@ -169,7 +172,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
 
     // Without a failure the verdict is judge_pairs's.
     const SidedRecords counted = records_of(ratios_of(0, 0, 10));
-    const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02);
+    const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(same.verdict, "same");
     EXPECT_TRUE(same.failures.empty());
     EXPECT_FALSE(any_slower_or_failed({same}));
@@ -187,11 +190,12 @@ TEST(PairedComparison, TheAverageStandsInForAMissingDistribution)
             side->runs.push_back(run);
         }
     }
-    const PairedVerdict verdict = *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02);
-    EXPECT_EQ(verdict.figure, "average cycles");
+    const PairedVerdict verdict =
+        *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
+    EXPECT_EQ(verdict.figure, "avg cycles");
     EXPECT_EQ(verdict.verdict, "slower");
     EXPECT_FALSE(verdict.p99_change.has_value());
-    EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02).has_value());
+    EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02, std::nullopt).has_value());
 }
 
 TEST(PairedComparison, LookPlans)
@@ -221,7 +225,7 @@ TEST(PairedComparison, TheLooksKeepTheFalseAlarmRate)
              {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
             for (const int look : plan.looks) {
                 const std::string verdict =
-                    judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0)->verdict;
+                    judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0, std::nullopt)->verdict;
                 if (verdict != "inconclusive") {
                     *alarms += verdict == "same" ? 0 : 1;
                     break;

@@ -339,11 +339,11 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
-                                                  "rtsuite_version", "build_type", "check"}));
+                                                  "counter_step_cycles", "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program),
-              (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
-                    "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
+              (Keys{"name", "operation", "average_operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
+                    "ops_chosen_by", "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
     EXPECT_EQ(keys_of(program["runs"][0]),
               (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
                     "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
@@ -637,7 +637,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

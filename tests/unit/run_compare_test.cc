@@ -176,7 +176,7 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
             "+56.0%]   0.00794   +26.0  slower",
             "mutexlock (spread)  p50 cycles            1/1   5/5        200.0       201.0   +0.5%    [-0.7%, "
             "+0.9%]     0.829    +0.0  inconclusive",
-            "sigpong             average cycles        1/1   3/3      21600.0     21800.0   +0.9%    [-3.2%, "
+            "sigpong             avg cycles            1/1   3/3      21600.0     21800.0   +0.9%    [-3.2%, "
             "+4.3%]         1  +200.0  inconclusive",
             "listst              evaluation seconds    1/1   9/9         0.84        0.67  -20.2%  [-21.2%, "
             "-19.1%]  0.000363   -0.17  inconclusive",
@@ -295,9 +295,9 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(split_lines(outcome.out),
               (std::vector<std::string>{
-                  "program  figure          files  runs  base median  new median  change          interval   p-value  "
+                  "program  figure      files  runs  base median  new median  change          interval   p-value  "
                   "shift  verdict",
-                  "semlock  average cycles    1/1   9/9        101.0        81.0  -19.8%  [-20.8%, -17.9%]  0.000387  "
+                  "semlock  avg cycles    1/1   9/9        101.0        81.0  -19.8%  [-20.8%, -17.9%]  0.000387  "
                   "-20.0  faster",
                   "",
                   "one file on a side for every program: its runs cannot show how far invocations drift apart, so a "
@@ -331,7 +331,7 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     const json document = json::parse(written);
     ASSERT_EQ(document["programs"].size(), 1u) << document.dump();
     const json& semlock = document["programs"][0];
-    EXPECT_EQ(semlock["figure"], "average cycles");
+    EXPECT_EQ(semlock["figure"], "avg cycles");
     EXPECT_EQ(semlock["base_median"], 62.0);
     EXPECT_EQ(semlock["new_median"], 88.0);
 }
@@ -411,7 +411,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;
@@ -508,15 +508,15 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
     EXPECT_EQ(
         split_lines(outcome.out),
         (std::vector<std::string>{
-            "program             figure          files   runs  base median  new median  change          interval  "
+            "program             figure      files   runs  base median  new median  change          interval  "
             "p-value    shift  verdict",
-            "semlock (spread)    p50 cycles        3/3    9/9         52.0        77.0  +48.1%  [+46.3%, +53.2%]   "
+            "semlock (spread)    p50 cycles    3/3    9/9         52.0        77.0  +48.1%  [+46.3%, +53.2%]   "
             "0.0722    +26.0  slower",
-            "sigpong             p50 cycles        3/3  15/15      22900.0     26050.0  +13.8%   [-7.6%, +33.8%]      "
+            "sigpong             p50 cycles    3/3  15/15      22900.0     26050.0  +13.8%   [-7.6%, +33.8%]      "
             "0.2  +2500.0  inconclusive",
-            "mutexlock (spread)  average cycles    3/3    9/9        210.0       210.0   +0.0%    [+0.0%, +0.0%]      "
+            "mutexlock (spread)  avg cycles    3/3    9/9        210.0       210.0   +0.0%    [+0.0%, +0.0%]      "
             "  1     +0.0  same",
-            "listst              -                 -/2    -/6            -           -       -                 -      "
+            "listst              -             -/2    -/6            -           -       -                 -      "
             "  -        -  only in new",
             "",
             "semlock (spread): 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach "

@@ -10,9 +10,9 @@
 namespace {
 
 // The counted runs of the program and each kind of figure that every one of them records.
-ProgramFigures program_figures(const ProgramReport& program)
+ProgramFigures program_figures(const ProgramReport& program, std::optional<std::uint64_t> counter_step)
 {
-    ProgramFigures figures{program.name, program.placement, 0, {}};
+    ProgramFigures figures{program.name, program.placement, 0, {}, counter_step};
     for (const RunRecord& run : program.runs) {
         if (!run.failure.empty()) {
             continue;
@@ -52,7 +52,7 @@ const char* figure_name(FigureKind kind)
     case FigureKind::p50_cycles:
         return "p50 cycles";
     case FigureKind::average_cycles:
-        return "average cycles";
+        return "avg cycles";
     case FigureKind::evaluation_seconds:
         return "evaluation seconds";
     }
@@ -74,7 +74,7 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
     std::vector<ProgramFigures> programs;
     std::set<std::pair<std::string, std::string>> seen;
     for (size_t index = 0; index < report.programs.size(); ++index) {
-        programs.push_back(program_figures(report.programs[index]));
+        programs.push_back(program_figures(report.programs[index], report.machine.counter_step_cycles));
         if (!seen.insert({programs.back().name, programs.back().placement}).second) {
             throw StepFailure(path + ": programs[" + std::to_string(index) + "]: a second record of " +
                               program_label(programs.back().name, programs.back().placement));
@@ -92,8 +92,10 @@ std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths
                 return known.name == program.name && known.placement == program.placement;
             });
             if (found == side.end()) {
-                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}});
+                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}, {}});
             }
+            // An optional without a value orders below every step.
+            found->counter_step = std::max(found->counter_step, program.counter_step);
             if (program.counted_runs == 0) {
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explanation_notes.h"
+#include "figure_notes.h"
 #include "number_text.h"
 #include "operation_figure.h"
 #include "report_header.h"
@@ -255,6 +256,25 @@ double write_cause_bars(std::ostringstream& svg, const SuiteReport& report, doub
     return y;
 }
 
+// The lines under the two charts that say what a program's bar and line are of, where its
+// figures are not all of one operation, and which p50 lies within a few counter steps; from top,
+// to the returned bottom.
+double write_figure_notes(std::ostringstream& svg, const SuiteReport& report, double top_y)
+{
+    double y = top_y;
+    for (const ProgramReport& program : report.programs) {
+        for (const auto& note : {chart_operation_note(program, report.machine.cycles_per_second),
+                                 resolution_note(program, report.machine.counter_step_cycles)}) {
+            if (note) {
+                y += header_line_height;
+                svg << "<text class=\"note\" x=\"" << label_width << "\" y=\"" << y << "\">" << escape_xml(*note)
+                    << "</text>\n";
+            }
+        }
+    }
+    return y;
+}
+
 } // namespace
 
 std::string report_svg(const SuiteReport& report)
@@ -309,7 +329,7 @@ std::string report_svg(const SuiteReport& report)
             << duration_text(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
     }
     write_percentile_plot(svg, report, bar_chart_width + plot_gap);
-    const double height = write_cause_bars(svg, report, charts_bottom);
+    const double height = write_cause_bars(svg, report, write_figure_notes(svg, report, charts_bottom));
     // The header's lines above the charts, which are moved down below them.
     const std::vector<std::string> header = report_header_lines(report);
     const double header_height = header_line_height * static_cast<double>(header.size()) + 8;

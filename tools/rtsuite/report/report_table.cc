@@ -6,6 +6,7 @@
 
 #include "aggregate.h"
 #include "explanation_notes.h"
+#include "figure_notes.h"
 #include "operation_figure.h"
 #include "report_header.h"
 #include "text_table.h"
@@ -38,10 +39,7 @@ std::string status(const ProgramRow& row)
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     // An A/B session's file holds each program twice, once per side.
-    {"program", Align::left,
-     [](const ProgramRow& row) {
-         return row.program->side ? row.program->name + " (" + *row.program->side + ")" : row.program->name;
-     }},
+    {"program", Align::left, [](const ProgramRow& row) { return row_label(*row.program); }},
     {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
@@ -121,6 +119,14 @@ std::string report_text(const SuiteReport& report, TableStyle style)
     text += note_line("cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the "
                       "p50, else avg",
                       style);
+    for (const ProgramReport& program : report.programs) {
+        for (const auto& note :
+             {row_operation_note(program), resolution_note(program, report.machine.counter_step_cycles)}) {
+            if (note) {
+                text += note_line(*note, style);
+            }
+        }
+    }
     if (report.priority) {
         text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);
     }

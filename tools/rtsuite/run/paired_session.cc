@@ -92,7 +92,8 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
             const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;
             if (pair == *next_look || budget_spent) {
                 ++next_look;
-                if (budget_spent || next_look == plan.looks.end() || plan.settled(sides[0].report, sides[1].report)) {
+                if (budget_spent || next_look == plan.looks.end() ||
+                    plan.settled(sides[0].report, sides[1].report, session.report.machine)) {
                     break;
                 }
             }
