@@ -25,16 +25,18 @@
 #include <iostream>
 
 #include "ab_command.h"
-#include "command_failure.h"
+#include "build_version.h"
 #include "compare_command.h"
 #include "export_command.h"
 #include "program_directory.h"
 #include "run_command.h"
+#include "usage_error.h"
 
 int main(int argc, char* argv[])
 {
     CLI::App app{"Run the suite's benchmark programs and show what each operation costs"};
     app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("rtsuite ") + rtsuite_version);
     // The programs are built beside this executable, or installed relative to it.
     const std::string own_directory = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
     RunArguments run;
@@ -46,9 +48,9 @@ int main(int argc, char* argv[])
     const CLI::App* ab_command = add_ab_command(app, ab, default_program_directory(own_directory));
     add_export_command(app, export_arguments);
     try {
-        app.parse(take_new_side(argc, argv, compare), argv);
+        app.parse(take_new_side(*compare_command, argc, argv, compare), argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : exit_refused;
+        return end_stopped_command_line(app, error, std::cout, std::cerr);
     }
     if (run_command->parsed()) {
         return run_suite_command(run, std::cout, std::cerr);
