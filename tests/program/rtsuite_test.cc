@@ -204,6 +204,26 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
         << run.out;
 }
 
+// A stand-in semlock whose threads take 10 and per_operation cycles an operation (the probe's
+// speed on its first start, then another), and which logs its arguments.
+std::string semlock_by_speed(const std::filesystem::path& arguments, const std::filesystem::path& starts,
+                             int probe_cycles, int later_cycles)
+{
+    return "printf '%s\\n' \"$*\" >> '" + arguments.string() + "'\n" + "start=$(($(cat '" + starts.string() +
+           "' 2>/dev/null || echo 0) + 1)); echo $start > '" + starts.string() +
+           "'\n"
+           "if [ $start = 1 ]; then per=" +
+           std::to_string(probe_cycles) + "; else per=" + std::to_string(later_cycles) +
+           "; fi\n"
+           "printf '2\\t: cycles - %s; on semaphore - 10\\n3\\t: cycles - %s; on semaphore - %s\\n' "
+           "$(($2 * 10000)) $(($2 * per)) $per\n"
+           "case \" $* \" in *' -v '*) echo 2323;; esac\n"
+           "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
+           "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
+           "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
+           "done;; esac";
+}
+
 // Without --ops a cycle-measuring program is sized from a probe run of the catalogue's count, made
 // without trace or distributions, so that its shortest measured span lasts --min-time: the
 // stand-in's second thread, of a tenth of the first one's cycles. The list programs keep their own
@@ -211,16 +231,7 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 {
     const std::filesystem::path arguments = directory / "arguments";
-    add_program(
-        "semlock",
-        "printf '%s\\n' \"$*\" >> '" + arguments.string() +
-            "'\n"
-            "printf '2\\t: cycles - 10000000; on semaphore - 10\\n3\\t: cycles - 1000000; on semaphore - 1\\n'\n"
-            "case \" $* \" in *' -v '*) echo 2323;; esac\n"
-            "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
-            "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
-            "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
-            "done;; esac");
+    add_program("semlock", semlock_by_speed(arguments, directory / "starts", 1000, 1000));
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--trace",
@@ -239,10 +250,52 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     const nlohmann::json& semlock = report["programs"][0];
     EXPECT_EQ(semlock["ops_per_run"], ops);
     EXPECT_EQ(semlock["ops_chosen_by"], "min_time");
-    EXPECT_EQ(semlock["probe"], (nlohmann::json{{"ops", 1000}, {"smallest_span_cycles", 1000000}}));
+    EXPECT_EQ(semlock["probe"]["ops"], 1000);
+    EXPECT_EQ(semlock["probe"]["smallest_span_cycles"], 1000000);
+    EXPECT_GT(semlock["probe"]["elapsed_seconds"], 0.0);
+    EXPECT_TRUE(semlock["resized_by"].is_null());
+    EXPECT_GE(semlock["runs"][0]["measured_seconds"], 0.01);
     const nlohmann::json& listst = report["programs"][1];
     EXPECT_EQ(listst["runs"][0]["command"], nlohmann::json::array({(directory / "listst").string(), "1000"}));
     EXPECT_EQ(listst["ops_chosen_by"], "workload");
+    EXPECT_TRUE(listst["runs"][0]["measured_seconds"].is_null());
+}
+
+// A probe taken while the program was slower sizes the runs short: the first run, twice as fast,
+// falls short of --min-time, so the runs are sized again from it and it is taken again; every
+// counted run then lasts --min-time.
+TEST_F(StandInPrograms, AFirstRunShortOfMinTimeSizesTheRunsAgain)
+{
+    const std::filesystem::path arguments = directory / "arguments";
+    add_program("semlock", semlock_by_speed(arguments, directory / "starts", 1000, 500));
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--min-time",
+                                        "0.01", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    const std::uint64_t cycles_per_second = report["machine"]["cycles_per_second"];
+    const int probed = ops_for_min_time(1000, 1'000'000, 0.01, cycles_per_second, 2, physical_memory_bytes());
+    const std::uint64_t short_span = static_cast<std::uint64_t>(probed) * 500;
+    const int resized = ops_for_min_time(probed, short_span, 0.01, cycles_per_second, 2, physical_memory_bytes());
+    std::ifstream arguments_file(arguments);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(arguments_file, line);) {
+        lines.push_back(line);
+    }
+    const std::string sized = "-n " + std::to_string(resized) + " -H -a";
+    EXPECT_EQ(lines, (std::vector<std::string>{"-n 1000 -a", "-n " + std::to_string(probed) + " -H -a", sized, sized}));
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["ops_per_run"], resized);
+    EXPECT_EQ(semlock["resized_by"]["ops"], probed);
+    EXPECT_EQ(semlock["resized_by"]["smallest_span_cycles"], short_span);
+    ASSERT_EQ(semlock["runs"].size(), 2u);
+    for (const nlohmann::json& counted : semlock["runs"]) {
+        EXPECT_GE(counted["measured_seconds"], 0.01) << counted;
+        EXPECT_EQ(counted["command"][2], std::to_string(resized));
+    }
+    EXPECT_EQ(semlock["runs"][0]["sequence"], 1);
+    EXPECT_EQ(semlock["runs"][1]["sequence"], 2);
 }
 
 // The run file says how it was made: every option as given or as its default resolved, and the
@@ -855,14 +908,6 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          0,
          R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
          R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
-        // Four pairs give no bounded interval at 95 % however the ratios fall.
-        {"too few pairs",
-         {100},
-         {95, 100, 102, 105, 110},
-         {"--pairs", "4"},
-         0,
-         R"(semlock +average cycles +4 +100\.0 +.* +inconclusive)",
-         "semlock: inconclusive after 4 pairs; an interval at this confidence needs at least 6 pairs"},
     };
     for (const auto& c : cases) {
         forget_runs();
@@ -1023,15 +1068,59 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
     EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");
 }
 
+// ab refuses what cannot decide, status 2 and the reason: a --pairs too few to bound an interval
+// before any run, and a budget that by the probes cannot hold the fewest pairs that bound one (eight
+// at the looks' 98.75 %) right after the probe runs (each side's sizing probe and a run of one
+// operation), before any pair. Runs of 0.2 s make pairs of 0.4 s: 3.2 s for eight. An operation
+// of a million cycles keeps the runs at the probe's 1000 operations.
+TEST_F(AbSession, RefusesSettingsThatCannotDecide)
+{
+    for (const char* side : {"base", "new"}) {
+        write_side_program(side, "semlock",
+                           "echo " + std::string(side) + " >> '" + (directory / "order").string() +
+                               "'\nsleep 0.2\nprintf '2\\t: cycles - %s; on semaphore - 1000000\\n' $(($2 * 1000000))");
+    }
+    const struct {
+        std::vector<std::string> settings;
+        std::string error;
+        size_t starts; // of the stand-ins before the refusal
+    } cases[] = {
+        {{"--ops", "10", "--pairs", "5"}, "rtsuite ab: --pairs 5: an interval at 95 % needs at least 6 pairs\n", 0},
+        {{"--budget", "2"},
+         "rtsuite ab: --budget 2: 8 pairs of semlock, the fewest that bound its interval, take about 3.",
+         4},
+    };
+    for (const auto& c : cases) {
+        forget_runs();
+        std::vector<std::string> command = {
+            program_path("rtsuite"),      "ab", "semlock", "--base", "", "--new", "", "--bin",
+            (directory / "base").string()};
+        command.insert(command.end(), c.settings.begin(), c.settings.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+        EXPECT_EQ(order().size(), c.starts);
+    }
+}
+
 // Every kind of run file that a command writes is read back by compare and export, and export's
 // JSON is the file again: run's with a failed program, ab's with a bounded interval, with an
-// unbounded one and with a failed program.
+// unbounded one of a program that failed once, and with a program whose runs all failed.
 TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
 {
     add_side("base", {100});
     add_side("new", {95, 100, 102, 105, 110});
     add_side("base", {100}, "mutexlock");
-    write_side_program("new", "mutexlock", "echo 'mutex init: Invalid argument' >&2\nexit 1");
+    add_side("new", {100}, "mutexlock");
+    add_side("base", {100}, "semnamed");
+    write_side_program("new", "semnamed", "echo 'semaphore open: Permission denied' >&2\nexit 1");
+    // mutexlock's first new run fails, so five pairs of six count: too few to bound the interval.
+    const std::string mutexlock = (directory / "new" / "mutexlock").string();
+    std::filesystem::rename(mutexlock, mutexlock + ".counted");
+    write_side_program("new", "mutexlock",
+                       "if [ ! -e '" + mutexlock + ".failed' ]; then touch '" + mutexlock +
+                           ".failed'; exit 3; fi\nexec '" + mutexlock + ".counted'");
     const struct {
         const char* name;
         std::vector<std::string> command;  // writes the file given after it
@@ -1040,15 +1129,16 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     } kinds[] = {
         {"run with a failed program",
          {program_path("rtsuite"), "run", "--bin", (directory / "new").string(), "--ops", "10", "--repeat", "2",
-          "--no-distribution", "semlock", "mutexlock", "--json"},
+          "--no-distribution", "semlock", "semnamed", "--json"},
          {},
          true},
         {"ab, a bounded interval", {"--pairs", "10", "--json"}, {"semlock"}, false},
-        {"ab, an unbounded interval", {"--pairs", "4", "--json"}, {"semlock"}, false},
-        {"ab with a failed program", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, an unbounded interval of a run that failed", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, a program whose runs all failed", {"--pairs", "6", "--json"}, {"semlock", "semnamed"}, true},
     };
     for (const auto& kind : kinds) {
         forget_runs();
+        std::filesystem::remove(mutexlock + ".failed");
         const std::string written = (directory / "written.json").string();
         std::vector<std::string> arguments = kind.command;
         arguments.push_back(written);

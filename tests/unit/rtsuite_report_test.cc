@@ -341,12 +341,13 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
                                                   "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
-    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
-                                      "ops_chosen_by", "probe", "runs", "aggregate", "side", "explanation"}));
+    EXPECT_EQ(keys_of(program),
+              (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
+                    "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
     EXPECT_EQ(keys_of(program["runs"][0]),
               (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
                     "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
-                    "side", "pair", "pid"}));
+                    "side", "pair", "pid", "measured_seconds"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
@@ -573,7 +574,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

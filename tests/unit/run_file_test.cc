@@ -37,11 +37,14 @@ json without_new_fields(json document)
         document.erase(key);
     }
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation"}) {
+        for (const char* key : {"side", "explanation", "resized_by"}) {
             program.erase(key);
         }
+        if (program["probe"].is_object()) {
+            program["probe"].erase("elapsed_seconds");
+        }
         for (json& run : program["runs"]) {
-            for (const char* key : {"sequence", "side", "pair", "pid"}) {
+            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds"}) {
                 run.erase(key);
             }
         }
@@ -204,6 +207,9 @@ const struct {
     {5, {"programs", "*", "runs", "*", "pid"}},
     {5, {"programs", "*", "explanation"}},
     {6, {"comparison", "*", "failures"}},
+    {7, {"programs", "*", "probe", "elapsed_seconds"}},
+    {7, {"programs", "*", "resized_by"}},
+    {7, {"programs", "*", "runs", "*", "measured_seconds"}},
 };
 
 // Erase the field at the path wherever it is, or only in the first item of each list.
@@ -240,8 +246,8 @@ json as_version(json document, int version)
 }
 
 // The recorded run with every later field present and not empty: settings of the interleaved
-// order, each run's sequence, pid, side and pair, an explanation, a session and its verdicts, one
-// of them failed.
+// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, an
+// explanation, a session and its verdicts, one of them failed.
 SuiteReport every_field_present()
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -253,11 +259,14 @@ SuiteReport every_field_present()
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
         program.side = index % 2 == 0 ? "base" : "new";
+        program.probe = ProbeRun{1000, 40000, 0.0125};
+        program.resized_by = ProbeRun{5000, 100000, 0.05};
         for (size_t run = 0; run < program.runs.size(); ++run) {
             program.runs[run].sequence = ++sequence;
             program.runs[run].pid = 4000 + sequence;
             program.runs[run].side = program.side;
             program.runs[run].pair = static_cast<int>(run) + 1;
+            program.runs[run].measured_seconds = 0.25;
         }
     }
     ProgramExplanation explanation;
@@ -364,9 +373,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

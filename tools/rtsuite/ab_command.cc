@@ -5,6 +5,7 @@
 #include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
+#include "paired_statistics.h"
 #include "paired_session.h"
 #include "run_file.h"
 #include "run_order.h"
@@ -66,6 +67,11 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         if (!arguments.json_path.empty()) {
             json.open(arguments.json_path);
         }
+        if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
+            throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
+                              format_number(shown_confidence * 100, "%g") + " % needs at least " +
+                              std::to_string(fewest_pairs_bounded(shown_confidence)) + " pairs");
+        }
     } catch (const StepFailure& failure) {
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
@@ -73,6 +79,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.seed = arguments.seed ? *arguments.seed : fresh_order_seed();
     plan.looks = looks.looks;
     plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
+    plan.fewest_pairs = fewest_pairs_bounded(looks.confidence);
     const double threshold = arguments.threshold_percent / 100;
     // A failed program is settled too: more pairs cannot undo its failed runs.
     plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
@@ -80,7 +87,12 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
     };
 
-    SuiteReport report = run_paired_session(plan);
+    SuiteReport report;
+    try {
+        report = run_paired_session(plan);
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "ab", failure.what(), exit_refused);
+    }
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
     stop_if_asked();

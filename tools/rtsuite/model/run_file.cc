@@ -27,6 +27,8 @@ constexpr int from_version_4 = 4;
 constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
+// The probe's length in seconds, each run's measured span, the first run that sized the runs again.
+constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -129,7 +131,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("sequence", &R::sequence, from_version_2),
                       field("side", &R::side, from_version_4),
                       field("pair", &R::pair, from_version_4),
-                      field("pid", &R::pid, from_version_5)};
+                      field("pid", &R::pid, from_version_5),
+                      field("measured_seconds", &R::measured_seconds, from_version_7)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -199,7 +202,8 @@ constexpr auto fields_of(std::type_identity<ProgramExplanation>)
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
 {
-    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles)};
+    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles),
+                      field("elapsed_seconds", &ProbeRun::elapsed_seconds, from_version_7)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramReport>)
@@ -214,6 +218,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("ops_per_run", &P::ops_per_run),
                       field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
                       field("probe", &P::probe, from_version_1),
+                      field("resized_by", &P::resized_by, from_version_7),
                       field("runs", &P::runs),
                       field("aggregate", &P::aggregate),
                       field("explanation", &P::explanation, from_version_5)};

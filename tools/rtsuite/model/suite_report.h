@@ -74,6 +74,9 @@ struct RunRecord {
     std::string failure;                             // why the run does not count; empty when it succeeded
     std::optional<int> sequence;     // its place among the session's runs, from 1; none in files before it
     std::optional<int> pid;          // the program's process; none in files before it
+    // The shortest measuring thread's measured span in counter time (its result line's total);
+    // none for the list programs and in files before it.
+    std::optional<double> measured_seconds;
     std::optional<std::string> side; // in an A/B session: "base" or "new"
     std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
 
@@ -98,6 +101,7 @@ struct ProgramAggregate {
 struct ProbeRun {
     int ops = 0;
     std::uint64_t smallest_span_cycles = 0; // of its measuring threads' totals
+    double elapsed_seconds = 0;             // from fork to end; 0 in files before it
 
     bool operator==(const ProbeRun&) const = default;
 };
@@ -171,6 +175,9 @@ struct ProgramReport {
     int ops_per_run = 0;
     std::string ops_chosen_by; // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
     std::optional<ProbeRun> probe;
+    // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
+    // again from it, and it was taken again at that length, so it does not count.
+    std::optional<ProbeRun> resized_by;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
