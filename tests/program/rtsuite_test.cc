@@ -550,6 +550,10 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
          false,
          "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
         {{"--priority", "0"}, false, "rtsuite run: --priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        // Read as decimal, where CLI11 alone reads a leading 0 as octal: 64, a priority that can be had.
+        {{"--priority", "0100"},
+         false,
+         "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
         {{"--priority", "50"}, true, "rtsuite run: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
         {{"--cpus", "1023"},
          false,
@@ -711,6 +715,10 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
          "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
         {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
         {{"compare", "a.json", "b.json", "--alpha", "x"}, "rtsuite compare: --alpha: x is not a number\n"},
+        // After "--" an option is read as one, not as a new side's file.
+        {{"compare", "a.json", "--", "b.json", "--drfit", "0"},
+         "rtsuite compare: unknown option --drfit; did you mean --drift?\n"},
+        {{"compare", "a.json", "--", "b.json", "--drift", "x"}, "rtsuite compare: --drift: x is not a number\n"},
         {{"export", "--format", "gbench", "/nonexistent/run.json"},
          "rtsuite export: cannot read /nonexistent/run.json: No such file or directory\n"},
         {{"export", "--format", "csv", "run.json"},

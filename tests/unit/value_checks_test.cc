@@ -16,7 +16,7 @@ std::string parsed(const CLI::Validator& check, const std::string& text)
 {
     CLI::App app;
     Number value{};
-    app.add_option("--value", value)->check(check);
+    app.add_option("--value", value)->transform(check);
     try {
         app.parse(std::vector<std::string>{text, "--value"});
     } catch (const CLI::ParseError& error) {

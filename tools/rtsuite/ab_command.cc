@@ -5,8 +5,8 @@
 #include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
-#include "paired_statistics.h"
 #include "paired_session.h"
+#include "paired_statistics.h"
 #include "run_file.h"
 #include "run_order.h"
 #include "step_failure.h"
@@ -128,15 +128,15 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
     ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
     ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)")
-        ->check(whole_number<std::uint64_t>());
+        ->transform(whole_number<std::uint64_t>());
     ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
-        ->check(whole_number(1, 100000));
+        ->transform(whole_number(1, 100000));
     ab->add_option("--budget", arguments.budget_seconds, "seconds of runs per program, without --pairs")
         ->capture_default_str()
-        ->check(number(0.1, 86400));
+        ->transform(number(0.1, 86400));
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
-        ->check(number(0, 1000));
+        ->transform(number(0, 1000));
     ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
     add_run_setting_options(*ab, arguments.shared);
     refuse_run_only_options(*ab);

@@ -85,15 +85,15 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
         "BASE NEW, or the base side's files before -- (each one invocation of run), or one A/B session's file");
     compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
         ->capture_default_str()
-        ->check(number());
+        ->transform(number());
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
-        ->check(number());
+        ->transform(number());
     compare
         ->add_option("--drift", settings.drift_percent,
                      "with one file on a side: the change in percent two invocations can show unchanged")
         ->capture_default_str()
-        ->check(number());
+        ->transform(number());
     compare->add_flag("--markdown", settings.markdown, "print the table as GitHub-flavoured Markdown");
     compare->add_option("--json", settings.json_path, "also write the comparison as JSON");
     return compare;

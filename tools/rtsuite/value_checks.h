@@ -1,7 +1,8 @@
 // Checks of an option's number that say what the option takes, "--repeat: abc is not a whole number
 // from 1 to 1000", where CLI::Range would call a word that is no number out of range. A value that
 // passes is written back as plain decimal, so that CLI11's conversion, which reads 010 as octal and
-// -1 as the largest unsigned number, stores the number that was checked.
+// -1 as the largest unsigned number, stores the number that was checked. Give them to an option
+// with transform(): check() hands a validator a copy, so the text converted would be the one given.
 #pragma once
 
 #include <CLI/CLI.hpp>
