@@ -691,6 +691,7 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
          "rtsuite run: PROGRAM: nosuchprogram not in "
          "{semlock,semnamed,mutexlock,yieldtime,semring,sigpong,listst,listmt}\n"},
         {{"run", "--unknown"}, "rtsuite run: unknown option --unknown\n"},
+        {{"run", "--=x"}, "rtsuite run: unexpected argument --=x\n"},
         {{"run", "--jsno", "x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
         {{"run", "--jsno=x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
         {{"run", "-r", "3", "semlock"}, "rtsuite run: unknown option -r; did you mean --repeat?\n"},
