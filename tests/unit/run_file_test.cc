@@ -33,7 +33,7 @@ json recorded_document()
 // The document without what this layout adds to a file of version 1.
 json without_new_fields(json document)
 {
-    for (const char* key : {"schema_version", "settings", "session", "comparison"}) {
+    for (const char* key : {"schema_version", "command_line", "settings", "session", "comparison"}) {
         document.erase(key);
     }
     for (json& program : document["programs"]) {
@@ -207,6 +207,7 @@ const struct {
     {5, {"programs", "*", "runs", "*", "pid"}},
     {5, {"programs", "*", "explanation"}},
     {6, {"comparison", "*", "failures"}},
+    {7, {"command_line"}},
     {7, {"programs", "*", "probe", "elapsed_seconds"}},
     {7, {"programs", "*", "resized_by"}},
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
@@ -255,6 +256,7 @@ SuiteReport every_field_present()
     report.settings->seed = 18446744073709551557u;
     report.settings->explain = 3;
     report.settings->explain_events = "full";
+    report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];

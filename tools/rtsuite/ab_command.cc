@@ -93,6 +93,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     } catch (const StepFailure& failure) {
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
+    report.command_line = arguments.shared.command_line;
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
     stop_if_asked();

@@ -50,6 +50,8 @@ int main(int argc, char* argv[])
     const CLI::App* compare_command = add_compare_command(app, compare);
     const CLI::App* ab_command = add_ab_command(app, ab, default_program_directory(own_directory));
     add_export_command(app, export_arguments);
+    run.command_line.assign(argv, argv + argc);
+    ab.shared.command_line = run.command_line;
     try {
         app.parse(take_new_side(*compare_command, argc, argv, compare), argv);
     } catch (const CLI::ParseError& error) {

@@ -74,7 +74,8 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
     } catch (const StepFailure& failure) {
         return command_failed(err, "run", failure.what(), exit_refused);
     }
-    const SuiteReport report = run_suite(settings);
+    SuiteReport report = run_suite(settings);
+    report.command_line = arguments.command_line;
     stop_if_asked();
     out << report_table(report) << std::flush;
     int status = report.all_succeeded ? 0 : exit_failed;

@@ -21,6 +21,7 @@ struct RunArguments {
     std::optional<int> priority;
     bool no_distribution = false;
     std::map<std::string, std::string> report_paths; // by format name, the files asked for
+    std::vector<std::string> command_line;           // rtsuite's own, for the reports
 };
 
 // Add the `run` subcommand to app, its options read into arguments; program_dir is --bin's default.

@@ -27,7 +27,8 @@ constexpr int from_version_4 = 4;
 constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
-// The probe's length in seconds, each run's measured span, the first run that sized the runs again.
+// The command line, the probe's length in seconds, each run's measured span, the first run that
+// sized the runs again.
 constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
@@ -294,6 +295,7 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
 {
     using S = SuiteReport;
     return std::tuple{field("date", &S::date, from_version_2),
+                      field("command_line", &S::command_line, from_version_7),
                       field("machine", &S::machine),
                       field("settings", &S::settings, from_version_2),
                       field("priority", &S::priority, from_version_1),

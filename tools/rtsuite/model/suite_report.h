@@ -72,8 +72,8 @@ struct RunRecord {
     Histogram histogram;                             // of the same operations
     std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
     std::string failure;                             // why the run does not count; empty when it succeeded
-    std::optional<int> sequence;     // its place among the session's runs, from 1; none in files before it
-    std::optional<int> pid;          // the program's process; none in files before it
+    std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
+    std::optional<int> pid;      // the program's process; none in files before it
     // The shortest measuring thread's measured span in counter time (its result line's total);
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
@@ -271,7 +271,8 @@ struct PairedVerdict {
 };
 
 struct SuiteReport {
-    std::string date; // when the run began, ISO 8601 with the offset from UTC
+    std::string date;                      // when the run began, ISO 8601 with the offset from UTC
+    std::vector<std::string> command_line; // rtsuite's arguments, its own path first; none in files before it
     MachineInfo machine;
     std::optional<RunSettings> settings; // none in files written before they were recorded
     std::optional<int> priority;         // the SCHED_FIFO priority asked for; none for the default policy
