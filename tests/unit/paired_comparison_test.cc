@@ -198,6 +198,44 @@ TEST(PairedComparison, TheAverageStandsInForAMissingDistribution)
     EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02, std::nullopt).has_value());
 }
 
+// A program whose runs' p50 lies within ten counter steps is judged on its average, which moves by
+// less than a step, and the verdict records the p50's steps; one well above them, or whose counter
+// step is not known, keeps its p50. Both sides' p50 are 26 cycles every time, their averages 100
+// and 130 cycles.
+TEST(PairedComparison, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
+{
+    const struct {
+        const char* name;
+        std::uint64_t p50;
+        std::optional<std::uint64_t> counter_step;
+        const char* figure;
+        const char* verdict;
+        std::optional<double> p50_steps;
+    } cases[] = {
+        {"at the step", 26, 26, "avg cycles", "slower", 1.0},
+        {"at the tenth step", 260, 26, "avg cycles", "slower", 10.0},
+        {"well above the step", 26000, 26, "p50 cycles", "same", std::nullopt},
+        {"no step recorded", 26, std::nullopt, "p50 cycles", "same", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SidedRecords records;
+        for (int pair = 1; pair <= 10; ++pair) {
+            for (auto [side, average] : {std::pair{&records.base, 100}, std::pair{&records.candidate, 130}}) {
+                RunRecord run = run_of(static_cast<double>(c.p50), static_cast<double>(2 * c.p50), pair);
+                run.results = {{"2", 1, "on semaphore", static_cast<std::uint64_t>(average)}};
+                side->runs.push_back(run);
+            }
+        }
+        const PairedVerdict verdict =
+            *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, c.counter_step);
+        EXPECT_EQ(verdict.figure, c.figure) << c.name;
+        EXPECT_EQ(verdict.verdict, c.verdict) << c.name;
+        EXPECT_EQ(verdict.p50_counter_steps, c.p50_steps) << c.name;
+        // The p99 is the p99 whichever figure is judged.
+        EXPECT_EQ(verdict.p99_change, 0.0) << c.name;
+    }
+}
+
 TEST(PairedComparison, LookPlans)
 {
     const LookPlan fixed = look_plan(12);

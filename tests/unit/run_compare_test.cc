@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
@@ -335,6 +336,63 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     EXPECT_EQ(semlock["figure"], "avg cycles");
     EXPECT_EQ(semlock["base_median"], 62.0);
     EXPECT_EQ(semlock["new_median"], 88.0);
+}
+
+// A p50 within ten steps of the larger side's counter step is compared on the runs' averages, and
+// the table and the JSON say so; without a step recorded on either side it is compared on the p50.
+// semlock's p50 is 26 cycles in every run, its averages 100 and 150 cycles.
+TEST(CompareRuns, AP50WithinAFewCounterStepsIsComparedOnTheAverage)
+{
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> base_step;
+        std::optional<std::uint64_t> new_step;
+        const char* figure;
+        const char* note; // the line under the table; none for no note
+    } cases[] = {
+        {"a step of 26 on both sides", 26, 26, "avg cycles",
+         "semlock (spread): p50 within 10 counter steps (1.0), so compared on avg cycles, each run's mean over its "
+         "operations"},
+        {"a step of 13 on the new side only", std::nullopt, 13, "avg cycles",
+         "semlock (spread): p50 within 10 counter steps (2.0), so compared on avg cycles, each run's mean over its "
+         "operations"},
+        {"no step recorded", std::nullopt, std::nullopt, "p50 cycles", nullptr},
+    };
+    const TemporaryDirectory directory;
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        std::vector<std::string> files;
+        for (const auto& [name, average, step] :
+             {std::tuple{"base.json", 100, c.base_step}, std::tuple{"new.json", 150, c.new_step}}) {
+            std::vector<RunRecord> runs;
+            for (int index = 0; index < 9; ++index) {
+                runs.push_back(run({static_cast<std::uint64_t>(average + index % 3)}, 26));
+            }
+            SuiteReport report;
+            report.machine.counter_step_cycles = step;
+            report.programs = {program("semlock", "spread", runs)};
+            settings.base_paths.push_back(directory.write(name, report_to_json(report)));
+        }
+        settings.json_path = directory.path("comparison.json");
+        settings.drift_percent = 25; // below the change of +50 %
+        const Outcome outcome = compare(settings);
+        std::ifstream written(settings.json_path);
+        const json semlock = json::parse(written)["programs"][0];
+        EXPECT_EQ(semlock["figure"], c.figure) << c.name;
+        const std::vector<std::string> lines = split_lines(outcome.out);
+        ASSERT_GE(lines.size(), 4u) << c.name << ": " << outcome.out;
+        EXPECT_TRUE(lines[1].starts_with(std::string("semlock (spread)  ") + c.figure)) << c.name << ": " << lines[1];
+        if (c.note) {
+            EXPECT_EQ(outcome.status, 1) << c.name;
+            EXPECT_EQ(lines[3], c.note) << c.name;
+            EXPECT_NEAR(semlock["p50_counter_steps"].get<double>(), 26.0 / static_cast<double>(*c.new_step), 1e-12)
+                << c.name;
+        } else {
+            EXPECT_EQ(outcome.status, 0) << c.name;
+            EXPECT_TRUE(semlock["p50_counter_steps"].is_null()) << c.name;
+            EXPECT_EQ(lines[3].find("counter steps"), std::string::npos) << c.name << ": " << lines[3];
+        }
+    }
 }
 
 // With one invocation a side the interval is widened by the drift on both sides: a change is
