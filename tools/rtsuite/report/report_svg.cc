@@ -272,7 +272,8 @@ double write_figure_notes(std::ostringstream& svg, const SuiteReport& report, do
             }
         }
     }
-    return y;
+    // Room under the last line for its descenders.
+    return y == top_y ? y : y + header_line_height / 2;
 }
 
 } // namespace
