@@ -59,6 +59,16 @@ const char* figure_name(FigureKind kind)
     return "";
 }
 
+std::optional<FigureKind> figure_kind_named(const std::string& name)
+{
+    for (const FigureKind kind : figure_kinds) {
+        if (name == figure_name(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string program_label(const std::string& name, const std::string& placement)
 {
     return placement.empty() ? name : name + " (" + placement + ")";

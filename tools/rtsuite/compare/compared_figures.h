@@ -26,6 +26,9 @@ std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);
 
+// The kind of that name, as a verdict of the run file records it; none for another name.
+std::optional<FigureKind> figure_kind_named(const std::string& name);
+
 // One program's record: its counted runs (those without a failure) and, for each kind of figure
 // that every counted run records, the figure of each counted run.
 struct ProgramFigures {
