@@ -685,6 +685,7 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
                                                {"run", "--placement", "everywhere"},
                                                {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
                                                {"compare", "only-one.json"},
+                                               {"compare", "--match", "both", "a.json", "b.json"},
                                                {"export", "--format", "gbench", "/nonexistent/run.json"},
                                                {"export", "--format", "csv", "run.json"}}) {
         std::vector<std::string> command = {program_path("rtsuite")};
