@@ -9,17 +9,23 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
 
-// The whole of a file of /proc, or nothing when it cannot be read.
+// A short file of /proc, whose text one read returns whole, or nothing when it cannot be read.
+// No stream is used: its buffer would be taken from the heap for every request.
 std::string proc_file(const std::string& path)
 {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    char text[4096];
+    ssize_t length = -1;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        length = read(file, text, sizeof text);
+        close(file);
+    }
+    return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
 // The value that follows "name:" and blanks at the start of a line of text, or an empty view.

@@ -1,5 +1,6 @@
 #include "thread_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -84,6 +85,10 @@ void* pool_thread(void*)
     }
     guard.unlock();
     std::free(request.mem);
+    // The heap keeps what the threads of a burst freed as they ended (their receive buffers and
+    // small records, spread between what stays in use); give its free pages back, so that a
+    // manager idle again shrinks back to near its size before the burst.
+    malloc_trim(0);
     guard.lock();
     if (--threads_in_pool == 0) {
         const std::uint64_t ended = 1;
