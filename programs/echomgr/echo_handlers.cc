@@ -34,20 +34,12 @@ SharedOcb& open_share(const fuse_file_info* file)
     return *reinterpret_cast<SharedOcb*>(static_cast<std::uintptr_t>(file->fh));
 }
 
-// The kernel sends no write request larger than this: each pool thread's receive buffer (1 MiB,
-// for the largest request the kernel could send) then fills no further than its first pages, and
-// a burst of large writes leaves nothing resident behind. A write larger than the buffer is
-// refused all the same: its first part is already larger.
-constexpr unsigned largest_write_request = 4096;
-static_assert(largest_write_request > echo_buffer_size, "a write's first part must show it too large");
-
 // The kernel lets a write on the device run beside others only while it ends within the size
 // the kernel knows. An O_TRUNC open that the kernel handled by itself would set that size to 0
 // and make every later write wait for the one before; asked instead, the device keeps its size.
 void echo_init(void*, fuse_conn_info* connection)
 {
     connection->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
-    connection->max_write = largest_write_request;
 }
 
 void echo_getattr(fuse_req_t request, fuse_ino_t, fuse_file_info*)
