@@ -31,19 +31,6 @@ using std::chrono::seconds;
 
 constexpr double request_delay_seconds = 5.0;
 
-// The process's resident memory in KiB.
-long resident_kib(pid_t process)
-{
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
 // The processor time that the process has used so far, its ended threads' included, in seconds.
 double processor_seconds(pid_t process)
 {
