@@ -18,7 +18,7 @@ namespace {
 // What one request returned: its count of bytes, or minus its errno.
 using RequestResult = long;
 
-// Submit one request on a new native AIO context, which the caller destroys.
+// Submit one request on a new native AIO context, which the caller destroys: 0, or minus the errno.
 RequestResult submit_aio(aio_context_t& context, iocb& request)
 {
     if (syscall(SYS_io_setup, 1, &context) != 0) {
@@ -40,6 +40,7 @@ iocb aio_request(int descriptor, bool writing, char* buffer, size_t size, off_t 
     return request;
 }
 
+// One request through native AIO on a context of its own, waited for.
 RequestResult native_aio_request(int descriptor, bool writing, char* buffer, size_t size, off_t offset)
 {
     iocb request = aio_request(descriptor, writing, buffer, size, offset);
@@ -55,7 +56,7 @@ RequestResult native_aio_request(int descriptor, bool writing, char* buffer, siz
     return result;
 }
 
-// Submit one request on the ring.
+// Submit one request on the ring: 0, or minus the errno.
 int submit_io_uring(io_uring& ring, int descriptor, bool writing, char* buffer, size_t size, off_t offset)
 {
     io_uring_sqe* const entry = io_uring_get_sqe(&ring);
@@ -68,6 +69,7 @@ int submit_io_uring(io_uring& ring, int descriptor, bool writing, char* buffer, 
     return submitted == 1 ? 0 : (submitted < 0 ? submitted : -EAGAIN);
 }
 
+// One request through io_uring on a ring of its own, waited for.
 RequestResult io_uring_request(int descriptor, bool writing, char* buffer, size_t size, off_t offset)
 {
     io_uring ring;
@@ -88,6 +90,7 @@ RequestResult io_uring_request(int descriptor, bool writing, char* buffer, size_
     return result;
 }
 
+// A write of the bytes spliced from a pipe, which another thread fills first.
 RequestResult splice_write(int descriptor, const char* bytes, size_t size)
 {
     int pipe_ends[2];
@@ -171,12 +174,13 @@ Answer routed_read(IoRoute route, int descriptor, size_t asked, off_t offset)
 bool leave_read_in_flight(IoRoute route, int descriptor)
 {
     constexpr size_t asked = 64;
+    // The buffer and the ring are never released: the request may fill them until the process ends.
     char* const buffer = new char[asked];
-    int result = -EINVAL;
+    RequestResult result = -EINVAL;
     if (route == IoRoute::native_aio) {
-        iocb* const request = new iocb(aio_request(descriptor, false, buffer, asked, 0));
+        iocb request = aio_request(descriptor, false, buffer, asked, 0);
         aio_context_t context = 0;
-        result = static_cast<int>(submit_aio(context, *request));
+        result = submit_aio(context, request);
     } else if (route == IoRoute::io_uring) {
         io_uring* const ring = new io_uring;
         result = io_uring_queue_init(1, ring, 0);
@@ -184,6 +188,6 @@ bool leave_read_in_flight(IoRoute route, int descriptor)
             result = submit_io_uring(*ring, descriptor, false, buffer, asked, 0);
         }
     }
-    errno = -result;
+    errno = static_cast<int>(-result);
     return result == 0;
 }
