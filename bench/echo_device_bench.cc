@@ -1,7 +1,7 @@
 // The echo device's overhead: how long after its five seconds a request is answered (median and
 // maximum, for 1 request alone and for 50 at once), the manager's processor time while they wait,
-// and its resident memory per open while 1000 opens are held. Starts its own echomgr; needs root
-// and /dev/fuse.
+// its resident memory per open while 1000 opens are held, and its resident memory once idle again
+// after bursts of 50 writes at once. Starts its own echomgr; needs root and /dev/fuse.
 //
 //   echo_device_bench [path of echomgr]
 #include <fcntl.h>
@@ -118,6 +118,46 @@ RoundCosts round_costs(pid_t manager, int simultaneous, int rounds)
     return costs;
 }
 
+// The number of the process's threads, or -1.
+int thread_count(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// The manager's resident memory in KiB once it is idle again after 50 writes of the size at once,
+// each on an open of its own: idle when no more threads are left than its main thread and the
+// pool's 6 idle ones, and a moment more for the last of the others to end.
+long resident_after_burst(pid_t manager, size_t write_size)
+{
+    constexpr int writers = 50;
+    constexpr int idle_threads = 1 + 6;
+    const std::vector<int> descriptors = open_device(writers);
+    const std::string text(write_size, 'x');
+    std::barrier start(writers);
+    {
+        std::vector<std::jthread> clients;
+        for (int descriptor : descriptors) {
+            clients.emplace_back([&, descriptor] {
+                start.arrive_and_wait();
+                [[maybe_unused]] const ssize_t written = write(descriptor, text.data(), text.size());
+            });
+        }
+    }
+    for (int descriptor : descriptors) {
+        close(descriptor);
+    }
+    wait_until([manager] { return thread_count(manager) <= idle_threads; }, seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return resident_kib(manager);
+}
+
 void report_costs(const char* what, RoundCosts costs)
 {
     std::sort(costs.lateness.begin(), costs.lateness.end());
@@ -159,6 +199,7 @@ int main(int argc, char* argv[])
         kill(-manager, SIGKILL);
         return 1;
     }
+    const long at_start = resident_kib(manager);
 
     report_costs("1 request alone", round_costs(manager, 1, 10));
     report_costs("50 requests at once", round_costs(manager, 50, 4));
@@ -171,6 +212,14 @@ int main(int argc, char* argv[])
     for (int descriptor : held) {
         close(descriptor);
     }
+
+    // The writes of 1 MiB are refused as larger than the echo buffer; those of 6 bytes are stored.
+    const long after_large = resident_after_burst(manager, 1 << 20);
+    const long after_more_large = resident_after_burst(manager, 1 << 20);
+    const long after_small = resident_after_burst(manager, 6);
+    std::printf("manager's resident memory at its start: %ld KiB; idle again after 50 writes of 1 MiB at once %ld KiB, "
+                "after 50 more %ld KiB, after 50 writes of 6 bytes %ld KiB\n",
+                at_start, after_large, after_more_large, after_small);
 
     kill(-manager, SIGTERM);
     waitpid(manager, nullptr, 0);
