@@ -20,6 +20,7 @@
 #include "cpu_list.h"
 #include "fifo_priority.h"
 #include "memory_fit.h"
+#include "pair_order.h"
 #include "processor_placement.h"
 #include "program_run.h"
 #include "run_file.h"
@@ -790,8 +791,9 @@ protected:
         }
     }
 
-    // rtsuite ab on the programs with both sides' directories and the extra arguments.
-    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    // The command line of rtsuite ab on the programs with both sides' directories and the extra arguments.
+    std::vector<std::string> ab_command(const std::vector<std::string>& extra,
+                                        const std::vector<std::string>& programs = {"semlock"})
     {
         std::vector<std::string> command = {program_path("rtsuite"), "ab"};
         command.insert(command.end(), programs.begin(), programs.end());
@@ -804,7 +806,12 @@ protected:
                                                 "--no-distribution"};
         command.insert(command.end(), sides.begin(), sides.end());
         command.insert(command.end(), extra.begin(), extra.end());
-        return run_program(command);
+        return command;
+    }
+
+    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    {
+        return run_program(ab_command(extra, programs));
     }
 
     // The sides in the order they ran.
@@ -878,8 +885,8 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
 }
 
 // Without --pairs a program whose verdict settles at the first look takes no more pairs; every pair's
-// runs are back to back, base first as often as new first; the seed is printed and gives the same
-// order again.
+// runs are back to back, base first as often as new first, in the order the seed draws for the first
+// program; the seed is printed and gives the same order again.
 TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 {
     add_side("base", {100});
@@ -899,6 +906,11 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
             new_first += sides[2 * pair] == "new" ? 1 : 0;
         }
         EXPECT_EQ(new_first, 5);
+        std::vector<std::string> drawn;
+        for (const bool new_run_goes_first : new_run_first(12345, 0, 10)) {
+            drawn.insert(drawn.end(), {new_run_goes_first ? "new" : "base", new_run_goes_first ? "base" : "new"});
+        }
+        EXPECT_EQ(sides, drawn);
         if (session == 0) {
             first_order = sides;
         } else {
@@ -908,17 +920,19 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
-// verdicts; compare given that one file judges it again alike; export reads it.
+// verdicts and the command line; compare given that one file judges it again alike; export reads it.
 TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
 {
     add_side("base", {100});
     add_side("new", {130});
     const std::string json = (directory / "ab.json").string();
-    const ProgramRun run = ab({"--seed", "7", "--json", json});
+    const std::vector<std::string> command = ab_command({"--seed", "7", "--json", json});
+    const ProgramRun run = run_program(command);
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     EXPECT_EQ(report["schema_version"], run_file_schema_version);
+    EXPECT_EQ(report["command_line"], nlohmann::json(command));
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];
@@ -1115,28 +1129,32 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     }
 }
 
-// A side's options are run's, split without a shell and checked as run checks them, before any run.
+// A side's options are run's, split without a shell and checked as run checks them, before any run;
+// the refusal names the side.
 TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
 {
     add_side("base", {100});
     add_side("new", {100});
     const struct {
+        std::string side;
         const char* options;
         const char* error;
     } cases[] = {
-        {"--bogus", "The following argument was not expected: --bogus"},
-        {"semlock", "The following argument was not expected: semlock"},
-        {"--repeat 3", "The following arguments were not expected: 3 --repeat"},
-        {"--priority 0", "--priority 0: "},
-        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch"},
-        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}"},
+        {"new", "--bogus", "The following argument was not expected: --bogus"},
+        {"new", "semlock", "The following argument was not expected: semlock"},
+        {"new", "--repeat 3", "The following arguments were not expected: 3 --repeat"},
+        {"new", "--priority 0", "--priority 0: "},
+        {"new", "--bin $(touch x)", "--bin: Directory does not exist: $(touch"},
+        {"new", "--placement 'sa me'", "--placement: sa me not in {same,spread,free}"},
+        {"base", "--ops 0", "--ops: Value 0 not in range"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
-                                            "--bin", (directory / "base").string()});
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", c.side == "base" ? c.options : "", "--new",
+                         c.side == "new" ? c.options : "", "--bin", (directory / "base").string()});
         EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
-        EXPECT_EQ(run.err.rfind("rtsuite ab: --new \"" + std::string(c.options) + "\": ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("rtsuite ab: --" + c.side + " \"" + std::string(c.options) + "\": ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.options << ": " << run.err;
         EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
     }
