@@ -74,7 +74,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
                 "[ \"$3\" = -v ] && echo 2323\n"
                 "for thread in 2 3; do\n"
                 "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
-                "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
+                "  printf '%s\\t: histogram - 2:3 3:2 4:5\\n' $thread\n"
                 "done");
     add_program("mutexlock", "exec sleep 30");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");

@@ -19,17 +19,21 @@
 
 #include "aggregate.h"
 #include "catalogue.h"
+#include "distribution_merge.h"
 #include "export_command.h"
 #include "gbench_json.h"
 #include "machine_description.h"
+#include "number_text.h"
 #include "one_run.h"
 #include "output_parse.h"
 #include "program_run.h"
+#include "recorded_operations.h"
 #include "report_svg.h"
 #include "report_table.h"
 #include "run_file.h"
 #include "statistics.h"
 #include "suite_report.h"
+#include "text_table.h"
 #include "trace_summary.h"
 
 namespace {
@@ -245,12 +249,13 @@ SuiteReport sample_report()
     run.trace = TraceSummary{4, 3, 1};
     run.scheduling = SchedulingState{"SCHED_FIFO", 50};
     run.distribution = DistributionSummary{2000, 20, 30, 40, 600, 9000, 12000};
-    run.histogram = {{16, 1000}, {32, 900}, {512, 90}, {8192, 10}};
+    run.histogram = {{20, 1}, {30, 999}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     // A second run with another trace and p50, so that the median and the maximum of its figures
-    // differ, and the pooled p50 is estimated between the two.
+    // differ; the pooled p50 is the second run's 31, the 2000th of the 4000 operations.
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     second_run.distribution->p50 = 31;
+    second_run.histogram = {{20, 1}, {30, 998}, {31, 1}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     run.sequence = 1;
     second_run.sequence = 2;
     run.pid = 4242;
@@ -348,14 +353,15 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
                     "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
                     "side", "pair", "pid"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
-    EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
+    EXPECT_EQ(program["runs"][0]["histogram"],
+              nlohmann::json::parse("[[20, 1], [30, 999], [40, 800], [600, 180], [8960, 18], [11968, 2]]"));
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]),
               (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds", "trace_holder_changes", "trace_longest_run",
                     "distribution", "histogram", "run_variation"}));
     EXPECT_EQ(program["aggregate"]["histogram"],
-              nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
+              nlohmann::json::parse("[[20, 2], [30, 1997], [31, 1], [40, 1600], [600, 360], [8960, 36], [11968, 4]]"));
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
     const nlohmann::json& explanation = program["explanation"];
     EXPECT_EQ(keys_of(explanation),
@@ -557,6 +563,82 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
     EXPECT_EQ(listst["threads"], 1);
+}
+
+// Runs of two threads each whose p50s all lie in the power of two 8192 to 16384, as yieldtime's did:
+// its pooled p50 is within 1 % of the exact median of every operation, and the table's p50 and
+// ns/op, the chart's bar, the run file's aggregate and the export's runs show the same figures.
+TEST(PooledFigures, TheTableTheChartTheRunFileAndTheExportAgreeOnTheExactMedian)
+{
+    SuiteReport report;
+    report.machine.cycles_per_second = 2'445'405'966;
+    ProgramReport yieldtime;
+    yieldtime.name = "yieldtime";
+    yieldtime.placement = "same";
+    yieldtime.cpus = "1";
+    yieldtime.ops_per_run = 5000;
+    std::vector<CycleCount> every_value;
+    std::uint64_t seed = 0;
+    for (const CycleCount median : {9310, 9408, 9506, 10143, 12593}) {
+        std::vector<LatencyDistribution> threads;
+        for (int thread = 0; thread < 2; ++thread) {
+            std::vector<CycleCount> values = recorded_operations(++seed, 5000, median, 0.08, 0.01);
+            every_value.insert(every_value.end(), values.begin(), values.end());
+            threads.push_back(distribution_of(values));
+        }
+        const LatencyDistribution pooled = merge_distributions(threads);
+        RunRecord run;
+        run.distribution = pooled.summary;
+        run.histogram = pooled.histogram;
+        yieldtime.runs.push_back(run);
+    }
+    yieldtime.aggregate = aggregate_runs(yieldtime.runs, yieldtime.ops_per_run, report.machine.cycles_per_second);
+    report.programs = {yieldtime};
+    ASSERT_TRUE(yieldtime.aggregate.distribution);
+    const std::uint64_t p50 = yieldtime.aggregate.distribution->p50;
+    const CycleCount exact = exact_percentile(every_value, 500);
+    EXPECT_GE(p50, exact);
+    EXPECT_LE(static_cast<double>(p50 - exact), 0.01 * static_cast<double>(exact));
+
+    // The table's row, column by column under its header.
+    const std::vector<std::string> lines = split_lines(report_table(report));
+    ASSERT_GE(lines.size(), 2u);
+    // The columns are two blanks apart at least, a header's words one.
+    const auto cells = [](const std::string& line) {
+        const std::regex gap("  +");
+        return std::vector<std::string>{std::sregex_token_iterator(line.begin(), line.end(), gap, -1), {}};
+    };
+    const std::vector<std::string> header = cells(lines[0]);
+    const std::vector<std::string> row = cells(lines[1]);
+    ASSERT_EQ(header.size(), row.size()) << lines[1];
+    const auto column = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    const double ns = static_cast<double>(p50) * 1e9 / static_cast<double>(report.machine.cycles_per_second);
+    EXPECT_EQ(column("p50"), std::to_string(p50));
+    EXPECT_EQ(column("ns/op"), format_number(ns, "%.1f"));
+
+    // The bar's label, in the unit that reads best, is the table's ns/op to its last printed digit.
+    const std::string svg = report_svg(report);
+    std::smatch label;
+    ASSERT_TRUE(std::regex_search(svg, label, std::regex(">([0-9.]+) (ns|µs|ms) p50</text>"))) << svg;
+    EXPECT_EQ(label[0].str(), ">" + duration_text(ns) + " p50</text>");
+    const double unit = label[2] == "ns" ? 1 : label[2] == "µs" ? 1e3 : 1e6;
+    const std::string digits = label[1].str();
+    const double last_digit = std::pow(10.0, -static_cast<double>(digits.size() - digits.find('.') - 1)) * unit;
+    EXPECT_NEAR(std::stod(column("ns/op")), std::stod(digits) * unit, last_digit / 2 + 0.05);
+
+    // The run file holds the same figures, and its runs' p50s are what the export and compare read.
+    const nlohmann::json document = nlohmann::json::parse(report_to_json(report));
+    EXPECT_EQ(document["programs"][0]["aggregate"]["distribution"]["p50"], p50);
+    EXPECT_EQ(report_table(report_from_json(document.dump())), report_table(report));
+    const nlohmann::json exported = nlohmann::json::parse(report_to_gbench_json(report));
+    ASSERT_EQ(exported["benchmarks"].size(), yieldtime.runs.size());
+    for (std::size_t run = 0; run < yieldtime.runs.size(); ++run) {
+        EXPECT_EQ(exported["benchmarks"][run]["p50_cycles"],
+                  document["programs"][0]["runs"][run]["distribution"]["p50"]);
+        EXPECT_EQ(run_figure(yieldtime.runs[run]), static_cast<double>(yieldtime.runs[run].distribution->p50));
+    }
 }
 
 // A run file of this layout or of the one before schema_version is exported; a later one is refused.
