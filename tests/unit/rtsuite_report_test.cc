@@ -350,18 +350,20 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
                                       "ops_chosen_by", "probe", "runs", "aggregate", "side", "explanation"}));
     EXPECT_EQ(keys_of(program["runs"][0]),
               (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
-                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
-                    "side", "pair", "pid"}));
+                    "evaluation_seconds", "trace", "distribution", "histogram", "histogram_layout", "scheduling",
+                    "failure", "sequence", "side", "pair", "pid"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"],
               nlohmann::json::parse("[[20, 1], [30, 999], [40, 800], [600, 180], [8960, 18], [11968, 2]]"));
+    EXPECT_EQ(program["runs"][0]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]),
               (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds", "trace_holder_changes", "trace_longest_run",
-                    "distribution", "histogram", "run_variation"}));
+                    "distribution", "histogram", "histogram_layout", "run_variation"}));
     EXPECT_EQ(program["aggregate"]["histogram"],
               nlohmann::json::parse("[[20, 2], [30, 1997], [31, 1], [40, 1600], [600, 360], [8960, 36], [11968, 4]]"));
+    EXPECT_EQ(program["aggregate"]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
     const nlohmann::json& explanation = program["explanation"];
     EXPECT_EQ(keys_of(explanation),
@@ -382,6 +384,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 // The notes under sample_report's table, the same in the text and the Markdown reports.
 const char* const sample_report_notes[] = {
     "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
+    "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of every run",
     "every program ran under SCHED_FIFO at priority 50",
     "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
     // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
@@ -394,7 +397,7 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_EQ(lines.size(), 14u) << table;
+    ASSERT_EQ(lines.size(), 15u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
     EXPECT_EQ(
         lines[0],
@@ -408,11 +411,11 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[4 + i], sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[11], "semlock       4                        2                              3");
-    EXPECT_EQ(lines[12], "");
-    EXPECT_EQ(lines[13], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[12], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // One bar per program with figures, and one percentile line per program with a distribution,
@@ -502,7 +505,7 @@ TEST(ReportSvg, MarksTheWorstOperationsAndDrawsABarPerCause)
 TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {
     const std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
-    ASSERT_EQ(lines.size(), 17u);
+    ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(
         lines[0],
         "| program | placement | cpus | ops/run | avg | p50 | p99 | p99.9 | max | ns/op | p99 ns | eval s | status |");
@@ -513,11 +516,11 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[6 + i], std::string("- ") + sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[11], "");
-    EXPECT_EQ(lines[12], "| traced | events | holder changes (median) | longest run of one mark (max) |");
-    EXPECT_EQ(lines[14], "| semlock | 4 | 2 | 3 |");
-    EXPECT_EQ(lines[15], "");
-    EXPECT_EQ(lines[16], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[12], "");
+    EXPECT_EQ(lines[13], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[15], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[16], "");
+    EXPECT_EQ(lines[17], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds
@@ -655,7 +658,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

@@ -411,7 +411,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
     };
     for (const auto& c : cases) {
         CompareSettings settings;
