@@ -206,6 +206,26 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
         << run.out;
 }
 
+// A stand-in semlock whose threads take 10 and per_operation cycles an operation (the probe's
+// speed on its first start, then another), and which logs its arguments.
+std::string semlock_by_speed(const std::filesystem::path& arguments, const std::filesystem::path& starts,
+                             int probe_cycles, int later_cycles)
+{
+    return "printf '%s\\n' \"$*\" >> '" + arguments.string() + "'\n" + "start=$(($(cat '" + starts.string() +
+           "' 2>/dev/null || echo 0) + 1)); echo $start > '" + starts.string() +
+           "'\n"
+           "if [ $start = 1 ]; then per=" +
+           std::to_string(probe_cycles) + "; else per=" + std::to_string(later_cycles) +
+           "; fi\n"
+           "printf '2\\t: cycles - %s; on semaphore - 10\\n3\\t: cycles - %s; on semaphore - %s\\n' "
+           "$(($2 * 10000)) $(($2 * per)) $per\n"
+           "case \" $* \" in *' -v '*) echo 2323;; esac\n"
+           "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
+           "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
+           "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
+           "done;; esac";
+}
+
 // Without --ops a cycle-measuring program is sized from a probe run of the catalogue's count, made
 // without trace or distributions, so that its shortest measured span lasts --min-time: the
 // stand-in's second thread, of a tenth of the first one's cycles. The list programs keep their own
@@ -213,16 +233,7 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
 {
     const std::filesystem::path arguments = directory / "arguments";
-    add_program(
-        "semlock",
-        "printf '%s\\n' \"$*\" >> '" + arguments.string() +
-            "'\n"
-            "printf '2\\t: cycles - 10000000; on semaphore - 10\\n3\\t: cycles - 1000000; on semaphore - 1\\n'\n"
-            "case \" $* \" in *' -v '*) echo 2323;; esac\n"
-            "case \" $* \" in *' -H '*) for thread in 2 3; do\n"
-            "  printf '%s\\t: distribution - count %s; min 1; p50 1; p90 1; p99 1; p99.9 1; max 1\\n' $thread $2\n"
-            "  printf '%s\\t: histogram - 1:%s\\n' $thread $2\n"
-            "done;; esac");
+    add_program("semlock", semlock_by_speed(arguments, directory / "starts", 1000, 1000));
     add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--trace",
@@ -241,10 +252,52 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     const nlohmann::json& semlock = report["programs"][0];
     EXPECT_EQ(semlock["ops_per_run"], ops);
     EXPECT_EQ(semlock["ops_chosen_by"], "min_time");
-    EXPECT_EQ(semlock["probe"], (nlohmann::json{{"ops", 1000}, {"smallest_span_cycles", 1000000}}));
+    EXPECT_EQ(semlock["probe"]["ops"], 1000);
+    EXPECT_EQ(semlock["probe"]["smallest_span_cycles"], 1000000);
+    EXPECT_GT(semlock["probe"]["elapsed_seconds"], 0.0);
+    EXPECT_TRUE(semlock["resized_by"].is_null());
+    EXPECT_GE(semlock["runs"][0]["measured_seconds"], 0.01);
     const nlohmann::json& listst = report["programs"][1];
     EXPECT_EQ(listst["runs"][0]["command"], nlohmann::json::array({(directory / "listst").string(), "1000"}));
     EXPECT_EQ(listst["ops_chosen_by"], "workload");
+    EXPECT_TRUE(listst["runs"][0]["measured_seconds"].is_null());
+}
+
+// A probe taken while the program was slower sizes the runs short: the first run, twice as fast,
+// falls short of --min-time, so the runs are sized again from it and it is taken again; every
+// counted run then lasts --min-time.
+TEST_F(StandInPrograms, AFirstRunShortOfMinTimeSizesTheRunsAgain)
+{
+    const std::filesystem::path arguments = directory / "arguments";
+    add_program("semlock", semlock_by_speed(arguments, directory / "starts", 1000, 500));
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--min-time",
+                                        "0.01", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    const std::uint64_t cycles_per_second = report["machine"]["cycles_per_second"];
+    const int probed = ops_for_min_time(1000, 1'000'000, 0.01, cycles_per_second, 2, physical_memory_bytes());
+    const std::uint64_t short_span = static_cast<std::uint64_t>(probed) * 500;
+    const int resized = ops_for_min_time(probed, short_span, 0.01, cycles_per_second, 2, physical_memory_bytes());
+    std::ifstream arguments_file(arguments);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(arguments_file, line);) {
+        lines.push_back(line);
+    }
+    const std::string sized = "-n " + std::to_string(resized) + " -H -a";
+    EXPECT_EQ(lines, (std::vector<std::string>{"-n 1000 -a", "-n " + std::to_string(probed) + " -H -a", sized, sized}));
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["ops_per_run"], resized);
+    EXPECT_EQ(semlock["resized_by"]["ops"], probed);
+    EXPECT_EQ(semlock["resized_by"]["smallest_span_cycles"], short_span);
+    ASSERT_EQ(semlock["runs"].size(), 2u);
+    for (const nlohmann::json& counted : semlock["runs"]) {
+        EXPECT_GE(counted["measured_seconds"], 0.01) << counted;
+        EXPECT_EQ(counted["command"][2], std::to_string(resized));
+    }
+    EXPECT_EQ(semlock["runs"][0]["sequence"], 1);
+    EXPECT_EQ(semlock["runs"][1]["sequence"], 2);
 }
 
 // The run file says how it was made: every option as given or as its default resolved, and the
@@ -365,7 +418,7 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
         const std::string path = (directory / "missing" / "report").string();
         const ProgramRun run =
             run_program({program_path("rtsuite"), "run", "semlock", "--bin", directory.string(), option, path});
-        EXPECT_EQ(run.exit_status, 1) << option;
+        EXPECT_EQ(run.exit_status, 2) << option;
         EXPECT_EQ(run.out, "") << option;
         EXPECT_EQ(run.err, "rtsuite run: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
@@ -402,7 +455,7 @@ TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
     };
     const std::vector<std::string> instances_before = instances();
     const ProgramRun run = run_program(command);
-    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "rtsuite run: explain: tracing needs root\n");
     EXPECT_FALSE(std::filesystem::exists(mark));
@@ -487,7 +540,7 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
 }
 
-// What cannot be had is refused before anything runs, with the reason and status 1.
+// What cannot be had is refused before anything runs, with the reason and status 2, as ab refuses it.
 TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
 {
     const struct {
@@ -496,6 +549,11 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         std::string err;
     } cases[] = {
         {{"--priority", "100"},
+         false,
+         "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
+        {{"--priority", "0"}, false, "rtsuite run: --priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        // Read as decimal, where CLI11 alone reads a leading 0 as octal: 64, a priority that can be had.
+        {{"--priority", "0100"},
          false,
          "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
         {{"--priority", "50"}, true, "rtsuite run: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
@@ -518,7 +576,7 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock"};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = run_program(command, setup);
-        EXPECT_EQ(run.exit_status, 1) << testing::PrintToString(c.arguments) << run.err;
+        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(c.arguments) << run.err;
         EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
@@ -618,32 +676,88 @@ TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
     }
 }
 
-// A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
+// A usage error ends with status 2, as getopt tools and argparse do, and a message that names the
+// mistake: the option it does not know (not its value, for a PROGRAM), the value and what its option
+// takes, the option ab takes only elsewhere.
 TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{},
-                                               {"run", "nosuchprogram"},
-                                               {"run", "--repeat", "0"},
-                                               {"run", "--ops", "-1"},
-                                               {"walk"},
-                                               {"run", "--bin", "/nonexistent"},
-                                               {"run", "--unknown"},
-                                               {"run", "--cpus", "3-1"},
-                                               {"run", "--placement", "everywhere"},
-                                               {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
-                                               {"compare", "only-one.json"},
-                                               {"export", "--format", "gbench", "/nonexistent/run.json"},
-                                               {"export", "--format", "csv", "run.json"}}) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{}, "rtsuite: a command is required: run, compare, ab, export\n"},
+        {{"walk"}, "rtsuite: unknown command walk\n"},
+        {{"rnu"}, "rtsuite: unknown command rnu; did you mean run?\n"},
+        {{"--jsno"}, "rtsuite: unknown option --jsno\n"},
+        {{"run", "nosuchprogram"},
+         "rtsuite run: PROGRAM: nosuchprogram not in "
+         "{semlock,semnamed,mutexlock,yieldtime,semring,sigpong,listst,listmt}\n"},
+        {{"run", "--unknown"}, "rtsuite run: unknown option --unknown\n"},
+        {{"run", "--=x"}, "rtsuite run: unexpected argument --=x\n"},
+        {{"run", "--jsno", "x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
+        {{"run", "--jsno=x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
+        {{"run", "-r", "3", "semlock"}, "rtsuite run: unknown option -r; did you mean --repeat?\n"},
+        {{"run", "semlock", "--no-distrib"},
+         "rtsuite run: unknown option --no-distrib; did you mean --no-distribution?\n"},
+        {{"run", "--pairs", "3"}, "rtsuite run: unknown option --pairs\n"},
+        {{"run", "--repeat", "0"}, "rtsuite run: --repeat: 0 is not a whole number from 1 to 1000\n"},
+        {{"run", "--repeat", "abc"}, "rtsuite run: --repeat: abc is not a whole number from 1 to 1000\n"},
+        {{"run", "--ops", "-1"}, "rtsuite run: --ops: -1 is not a whole number from 1 to 2147483647\n"},
+        {{"run", "--ops", "1.5"}, "rtsuite run: --ops: 1.5 is not a whole number from 1 to 2147483647\n"},
+        {{"run", "--min-time", "x"}, "rtsuite run: --min-time: x is not a number from 0.001 to 3600\n"},
+        {{"run", "--time-limit", "0"}, "rtsuite run: --time-limit: 0 is not a number from 0.1 to 86400\n"},
+        {{"run", "--seed", "-1"}, "rtsuite run: --seed: -1 is not a whole number from 0 to 18446744073709551615\n"},
+        {{"run", "--priority", "high"},
+         "rtsuite run: --priority: high is not a whole number from -2147483648 to 2147483647\n"},
+        {{"run", "--explain=abc"}, "rtsuite run: --explain: abc is not a whole number from 1 to 100000\n"},
+        {{"run", "--bin", "/nonexistent"}, "rtsuite run: --bin: Directory does not exist: /nonexistent\n"},
+        {{"run", "--cpus", "3-1"}, "rtsuite run: --cpus: \"3-1\" runs backwards\n"},
+        {{"run", "--placement", "everywhere"}, "rtsuite run: --placement: everywhere not in {same,spread,free}\n"},
+        {{"run", "--markdown"}, "rtsuite run: --markdown: 1 required TEXT missing\n"},
+        {{"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
+         "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
+        {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
+        {{"compare", "a.json", "b.json", "--alpha", "x"}, "rtsuite compare: --alpha: x is not a number\n"},
+        // After "--" an option is read as one, not as a new side's file.
+        {{"compare", "a.json", "--", "b.json", "--drfit", "0"},
+         "rtsuite compare: unknown option --drfit; did you mean --drift?\n"},
+        {{"compare", "a.json", "--", "b.json", "--drift", "x"}, "rtsuite compare: --drift: x is not a number\n"},
+        {{"export", "--format", "gbench", "/nonexistent/run.json"},
+         "rtsuite export: cannot read /nonexistent/run.json: No such file or directory\n"},
+        {{"export", "--format", "csv", "run.json"},
+         "rtsuite export: --format: csv not in {table,markdown,json,svg,gbench}\n"},
+        {{"export", "--format", "json", "a.json", "b.json"}, "rtsuite export: unexpected argument b.json\n"},
+        {{"ab", "--new", ""}, "rtsuite ab: --base is required\n"},
+        {{"ab", "--base", "", "--new", "", "--svg", "x.svg"},
+         "rtsuite ab: --svg: not an option of ab: ab writes only --json\n"},
+        {{"ab", "--base", "", "--new", "", "--gbench-json", "x.json", "semlock"},
+         "rtsuite ab: --gbench-json: not an option of ab: ab writes only --json\n"},
+        {{"ab", "--repeat", "3", "--base", "", "--new", ""},
+         "rtsuite ab: --repeat: not an option of ab: ab takes its runs in pairs\n"},
+        {{"ab", "--base", "", "--new", "", "--pairs", "0"},
+         "rtsuite ab: --pairs: 0 is not a whole number from 1 to 100000\n"},
+        {{"ab", "--base", "", "--new", "", "--jsno", "x.json"},
+         "rtsuite ab: unknown option --jsno; did you mean --json?\n"},
+    };
+    for (const auto& c : cases) {
         std::vector<std::string> command = {program_path("rtsuite")};
-        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = run_program(command);
-        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(arguments);
-        EXPECT_FALSE(run.err.empty()) << testing::PrintToString(arguments);
+        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
     }
     const ProgramRun help = run_program({program_path("rtsuite"), "run", "--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.out.find("--repeat"), std::string::npos);
+    // The version as the package spells it, the same for both spellings of the option.
+    const ProgramRun version = run_program({program_path("rtsuite"), "--version"});
+    EXPECT_EQ(version.exit_status, 0) << version.err;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("rtsuite [0-9][0-9A-Za-z.+~]*\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+    const ProgramRun short_version = run_program({program_path("rtsuite"), "-V"});
+    EXPECT_EQ(short_version.exit_status, 0);
+    EXPECT_EQ(short_version.out, version.out);
 }
 
 TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
@@ -805,14 +919,6 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          0,
          R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
          R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
-        // Four pairs give no bounded interval at 95 % however the ratios fall.
-        {"too few pairs",
-         {100},
-         {95, 100, 102, 105, 110},
-         {"--pairs", "4"},
-         0,
-         R"(semlock +average cycles +4 +100\.0 +.* +inconclusive)",
-         "semlock: inconclusive after 4 pairs; an interval at this confidence needs at least 6 pairs"},
     };
     for (const auto& c : cases) {
         forget_runs();
@@ -973,15 +1079,59 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
     EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");
 }
 
+// ab refuses what cannot decide, status 2 and the reason: a --pairs too few to bound an interval
+// before any run, and a budget that by the probes cannot hold the fewest pairs that bound one (eight
+// at the looks' 98.75 %) right after the probe runs (each side's sizing probe and a run of one
+// operation), before any pair. Runs of 0.2 s make pairs of 0.4 s: 3.2 s for eight. An operation
+// of a million cycles keeps the runs at the probe's 1000 operations.
+TEST_F(AbSession, RefusesSettingsThatCannotDecide)
+{
+    for (const char* side : {"base", "new"}) {
+        write_side_program(side, "semlock",
+                           "echo " + std::string(side) + " >> '" + (directory / "order").string() +
+                               "'\nsleep 0.2\nprintf '2\\t: cycles - %s; on semaphore - 1000000\\n' $(($2 * 1000000))");
+    }
+    const struct {
+        std::vector<std::string> settings;
+        std::string error;
+        size_t starts; // of the stand-ins before the refusal
+    } cases[] = {
+        {{"--ops", "10", "--pairs", "5"}, "rtsuite ab: --pairs 5: an interval at 95 % needs at least 6 pairs\n", 0},
+        {{"--budget", "2"},
+         "rtsuite ab: --budget 2: 8 pairs of semlock, the fewest that bound its interval, take about 3.",
+         4},
+    };
+    for (const auto& c : cases) {
+        forget_runs();
+        std::vector<std::string> command = {
+            program_path("rtsuite"),      "ab", "semlock", "--base", "", "--new", "", "--bin",
+            (directory / "base").string()};
+        command.insert(command.end(), c.settings.begin(), c.settings.end());
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+        EXPECT_EQ(order().size(), c.starts);
+    }
+}
+
 // Every kind of run file that a command writes is read back by compare and export, and export's
 // JSON is the file again: run's with a failed program, ab's with a bounded interval, with an
-// unbounded one and with a failed program.
+// unbounded one of a program that failed once, and with a program whose runs all failed.
 TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
 {
     add_side("base", {100});
     add_side("new", {95, 100, 102, 105, 110});
     add_side("base", {100}, "mutexlock");
-    write_side_program("new", "mutexlock", "echo 'mutex init: Invalid argument' >&2\nexit 1");
+    add_side("new", {100}, "mutexlock");
+    add_side("base", {100}, "semnamed");
+    write_side_program("new", "semnamed", "echo 'semaphore open: Permission denied' >&2\nexit 1");
+    // mutexlock's first new run fails, so five pairs of six count: too few to bound the interval.
+    const std::string mutexlock = (directory / "new" / "mutexlock").string();
+    std::filesystem::rename(mutexlock, mutexlock + ".counted");
+    write_side_program("new", "mutexlock",
+                       "if [ ! -e '" + mutexlock + ".failed' ]; then touch '" + mutexlock +
+                           ".failed'; exit 3; fi\nexec '" + mutexlock + ".counted'");
     const struct {
         const char* name;
         std::vector<std::string> command;  // writes the file given after it
@@ -990,15 +1140,16 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     } kinds[] = {
         {"run with a failed program",
          {program_path("rtsuite"), "run", "--bin", (directory / "new").string(), "--ops", "10", "--repeat", "2",
-          "--no-distribution", "semlock", "mutexlock", "--json"},
+          "--no-distribution", "semlock", "semnamed", "--json"},
          {},
          true},
         {"ab, a bounded interval", {"--pairs", "10", "--json"}, {"semlock"}, false},
-        {"ab, an unbounded interval", {"--pairs", "4", "--json"}, {"semlock"}, false},
-        {"ab with a failed program", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, an unbounded interval of a run that failed", {"--pairs", "6", "--json"}, {"semlock", "mutexlock"}, true},
+        {"ab, a program whose runs all failed", {"--pairs", "6", "--json"}, {"semlock", "semnamed"}, true},
     };
     for (const auto& kind : kinds) {
         forget_runs();
+        std::filesystem::remove(mutexlock + ".failed");
         const std::string written = (directory / "written.json").string();
         std::vector<std::string> arguments = kind.command;
         arguments.push_back(written);
@@ -1027,7 +1178,9 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     }
 }
 
-// A side's options are run's, split without a shell and checked as run checks them, before any run.
+// A side's options are run's, split as a shell splits words but with nothing expanded, and checked
+// as run checks them, before any run; an option of ab's own, or one of run's that ab does not take,
+// is refused with the reason, and so is a quote left open.
 TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
 {
     add_side("base", {100});
@@ -1036,20 +1189,31 @@ TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
         const char* options;
         const char* error;
     } cases[] = {
-        {"--bogus", "The following argument was not expected: --bogus"},
-        {"semlock", "The following argument was not expected: semlock"},
-        {"--repeat 3", "The following arguments were not expected: 3 --repeat"},
-        {"--priority 0", "--priority 0: "},
-        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch"},
-        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}"},
+        {"--bogus", "unknown option --bogus\n"},
+        {"--opz 10", "unknown option --opz; did you mean --ops?\n"},
+        {"semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
+        {"--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
+        {"--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
+        {"--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
+        {"--json x.json", "--json: an option of ab itself, outside the quotes\n"},
+        {"--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
+        {"--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
+        {"--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
+        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
+        {"--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
+        {"--bin '/tmp", "the ' at character 7 is never closed\n"},
+        {"--placement \"same", "the \" at character 13 is never closed\n"},
+        {"--bin /tmp\\", "the \\ at character 11 ends the text\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
                                             "--bin", (directory / "base").string()});
         EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
-        EXPECT_EQ(run.err.rfind("rtsuite ab: --new \"" + std::string(c.options) + "\": ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.options << ": " << run.err;
+        EXPECT_EQ(run.err, "rtsuite ab: --new \"" + std::string(c.options) + "\": " + c.error) << c.options;
         EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
     }
 }

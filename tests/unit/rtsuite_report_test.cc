@@ -20,6 +20,7 @@
 #include "aggregate.h"
 #include "catalogue.h"
 #include "distribution_merge.h"
+#include "explanation_notes.h"
 #include "export_command.h"
 #include "gbench_json.h"
 #include "machine_description.h"
@@ -338,20 +339,37 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "machine", "settings", "priority", "programs",
-                                       "warnings", "all_succeeded", "session", "comparison"}));
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "command_line", "machine", "settings", "priority",
+                                       "programs", "warnings", "all_succeeded", "session", "comparison"}));
     EXPECT_EQ(keys_of(document["settings"]),
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
                                                   "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
-    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
-                                      "ops_chosen_by", "probe", "runs", "aggregate", "side", "explanation"}));
-    EXPECT_EQ(keys_of(program["runs"][0]),
-              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
-                    "evaluation_seconds", "trace", "distribution", "histogram", "histogram_layout", "scheduling",
-                    "failure", "sequence", "side", "pair", "pid"}));
+    EXPECT_EQ(keys_of(program),
+              (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
+                    "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
+    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command",
+                                                 "exit_status",
+                                                 "end_signal",
+                                                 "timed_out",
+                                                 "elapsed_seconds",
+                                                 "out",
+                                                 "err",
+                                                 "results",
+                                                 "evaluation_seconds",
+                                                 "trace",
+                                                 "distribution",
+                                                 "histogram",
+                                                 "histogram_layout",
+                                                 "scheduling",
+                                                 "failure",
+                                                 "sequence",
+                                                 "side",
+                                                 "pair",
+                                                 "pid",
+                                                 "measured_seconds"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
     EXPECT_EQ(program["runs"][0]["histogram"],
               nlohmann::json::parse("[[20, 1], [30, 999], [40, 800], [600, 180], [8960, 18], [11968, 2]]"));
@@ -434,7 +452,7 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     const ProgramRun bars = xpath("count(//*[local-name()='rect'][@class='bar'])");
     const ProgramRun lines = xpath("count(//*[local-name()='polyline'][@class='percentile'])");
     const ProgramRun points = xpath("string(//*[local-name()='polyline'][@class='percentile']/@points)");
-    const ProgramRun titles = xpath("string(//*[local-name()='text'][1])");
+    const ProgramRun titles = xpath("string(//*[local-name()='text'][not(@class='header')][1])");
     // The bars show the table's ns/op, named: semlock's pooled p50 (not its average of 827 ms), listst's
     // evaluation time per operation.
     const ProgramRun values = xpath("concat(//*[local-name()='text'][.='11.9 ns p50'], '|', "
@@ -447,7 +465,6 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     std::vector<std::string> point_list{std::istream_iterator<std::string>(listed),
                                         std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
-    EXPECT_NE(titles.out.find("AMD <EPYC> & \"co\""), std::string::npos) << titles.out;
     EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
 }
@@ -504,8 +521,11 @@ TEST(ReportSvg, MarksTheWorstOperationsAndDrawsABarPerCause)
 // The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
 TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {
-    const std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
-    ASSERT_EQ(lines.size(), 18u);
+    std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
+    // The header's three lines and a blank one, checked with the other formats' headers.
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[3], "");
+    lines.erase(lines.begin(), lines.begin() + 4);
     EXPECT_EQ(
         lines[0],
         "| program | placement | cpus | ops/run | avg | p50 | p99 | p99.9 | max | ns/op | p99 ns | eval s | status |");
@@ -521,6 +541,110 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     EXPECT_EQ(lines[15], "| semlock | 4 | 2 | 3 |");
     EXPECT_EQ(lines[16], "");
     EXPECT_EQ(lines[17], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+}
+
+// Every written report says where, when, by which build and by which command it was measured; a
+// file from before the command line was recorded says so.
+TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLine)
+{
+    SuiteReport recorded = sample_report();
+    recorded.machine.rtsuite_version = "1.2.3";
+    recorded.machine.build_type = "Release";
+    recorded.machine.check = MachineCheck{};
+    recorded.machine.check->hypervisor = true;
+    recorded.machine.check->hypervisor_name = "KVMKVMKVM";
+    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "-n=5"};
+    const std::string machine_line =
+        "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, without PREEMPT_RT, under a "
+        "hypervisor (KVMKVMKVM)";
+    const struct {
+        const char* what;
+        SuiteReport report;
+        std::vector<std::string> header;
+    } cases[] = {
+        {"recorded",
+         recorded,
+         {machine_line, "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' -n=5"}},
+        {"older file",
+         sample_report(),
+         {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, machine check not recorded",
+          "2026-12-22T04:53:12+00:00, rtsuite not recorded", "command line: not recorded"}},
+    };
+    for (const auto& [what, report, header] : cases) {
+        const std::vector<std::string> markdown = split_lines(report_markdown(report));
+        ASSERT_GT(markdown.size(), header.size()) << what;
+        for (size_t line = 0; line < header.size(); ++line) {
+            EXPECT_EQ(markdown[line], "- " + header[line]) << what;
+        }
+        EXPECT_EQ(markdown[header.size()], "") << what;
+        const std::string svg = report_svg(report);
+        std::vector<std::string> svg_header;
+        const std::regex header_text("<text class=\"header\"[^>]*>([^<]*)</text>");
+        for (auto match = std::sregex_iterator(svg.begin(), svg.end(), header_text); match != std::sregex_iterator();
+             ++match) {
+            std::string text = (*match)[1];
+            for (const auto& [escaped, plain] :
+                 {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
+                for (size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + 1)) {
+                    text.replace(at, std::string(escaped).size(), plain);
+                }
+            }
+            svg_header.push_back(text);
+        }
+        EXPECT_EQ(svg_header, header) << what;
+    }
+    const nlohmann::json context = nlohmann::json::parse(report_to_gbench_json(recorded))["context"];
+    EXPECT_EQ(context["rtsuite_version"], "1.2.3");
+    EXPECT_EQ(context["cpu_model"], "AMD <EPYC> & \"co\"");
+    EXPECT_EQ(context["kernel"], "Linux 6.1 x86_64");
+    EXPECT_EQ(context["preempt_rt"], false);
+    EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
+    EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' -n=5");
+    EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
+}
+
+// semlock's notes as its explanation changes: events lost are told even where every operation was
+// explained, nothing follows the causes where nothing was lost or left unexplained, and the reasons
+// of operations left unexplained are listed each once.
+TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
+{
+    const std::string causes = sample_report_notes[4];
+    const struct {
+        const char* what;
+        void (*change)(ProgramExplanation&);
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"events lost, every operation explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[1].unexplained.reset();
+             explanation.operations_explained = 2;
+         },
+         {causes, "semlock: 0 of 2 left unexplained, 12 events lost"}},
+        {"nothing lost, every operation explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[1].unexplained.reset();
+             explanation.operations_explained = 2;
+             explanation.lost_events = 0;
+         },
+         {causes}},
+        {"nothing lost, one left unexplained",
+         [](ProgramExplanation& explanation) { explanation.lost_events = 0; },
+         {causes, "semlock: 1 of 2 left unexplained (lost events on processor 3), 0 events lost"}},
+        {"none explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[0].unexplained = "the trace ends before its end";
+             explanation.operations_explained = 0;
+         },
+         {"semlock: worst 2 operations, none explained",
+          "semlock: 2 of 2 left unexplained (lost events on processor 3; the trace ends before its end), 12 events "
+          "lost"}},
+    };
+    for (const auto& c : cases) {
+        ProgramReport semlock = sample_report().programs[0];
+        c.change(*semlock.explanation);
+        EXPECT_EQ(explanation_notes(semlock), c.lines) << c.what;
+    }
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds

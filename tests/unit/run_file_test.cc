@@ -33,16 +33,19 @@ json recorded_document()
 // The document without what this layout adds to a file of version 1.
 json without_new_fields(json document)
 {
-    for (const char* key : {"schema_version", "settings", "session", "comparison"}) {
+    for (const char* key : {"schema_version", "command_line", "settings", "session", "comparison"}) {
         document.erase(key);
     }
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation"}) {
+        for (const char* key : {"side", "explanation", "resized_by"}) {
             program.erase(key);
         }
         program["aggregate"].erase("histogram_layout");
+        if (program["probe"].is_object()) {
+            program["probe"].erase("elapsed_seconds");
+        }
         for (json& run : program["runs"]) {
-            for (const char* key : {"sequence", "side", "pair", "pid", "histogram_layout"}) {
+            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds", "histogram_layout"}) {
                 run.erase(key);
             }
         }
@@ -205,6 +208,10 @@ const struct {
     {5, {"programs", "*", "runs", "*", "pid"}},
     {5, {"programs", "*", "explanation"}},
     {6, {"comparison", "*", "failures"}},
+    {7, {"command_line"}},
+    {7, {"programs", "*", "probe", "elapsed_seconds"}},
+    {7, {"programs", "*", "resized_by"}},
+    {7, {"programs", "*", "runs", "*", "measured_seconds"}},
     {7, {"programs", "*", "runs", "*", "histogram_layout"}},
     {7, {"programs", "*", "aggregate", "histogram_layout"}},
 };
@@ -243,8 +250,9 @@ json as_version(json document, int version)
 }
 
 // The recorded run with every later field present and not empty: settings of the interleaved
-// order, each run's sequence, pid, side and pair, the histograms' layout this version writes, an
-// explanation, a session and its verdicts, one of them failed.
+// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, the
+// histograms' layout this version writes, an explanation, a session and its verdicts, one of them
+// failed.
 SuiteReport every_field_present()
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -252,17 +260,21 @@ SuiteReport every_field_present()
     report.settings->seed = 18446744073709551557u;
     report.settings->explain = 3;
     report.settings->explain_events = "full";
+    report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
         program.side = index % 2 == 0 ? "base" : "new";
         program.aggregate.histogram_layout = HistogramLayout::log_linear;
+        program.probe = ProbeRun{1000, 40000, 0.0125};
+        program.resized_by = ProbeRun{5000, 100000, 0.05};
         for (size_t run = 0; run < program.runs.size(); ++run) {
             program.runs[run].histogram_layout = HistogramLayout::log_linear;
             program.runs[run].sequence = ++sequence;
             program.runs[run].pid = 4000 + sequence;
             program.runs[run].side = program.side;
             program.runs[run].pair = static_cast<int>(run) + 1;
+            program.runs[run].measured_seconds = 0.25;
         }
     }
     ProgramExplanation explanation;

@@ -1,15 +1,18 @@
 #include "ab_command.h"
 
+#include "ab_options.h"
 #include "command_failure.h"
 #include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "paired_session.h"
+#include "paired_statistics.h"
 #include "run_file.h"
 #include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
+#include "value_checks.h"
 #include "verdict.h"
 
 namespace {
@@ -17,22 +20,6 @@ namespace {
 // ab's runs are shorter than run's 0.2 s: its per-run figure is a p50 over thousands of operations
 // even then, and more, shorter pairs sample more of the host's states within the budget.
 constexpr double ab_min_time_seconds = 0.05;
-
-// A side's options read on top of those that hold for both sides, split as a command line is but
-// without a shell, through run's own definitions of them.
-RunArguments side_arguments(const RunArguments& shared, const std::string& options)
-{
-    RunArguments arguments = shared;
-    CLI::App parser;
-    parser.set_help_flag();
-    add_run_setting_options(parser, arguments);
-    try {
-        parser.parse(options, false);
-    } catch (const CLI::ParseError& error) {
-        throw StepFailure(error.what());
-    }
-    return arguments;
-}
 
 // A side's settings, with what the machine can give checked as run checks it; a failure names the side.
 SuiteSettings settle_side(const RunArguments& shared, const std::string& side, const std::string& options)
@@ -80,6 +67,11 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         if (!arguments.json_path.empty()) {
             json.open(arguments.json_path);
         }
+        if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
+            throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
+                              format_number(shown_confidence * 100, "%g") + " % needs at least " +
+                              std::to_string(fewest_pairs_bounded(shown_confidence)) + " pairs");
+        }
     } catch (const StepFailure& failure) {
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
@@ -87,6 +79,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.seed = arguments.seed ? *arguments.seed : fresh_order_seed();
     plan.looks = looks.looks;
     plan.budget_seconds = arguments.pairs ? std::nullopt : std::optional(arguments.budget_seconds);
+    plan.fewest_pairs = fewest_pairs_bounded(looks.confidence);
     const double threshold = arguments.threshold_percent / 100;
     // A failed program is settled too: more pairs cannot undo its failed runs.
     plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
@@ -94,7 +87,13 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
     };
 
-    SuiteReport report = run_paired_session(plan);
+    SuiteReport report;
+    try {
+        report = run_paired_session(plan);
+    } catch (const StepFailure& failure) {
+        return command_failed(err, "ab", failure.what(), exit_refused);
+    }
+    report.command_line = arguments.shared.command_line;
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
     stop_if_asked();
@@ -129,17 +128,19 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     add_program_argument(*ab, arguments.shared.programs);
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
     ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
-    ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)");
+    ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)")
+        ->transform(whole_number<std::uint64_t>());
     ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
-        ->check(CLI::Range(1, 100000));
+        ->transform(whole_number(1, 100000));
     ab->add_option("--budget", arguments.budget_seconds, "seconds of runs per program, without --pairs")
         ->capture_default_str()
-        ->check(CLI::Range(0.1, 86400.0));
+        ->transform(number(0.1, 86400));
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 1000.0));
+        ->transform(number(0, 1000));
     ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
     add_run_setting_options(*ab, arguments.shared);
+    refuse_run_only_options(*ab);
     return ab;
 }
 

@@ -30,7 +30,9 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
 // print each program's verdict on out and write the run file. Returns 0; 1 when a program is
 // slower or runs of it failed on a side (its row says FAILED, and the other programs are still
 // judged); 2 (with the side, the step and why on err) before any run when a side's options are not
-// run's, name a program, or ask for what the machine cannot give, or the JSON cannot be written. At
+// run's, name a program, or ask for what the machine cannot give, --pairs is too few to bound an
+// interval, or the JSON cannot be written, and right after the probe runs when by them the budget
+// cannot hold the fewest pairs that bound one. At
 // SIGINT, SIGTERM or SIGHUP it ends the running program's process group and then rtsuite by the
 // same signal, writing no report.
 int run_ab_command(const AbArguments& arguments, std::ostream& out, std::ostream& err);

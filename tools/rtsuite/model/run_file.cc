@@ -28,7 +28,9 @@ constexpr int from_version_4 = 4;
 constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
-// Log-linear histograms, whose layout each record names; files before it hold power-of-two ones.
+// The command line, the probe's length in seconds, each run's measured span, the first run that
+// sized the runs again; log-linear histograms, whose layout each record names (files before it hold
+// power-of-two ones).
 constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
@@ -133,7 +135,8 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("sequence", &R::sequence, from_version_2),
                       field("side", &R::side, from_version_4),
                       field("pair", &R::pair, from_version_4),
-                      field("pid", &R::pid, from_version_5)};
+                      field("pid", &R::pid, from_version_5),
+                      field("measured_seconds", &R::measured_seconds, from_version_7)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
@@ -207,7 +210,8 @@ constexpr auto fields_of(std::type_identity<ProgramExplanation>)
 
 constexpr auto fields_of(std::type_identity<ProbeRun>)
 {
-    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles)};
+    return std::tuple{field("ops", &ProbeRun::ops), field("smallest_span_cycles", &ProbeRun::smallest_span_cycles),
+                      field("elapsed_seconds", &ProbeRun::elapsed_seconds, from_version_7)};
 }
 
 constexpr auto fields_of(std::type_identity<ProgramReport>)
@@ -222,6 +226,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("ops_per_run", &P::ops_per_run),
                       field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
                       field("probe", &P::probe, from_version_1),
+                      field("resized_by", &P::resized_by, from_version_7),
                       field("runs", &P::runs),
                       field("aggregate", &P::aggregate),
                       field("explanation", &P::explanation, from_version_5)};
@@ -297,6 +302,7 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
 {
     using S = SuiteReport;
     return std::tuple{field("date", &S::date, from_version_2),
+                      field("command_line", &S::command_line, from_version_7),
                       field("machine", &S::machine),
                       field("settings", &S::settings, from_version_2),
                       field("priority", &S::priority, from_version_1),

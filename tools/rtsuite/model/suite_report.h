@@ -82,8 +82,11 @@ struct RunRecord {
     std::string failure;                       // why the run does not count; empty when it succeeded
     std::optional<int> sequence;               // its place among the session's runs, from 1; none in files before it
     std::optional<int> pid;                    // the program's process; none in files before it
-    std::optional<std::string> side;           // in an A/B session: "base" or "new"
-    std::optional<int> pair;                   // in an A/B session: the pair the run belongs to, from 1
+    // The shortest measuring thread's measured span in counter time (its result line's total);
+    // none for the list programs and in files before it.
+    std::optional<double> measured_seconds;
+    std::optional<std::string> side; // in an A/B session: "base" or "new"
+    std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -107,6 +110,7 @@ struct ProgramAggregate {
 struct ProbeRun {
     int ops = 0;
     std::uint64_t smallest_span_cycles = 0; // of its measuring threads' totals
+    double elapsed_seconds = 0;             // from fork to end; 0 in files before it
 
     bool operator==(const ProbeRun&) const = default;
 };
@@ -180,6 +184,9 @@ struct ProgramReport {
     int ops_per_run = 0;
     std::string ops_chosen_by; // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
     std::optional<ProbeRun> probe;
+    // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
+    // again from it, and it was taken again at that length, so it does not count.
+    std::optional<ProbeRun> resized_by;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
@@ -273,7 +280,8 @@ struct PairedVerdict {
 };
 
 struct SuiteReport {
-    std::string date; // when the run began, ISO 8601 with the offset from UTC
+    std::string date;                      // when the run began, ISO 8601 with the offset from UTC
+    std::vector<std::string> command_line; // rtsuite's arguments, its own path first; none in files before it
     MachineInfo machine;
     std::optional<RunSettings> settings; // none in files written before they were recorded
     std::optional<int> priority;         // the SCHED_FIFO priority asked for; none for the default policy

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aggregate.h"
+#include "report_header.h"
 
 namespace {
 
@@ -80,6 +81,15 @@ std::string report_to_gbench_json(const SuiteReport& report)
              {"caches", json::array()},
              {"library_build_type", library_build_type(machine.build_type)},
              {"json_schema_version", gbench_schema_version},
+             // Beyond Google Benchmark's own keys, which its tools pass over: what rtsuite's reports begin with.
+             {"rtsuite_version", machine.rtsuite_version},
+             {"cpu_model", machine.cpu_model},
+             {"kernel", machine.kernel},
+             {"preempt_rt", machine.check ? json(machine.check->preempt_rt) : json(nullptr)},
+             {"hypervisor",
+              machine.check && machine.check->hypervisor ? json(machine.check->hypervisor_name) : json(nullptr)},
+             {"command_line",
+              report.command_line.empty() ? json(nullptr) : json(shell_command_line(report.command_line))},
          }},
         {"benchmarks", json::array()},
     };

@@ -8,6 +8,7 @@
 #include "explanation_notes.h"
 #include "number_text.h"
 #include "operation_figure.h"
+#include "report_header.h"
 #include "text_table.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr double value_width = 110;
 constexpr double row_height = 28;
 constexpr double top = 40;
 constexpr double axis_height = 30;
+constexpr double header_line_height = 16;
 
 std::string escape_xml(const std::string& text)
 {
@@ -281,8 +283,7 @@ std::string report_svg(const SuiteReport& report)
     const double charts_bottom = std::max(plot_bottom, top + percentile_plot_height) + axis_height;
     std::ostringstream svg;
     svg << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
-        << "(whiskers: lowest to highest run, avg: result line; " << escape_xml(report.machine.cpu_model)
-        << ")</text>\n";
+        << "(whiskers: lowest to highest run, avg: result line)</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double x = x_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << plot_bottom
@@ -309,11 +310,19 @@ std::string report_svg(const SuiteReport& report)
     }
     write_percentile_plot(svg, report, bar_chart_width + plot_gap);
     const double height = write_cause_bars(svg, report, charts_bottom);
+    // The header's lines above the charts, which are moved down below them.
+    const std::vector<std::string> header = report_header_lines(report);
+    const double header_height = header_line_height * static_cast<double>(header.size()) + 8;
     std::ostringstream document;
     document << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-             << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-             << "<title>Nanoseconds per operation, and latency by percentile</title>\n"
-             << svg.str() << "</svg>\n";
+             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
+             << height + header_height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+             << "<title>Nanoseconds per operation, and latency by percentile</title>\n";
+    for (size_t line = 0; line < header.size(); ++line) {
+        document << "<text class=\"header\" x=\"" << label_width << "\" y=\""
+                 << header_line_height * static_cast<double>(line + 1) << "\" fill=\"#444\">"
+                 << escape_xml(header[line]) << "</text>\n";
+    }
+    document << "<g transform=\"translate(0," << header_height << ")\">\n" << svg.str() << "</g>\n</svg>\n";
     return document.str();
 }

@@ -8,6 +8,7 @@
 #include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "operation_figure.h"
+#include "report_header.h"
 #include "text_table.h"
 
 namespace {
@@ -187,5 +188,10 @@ std::string report_table(const SuiteReport& report)
 
 std::string report_markdown(const SuiteReport& report)
 {
-    return report_text(report, TableStyle::markdown);
+    std::string header;
+    for (const std::string& line : report_header_lines(report)) {
+        header += note_line(line, TableStyle::markdown);
+    }
+    // A Markdown table begins after a blank line.
+    return header + "\n" + report_text(report, TableStyle::markdown);
 }

@@ -11,5 +11,6 @@
 // then the warnings.
 std::string report_table(const SuiteReport& report);
 
-// The same in GitHub-flavoured Markdown, the lines under the tables as lists.
+// The same in GitHub-flavoured Markdown, the lines under the tables as lists, after the report's
+// header lines (the machine, the date and build, the command line) as a list of their own.
 std::string report_markdown(const SuiteReport& report);

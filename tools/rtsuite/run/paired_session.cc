@@ -1,20 +1,78 @@
 #include "paired_session.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "pair_order.h"
 #include "progress_line.h"
+#include "step_failure.h"
+#include "stop_signals.h"
+#include "text_table.h"
+
+namespace {
+
+// A program's two sides, made ready for their pairs.
+using SidePlans = std::array<ProgramPlan, 2>;
+
+// A run's seconds at the plan's length, from its probe and a run of one operation: what starting
+// and ending the program costs, and what each operation adds. None without a probe.
+std::optional<double> estimated_run_seconds(const ProgramPlan& plan)
+{
+    if (!plan.report.probe || plan.report.probe->ops < 2) {
+        return std::nullopt;
+    }
+    const RunRecord start_only = run_once(*plan.program, probe_setup(plan.setup, 1));
+    stop_if_asked();
+    if (!start_only.failure.empty()) {
+        return std::nullopt;
+    }
+    const ProbeRun& probe = *plan.report.probe;
+    const double per_operation =
+        std::max(0.0, (probe.elapsed_seconds - start_only.elapsed_seconds) / static_cast<double>(probe.ops - 1));
+    return start_only.elapsed_seconds + per_operation * plan.report.ops_per_run;
+}
+
+// Refuse a budget in which, by its probes, a program cannot take the fewest pairs that bound an
+// interval: such a session could only end inconclusive.
+void check_budget(const std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
+{
+    for (const SidePlans& sides : programs) {
+        const std::optional<double> base = estimated_run_seconds(sides[0]);
+        const std::optional<double> candidate = estimated_run_seconds(sides[1]);
+        if (!base || !candidate) {
+            continue;
+        }
+        const double pair_seconds = *base + *candidate;
+        if (pair_seconds * fewest_pairs > budget_seconds) {
+            throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
+                              " pairs of " + sides[0].report.name +
+                              ", the fewest that bound its interval, take about " +
+                              format_number(pair_seconds * fewest_pairs, "%.2g") + " s by its probe runs (" +
+                              format_number(pair_seconds, "%.2g") + " s a pair)");
+        }
+    }
+}
+
+} // namespace
 
 SuiteReport run_paired_session(const PairedSessionPlan& plan)
 {
     SuiteSession session = begin_session();
     // Both sides' settings come from one command line, so either says whether the line is shown.
     const ProgressLine progress(plan.base.show_progress);
+    std::vector<SidePlans> programs;
+    for (const BenchmarkProgram* program : plan.base.programs) {
+        programs.push_back({plan_program(*program, plan.base, session, progress),
+                            plan_program(*program, plan.candidate, session, progress)});
+    }
+    if (plan.budget_seconds) {
+        check_budget(programs, *plan.budget_seconds, plan.fewest_pairs);
+    }
     const int most_pairs = plan.looks.back();
-    for (size_t index = 0; index < plan.base.programs.size(); ++index) {
-        const BenchmarkProgram& program = *plan.base.programs[index];
-        std::array<ProgramPlan, 2> sides = {plan_program(program, plan.base, session, progress),
-                                            plan_program(program, plan.candidate, session, progress)};
+    for (size_t index = 0; index < programs.size(); ++index) {
+        SidePlans& sides = programs[index];
+        const BenchmarkProgram& program = *sides[0].program;
         sides[0].report.side = "base";
         sides[1].report.side = "new";
         const std::vector<bool> new_first = new_run_first(plan.seed, index, static_cast<size_t>(most_pairs));

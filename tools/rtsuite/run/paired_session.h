@@ -16,13 +16,16 @@ struct PairedSessionPlan {
     std::uint64_t seed = 0;               // of the order within each pair
     std::vector<int> looks;               // pair counts at which settled is asked; the last is the most pairs
     std::optional<double> budget_seconds; // of a program's runs, both sides together; then its last look
+    int fewest_pairs = 0;                 // that bound an interval at the looks' confidence
     // Whether a program's verdict is settled by both sides' records so far.
     std::function<bool(const ProgramReport& base, const ProgramReport& candidate)> settled;
 };
 
-// Prepare each program on both sides as `rtsuite run` does, then take its pairs, asking at each
-// look whether it is settled: a settled program takes no more, nor one whose budget is spent
-// (whose last look is then). The report holds each program's base record, then its new one, each
+// Prepare each program on both sides as `rtsuite run` does; with a budget, refuse it (throwing
+// StepFailure, before any pair) when by a program's probe runs and a run of one operation its
+// fewest_pairs would take longer. Then take each program's pairs, asking at each look whether it
+// is settled: a settled program takes no more, nor one whose budget is spent (whose last look is
+// then). The report holds each program's base record, then its new one, each
 // with its side, every run with its side and pair, and the machine check around the session. After
 // a stop signal throws StopRequest once the run it ended is collected.
 SuiteReport run_paired_session(const PairedSessionPlan& plan);

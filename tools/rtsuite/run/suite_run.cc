@@ -40,14 +40,10 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         report.ops_chosen_by = "workload";
     } else {
         progress.show(program, "probe run");
-        RunSetup probe_setup = setup;
-        probe_setup.options.ops = program.default_ops;
-        probe_setup.options.trace = false;
-        probe_setup.options.distribution = false;
-        const RunRecord probe = run_once(program, probe_setup);
+        const RunRecord probe = run_once(program, probe_setup(setup, program.default_ops));
         stop_if_asked();
         if (probe.failure.empty()) {
-            report.probe = ProbeRun{program.default_ops, smallest_span(probe)};
+            report.probe = ProbeRun{program.default_ops, smallest_span(probe), probe.elapsed_seconds};
             setup.options.ops =
                 ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
                                  cycles_per_second, program.measuring_threads, physical_memory_bytes());
@@ -68,6 +64,15 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
 }
 
 } // namespace
+
+RunSetup probe_setup(const RunSetup& setup, int ops)
+{
+    RunSetup probe = setup;
+    probe.options.ops = ops;
+    probe.options.trace = false;
+    probe.options.distribution = false;
+    return probe;
+}
 
 SuiteSession begin_session()
 {
@@ -103,6 +108,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
     choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress);
+    plan.min_time_seconds = plan.report.ops_chosen_by == "min_time" ? settings.run.min_time_seconds : 0;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
 }
@@ -112,8 +118,30 @@ void take_run(ProgramPlan& plan, SuiteSession& session)
     const int run = static_cast<int>(plan.report.runs.size()) + 1;
     plan.report.runs.push_back(plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run)
                                               : run_once(*plan.program, plan.setup));
-    plan.report.runs.back().sequence = ++session.runs_taken;
+    RunRecord& record = plan.report.runs.back();
+    record.sequence = ++session.runs_taken;
+    const std::uint64_t cycles_per_second = session.report.machine.cycles_per_second;
+    if (plan.program->measures_cycles && !record.results.empty() && cycles_per_second > 0) {
+        record.measured_seconds = static_cast<double>(smallest_span(record)) / static_cast<double>(cycles_per_second);
+    }
     stop_if_asked();
+    // A traced run's worst operations are kept by the explainer, so it is never taken back.
+    const bool first_counted = run == 1 && record.failure.empty() && !plan.report.resized_by;
+    if (!first_counted || plan.explainer || plan.min_time_seconds == 0 || !record.measured_seconds ||
+        *record.measured_seconds >= plan.min_time_seconds || plan.setup.options.ops >= largest_sized_ops) {
+        return;
+    }
+    const int resized = ops_for_min_time(plan.setup.options.ops, smallest_span(record), plan.min_time_seconds,
+                                         cycles_per_second, plan.program->measuring_threads, physical_memory_bytes());
+    if (resized <= plan.setup.options.ops) {
+        return;
+    }
+    plan.report.resized_by = ProbeRun{plan.setup.options.ops, smallest_span(record), record.elapsed_seconds};
+    plan.setup.options.ops = resized;
+    plan.report.ops_per_run = resized;
+    plan.report.runs.pop_back();
+    --session.runs_taken;
+    take_run(plan, session);
 }
 
 ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session)

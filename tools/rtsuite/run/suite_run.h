@@ -40,7 +40,11 @@ struct ProgramPlan {
     ProgramReport report;                // its placement, processors, run length and probe; the runs as they are taken
     RunSetup setup;                      // how each run is started
     WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
+    double min_time_seconds = 0;         // the span its runs were sized to; 0 when not sized by time
 };
+
+// The setup of a probe run of ops operations: the program's own, without a trace or distributions.
+RunSetup probe_setup(const RunSetup& setup, int ops);
 
 // The session's date, machine and first machine reading.
 SuiteSession begin_session();
@@ -50,8 +54,11 @@ SuiteSession begin_session();
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
                          const ProgressLine& progress);
 
-// Take one run of the planned program, numbered in the session's order; traced, and its worst
-// operations explained, where the plan has --explain's explainer.
+// Take one run of the planned program, numbered in the session's order, with its measured span;
+// traced, and its worst operations explained, where the plan has --explain's explainer. A probe
+// taken while the host was slower can size the runs short: when the first counted run of a program
+// sized by time falls short of --min-time (below the cap of operations, and untraced), the runs are
+// sized again from it and it is taken again at the new length, recorded as resized_by.
 void take_run(ProgramPlan& plan, SuiteSession& session);
 
 // The program's report with its aggregate (and --explain's explanation); its warnings are kept for
