@@ -37,7 +37,7 @@ json without_new_fields(json document)
         document.erase(key);
     }
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation", "resized_by"}) {
+        for (const char* key : {"side", "explanation", "resized_by", "sizing_failure"}) {
             program.erase(key);
         }
         program["aggregate"].erase("histogram_layout");
@@ -211,6 +211,7 @@ const struct {
     {7, {"command_line"}},
     {7, {"programs", "*", "probe", "elapsed_seconds"}},
     {7, {"programs", "*", "resized_by"}},
+    {7, {"programs", "*", "sizing_failure"}},
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
     {7, {"programs", "*", "runs", "*", "histogram_layout"}},
     {7, {"programs", "*", "aggregate", "histogram_layout"}},
@@ -268,6 +269,7 @@ SuiteReport every_field_present()
         program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
         program.resized_by = ProbeRun{5000, 100000, 0.05};
+        program.sizing_failure = SizingFailure{"probe run", "exit status 3", "cannot start"};
         for (size_t run = 0; run < program.runs.size(); ++run) {
             program.runs[run].histogram_layout = HistogramLayout::log_linear;
             program.runs[run].sequence = ++sequence;
