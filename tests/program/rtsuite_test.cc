@@ -1303,6 +1303,36 @@ TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
     }
 }
 
+// One side may be traced, not both; the traced side then needs root, which an unprivileged ab (as
+// nobody when the test has root) says before any run.
+TEST_F(AbSession, TracesOneSideOnlyAndThatNeedsRoot)
+{
+    add_side("base", {100});
+    add_side("new", {100});
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    const struct {
+        const char* base;
+        const char* candidate;
+        const char* error;
+    } cases[] = {
+        {"", "--explain=3", "explain: tracing needs root\n"},
+        {"--explain=3", "", "explain: tracing needs root\n"},
+        {"--explain=3", "--explain=3", "--explain on both sides: give it to the side to be traced\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {program_path("rtsuite"), "ab", "semlock", "--base", c.base, "--new",
+                                            c.candidate, "--bin", (directory / "base").string()};
+        if (geteuid() == 0) {
+            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 2) << c.base << " | " << c.candidate << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("rtsuite ab: ") + c.error) << c.base << " | " << c.candidate;
+        EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.base << " | " << c.candidate;
+    }
+}
+
 // A stop signal ends ab as it ends run: the running program, then rtsuite by it, with no report.
 TEST_F(AbSession, AStopSignalEndsIt)
 {
