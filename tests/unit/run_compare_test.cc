@@ -446,6 +446,7 @@ TEST(JudgeInterval, CallsAChangeOnlyWhenTheIntervalSettlesIt)
         {0.015, 0.001, 0.03, Verdict::inconclusive}, // clear of 0 but within the threshold
         {0.0, -0.02, 0.02, Verdict::same},           {0.01, -0.019, 0.021, Verdict::inconclusive},
         {0.0, -0.5, 0.5, Verdict::inconclusive},
+        {0.02, 0.01, 0.03, Verdict::inconclusive}, // a change of the threshold itself is not beyond it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge_interval(c.change, c.low, c.high, 0.02), c.verdict)
@@ -508,8 +509,18 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
     const TemporaryDirectory directory;
     CompareSettings settings;
     settings.base_paths = {directory.write("base.json", base_file()), directory.write("new.json", base_file())};
-    settings.alpha = 0;
-    EXPECT_EQ(compare(settings).err, "rtsuite compare: alpha must lie above 0 and at most 1\n");
+    const struct {
+        double alpha;
+        const char* err;
+    } alphas[] = {
+        {0, "rtsuite compare: alpha must lie above 0 and at most 1\n"},
+        {1.5, "rtsuite compare: alpha must lie above 0 and at most 1\n"},
+        {1, ""},
+    };
+    for (const auto& c : alphas) {
+        settings.alpha = c.alpha;
+        EXPECT_EQ(compare(settings).err, c.err) << "alpha " << c.alpha;
+    }
     settings.alpha = 0.05;
     settings.threshold_percent = -1;
     EXPECT_EQ(compare(settings).err, "rtsuite compare: threshold must be 0 % or more\n");
