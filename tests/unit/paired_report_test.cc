@@ -77,6 +77,7 @@ TEST(PairedTable, SaysWhichSideFailedAndWhyAVerdictIsInconclusive)
         ASSERT_EQ(lines.size(), 3 + c.notes.size()) << c.name;
         EXPECT_TRUE(lines[1].starts_with("semlock  average cycles")) << c.name << ": " << lines[1];
         EXPECT_TRUE(lines[1].ends_with("  " + std::string(c.verdict_cell))) << c.name << ": " << lines[1];
+        EXPECT_NE(lines[1].find("  +30.0%  +25.0% to +35.0%  "), std::string::npos) << c.name << ": " << lines[1];
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.notes) << c.name;
     }
 }
