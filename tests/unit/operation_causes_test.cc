@@ -384,6 +384,12 @@ TEST(CauseSummary, SharesOfTheExcessOverTheP50)
     const CauseSummary partial = summarise_causes(operations, explanations, 500);
     EXPECT_EQ(partial.not_seen_cycles, 300u);
     EXPECT_DOUBLE_EQ(partial.not_seen_share, 300.0 / 800);
+
+    // Of equal excess, the cause seen in more operations comes first.
+    explanations[0].causes = {share(hog, 300), share(virtio_irq, 150)};
+    explanations[1].causes = {share(virtio_irq, 150)};
+    const CauseSummary tied = summarise_causes(operations, explanations, 500);
+    EXPECT_EQ(tied.causes, (std::vector<CauseTotal>{{virtio_irq, 2, 300, 300.0 / 800}, {hog, 1, 300, 300.0 / 800}}));
 }
 
 } // namespace
