@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "aggregate.h"
 #include "catalogue.h"
@@ -437,27 +439,41 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     EXPECT_EQ(lines[12], "semlock       4                        2                              3");
     EXPECT_EQ(lines[13], "");
     EXPECT_EQ(lines[14], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+
+    // A failed run's trace is not counted, though it comes before the counted ones.
+    SuiteReport failed_first = sample_report();
+    std::vector<RunRecord>& runs = failed_first.programs[0].runs;
+    RunRecord failed = runs[0];
+    failed.exit_status = 1;
+    failed.failure = "exit status 1";
+    failed.trace = TraceSummary{9, 8, 1};
+    runs.insert(runs.begin(), failed);
+    const std::vector<std::string> failed_first_lines = split_lines(report_table(failed_first));
+    const auto trace_header = std::find(failed_first_lines.begin(), failed_first_lines.end(), lines[11]);
+    ASSERT_LT(trace_header + 1, failed_first_lines.end()) << report_table(failed_first);
+    EXPECT_EQ(*(trace_header + 1), lines[12]);
 }
 
 // --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
 // is named), the part not seen last: of 10000 cycles' excess, causes of 4000, 2000, 1000, 900, 500 and 100, 1500 not seen.
+// The timer's interrupt is irq 0, a number like any other.
 TEST(ExplanationNotes, NameTheFourLargestCausesAndSumTheRest)
 {
     const std::vector<CauseOverOperations> causes = {
-        {"interrupt", "virtio1-req.0", 36, -1, std::nullopt, 2, 4000, 0.4},
+        {"interrupt", "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
         {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
         {"ipi", "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
         {"softirq", "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
         {"migration", "", -1, -1, std::nullopt, 1, 500, 0.05},
         {"page_fault", "", -1, -1, std::nullopt, 1, 100, 0.01},
     };
-    const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt virtio1-req.0 (irq 36) "
+    const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) "
                               "40 %, timer tick 20 %, IPI reschedule 10 %, softirq TIMER 9.0 %, ";
     const struct {
         size_t causes;
         std::string line;
     } cases[] = {
-        {1, "semlock: worst 2 operations, 10000 cycles over p50: interrupt virtio1-req.0 (irq 36) 40 %, not seen by "
+        {1, "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) 40 %, not seen by "
             "this kernel 15 % (steal 0.2 %)"},
         {4, named + "not seen by this kernel 15 % (steal 0.2 %)"},
         {5, named + "migration 5.0 %, not seen by this kernel 15 % (steal 0.2 %)"},
@@ -507,6 +523,11 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     std::vector<std::string> point_list{std::istream_iterator<std::string>(listed),
                                         std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
+    // From the minimum on, each percentile lies above the one before (y grows downwards), as its cycles do.
+    for (std::size_t i = 1; i < point_list.size(); ++i) {
+        const auto y = [](const std::string& point) { return std::stod(point.substr(point.find(',') + 1)); };
+        EXPECT_LT(y(point_list[i]), y(point_list[i - 1])) << points.out;
+    }
     EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
 }
@@ -731,6 +752,15 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["mhz_per_cpu"], 2596);
     EXPECT_EQ(context["caches"], nlohmann::json::array());
     EXPECT_EQ(context["library_build_type"], "release");
+    // Google Benchmark tells only debug from release builds.
+    for (const auto& [build_type, library_build_type] :
+         {std::pair{"Debug", "debug"}, std::pair{"RelWithDebInfo", "release"}}) {
+        SuiteReport report = sample_report();
+        report.machine.build_type = build_type;
+        EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(report))["context"]["library_build_type"],
+                  library_build_type)
+            << build_type;
+    }
     EXPECT_EQ(context["json_schema_version"], 1);
     // semlock's two runs and listst's three; semnamed's one run failed.
     const nlohmann::json& benchmarks = document["benchmarks"];
