@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,10 +16,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 
 #include "cpu_list.h"
 #include "fifo_priority.h"
+#include "latency_distribution.h"
 #include "memory_fit.h"
+#include "pair_order.h"
 #include "processor_placement.h"
 #include "program_run.h"
 #include "run_file.h"
@@ -75,7 +77,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
                 "[ \"$3\" = -v ] && echo 2323\n"
                 "for thread in 2 3; do\n"
                 "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
-                "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
+                "  printf '%s\\t: histogram - 2:3 3:2 4:5\\n' $thread\n"
                 "done");
     add_program("mutexlock", "exec sleep 30");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
@@ -89,7 +91,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 17u) << run.out;
+    ASSERT_GE(lines.size(), 18u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
     EXPECT_TRUE(std::regex_match(
         lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
@@ -102,16 +104,18 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
         << lines[4];
     EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10( +-){5} +25000000.0 +- +0.25 +ok)")))
         << lines[5];
+    EXPECT_EQ(lines[7], "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every "
+                        "operation of every run");
     // A p50 of 3 cycles lies within a few steps of any counter.
     EXPECT_TRUE(
-        std::regex_match(lines[7], std::regex(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), each [0-9]+ )"
+        std::regex_match(lines[8], std::regex(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), each [0-9]+ )"
                                               R"(cycles: it moves by whole steps, so ab and compare judge it on avg)")))
-        << lines[7];
-    EXPECT_EQ(lines[8], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[10], "mutexlock run 1: no answer within the time limit");
-    EXPECT_EQ(lines[12], "sigpong run 1: unexpected output: hello");
-    EXPECT_EQ(lines[15], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[16], "semlock       4                        3                              1");
+        << lines[8];
+    EXPECT_EQ(lines[9], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[11], "mutexlock run 1: no answer within the time limit");
+    EXPECT_EQ(lines[13], "sigpong run 1: unexpected output: hello");
+    EXPECT_EQ(lines[16], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[17], "semlock       4                        3                              1");
 
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
@@ -221,8 +225,10 @@ TEST_F(StandInPrograms, YieldtimesRowNamesTheOperationOfEachFigure)
                           "for thread in 2 3; do\n"
                           "  printf '%s\\t: distribution - count 10; min 6000; p50 6000; p90 6000; p99 6000; "
                           "p99.9 6000; max 6000\\n' $thread\n"
-                          "  printf '%s\\t: histogram - 4096:10\\n' $thread\n"
-                          "done");
+                          "  printf '%s\\t: histogram - " +
+                              std::to_string(histogram_bucket(6000)) +
+                              ":10\\n' $thread\n"
+                              "done");
     }
     const std::string json = (directory / "report.json").string();
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "yieldtime", "semlock", "--repeat", "1",
@@ -753,6 +759,8 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
          "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
         {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
         {{"compare", "a.json", "b.json", "--alpha", "x"}, "rtsuite compare: --alpha: x is not a number\n"},
+        {{"compare", "a.json", "b.json", "--match", "both"},
+         "rtsuite compare: --match: both not in {placement,name}\n"},
         // After "--" an option is read as one, not as a new side's file.
         {{"compare", "a.json", "--", "b.json", "--drfit", "0"},
          "rtsuite compare: unknown option --drfit; did you mean --drift?\n"},
@@ -888,8 +896,9 @@ protected:
         }
     }
 
-    // rtsuite ab on the programs with both sides' directories and the extra arguments.
-    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    // The command line of rtsuite ab on the programs with both sides' directories and the extra arguments.
+    std::vector<std::string> ab_command(const std::vector<std::string>& extra,
+                                        const std::vector<std::string>& programs = {"semlock"})
     {
         std::vector<std::string> command = {program_path("rtsuite"), "ab"};
         command.insert(command.end(), programs.begin(), programs.end());
@@ -902,7 +911,12 @@ protected:
                                                 "--no-distribution"};
         command.insert(command.end(), sides.begin(), sides.end());
         command.insert(command.end(), extra.begin(), extra.end());
-        return run_program(command);
+        return command;
+    }
+
+    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    {
+        return run_program(ab_command(extra, programs));
     }
 
     // The sides in the order they ran.
@@ -976,8 +990,8 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
 }
 
 // Without --pairs a program whose verdict settles at the first look takes no more pairs; every pair's
-// runs are back to back, base first as often as new first; the seed is printed and gives the same
-// order again.
+// runs are back to back, base first as often as new first, in the order the seed draws for the first
+// program; the seed is printed and gives the same order again.
 TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 {
     add_side("base", {100});
@@ -997,6 +1011,11 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
             new_first += sides[2 * pair] == "new" ? 1 : 0;
         }
         EXPECT_EQ(new_first, 5);
+        std::vector<std::string> drawn;
+        for (const bool new_run_goes_first : new_run_first(12345, 0, 10)) {
+            drawn.insert(drawn.end(), {new_run_goes_first ? "new" : "base", new_run_goes_first ? "base" : "new"});
+        }
+        EXPECT_EQ(sides, drawn);
         if (session == 0) {
             first_order = sides;
         } else {
@@ -1006,17 +1025,20 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
-// verdicts; compare given that one file judges it again alike; export reads it.
+// verdicts and the command line; compare given that one file judges it again alike; every export
+// names each side with its options, and the chart shows each side's median as ab printed it.
 TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
 {
     add_side("base", {100});
     add_side("new", {130});
     const std::string json = (directory / "ab.json").string();
-    const ProgramRun run = ab({"--seed", "7", "--json", json});
+    const std::vector<std::string> command = ab_command({"--seed", "7", "--json", json});
+    const ProgramRun run = run_program(command);
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     EXPECT_EQ(report["schema_version"], run_file_schema_version);
+    EXPECT_EQ(report["command_line"], nlohmann::json(command));
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];
@@ -1051,10 +1073,31 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
     EXPECT_EQ(compared.exit_status, 1) << compared.err;
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
-    const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", "table", json});
-    EXPECT_EQ(exported.exit_status, 0) << exported.err;
-    EXPECT_NE(exported.out.find("\nsemlock (base) "), std::string::npos) << exported.out;
-    EXPECT_NE(exported.out.find("\nsemlock (new) "), std::string::npos) << exported.out;
+    // ab's row: semlock, the figure's two words, the pairs, the base median, the new median.
+    std::istringstream row(split_lines(run.out).at(1));
+    const std::vector<std::string> cells{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+    ASSERT_GE(cells.size(), 6u) << run.out;
+    const std::string base = "semlock (base: --bin " + (directory / "base").string() + ")";
+    const std::string candidate = "semlock (new: --bin '" + (directory / "new").string() + "')";
+    const struct {
+        const char* format;
+        std::vector<std::string> texts;
+    } exports[] = {
+        {"table", {"\n" + base + " ", "\n" + candidate + " "}},
+        {"markdown", {"\n| " + base + " |", "\n| " + candidate + " |"}},
+        {"svg",
+         {">" + base + "</text>", ">" + candidate + "</text>", " median (" + cells[4] + " avg cycles)</text>",
+          " median (" + cells[5] + " avg cycles)</text>"}},
+        {"gbench", {"\"name\": \"semlock/base\"", "\"name\": \"semlock/new\""}},
+    };
+    for (const auto& [format, texts] : exports) {
+        const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", format, json});
+        EXPECT_EQ(exported.exit_status, 0) << format << ": " << exported.err;
+        for (const std::string& expected : texts) {
+            EXPECT_NE(exported.out.find(expected), std::string::npos) << format << ": " << expected << " in\n"
+                                                                      << exported.out;
+        }
+    }
 }
 
 // A program whose runs fail on one side is a failed row, with the side, the reason and the end of
@@ -1099,6 +1142,49 @@ TEST_F(AbSession, AProgramWhoseRunsFailIsAFailedRowAndFailsTheSession)
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
 }
 
+// A failed run that sizes the others is a failure of the program, though its counted runs succeed:
+// run's probe, and ab's run of one operation that estimates a pair's length for the budget.
+TEST_F(AbSession, AFailedRunThatSizesTheOthersFailsTheProgram)
+{
+    const std::string results = "printf '2\\t: cycles - 1000; on semaphore - 100\\n'";
+    // Only its first start, the probe, fails.
+    const std::string starts = (directory / "probe.starts").string();
+    write_side_program("base", "semlock",
+                       "[ -e '" + starts + "' ] || { touch '" + starts +
+                           "'; echo 'semlock: probe refused' >&2; exit 3; }\n" + results);
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--no-distribution",
+                                        "--bin", (directory / "base").string()});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +.* +FAILED probe run)"))) << lines[1];
+    EXPECT_NE(run.out.find("\nsemlock probe run: exit status 3; standard error: semlock: probe refused\n"),
+              std::string::npos)
+        << run.out;
+
+    add_side("base", {100});
+    write_side_program("new", "semlock",
+                       "[ \"$2\" = 1 ] && { echo 'semlock: one is too few' >&2; exit 3; }\n" + results);
+    const std::string json = (directory / "ab.json").string();
+    // Sized by time, as the estimate needs the probe.
+    const ProgramRun session = run_program({program_path("rtsuite"), "ab", "semlock", "--base",
+                                            "--no-distribution --bin " + (directory / "base").string(), "--new",
+                                            "--no-distribution --bin " + (directory / "new").string(), "--json", json});
+    EXPECT_EQ(session.exit_status, 1) << session.out << session.err;
+    EXPECT_NE(session.out.find("FAILED on new"), std::string::npos) << session.out;
+    EXPECT_NE(session.out.find("runs failed on the new side, the last with exit status 3 (run of 1 operation); "
+                               "standard error: semlock: one is too few\n"),
+              std::string::npos)
+        << session.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["all_succeeded"], false);
+    EXPECT_EQ(report["programs"][1]["sizing_failure"],
+              nlohmann::json::parse(R"({"run": "run of 1 operation", "failure": "exit status 3",
+                                        "err": "semlock: one is too few"})"));
+    EXPECT_EQ(run_program({program_path("rtsuite"), "compare", json}).exit_status, 1);
+}
+
 // A program whose p50 lies within ten counter steps is judged on its runs' average, and the row,
 // the note under the table and the run file's verdict say so; one whose p50 lies far above keeps
 // its p50. Each side's stand-in records, with -H, ten operations of the p50 each; its averages are
@@ -1121,16 +1207,16 @@ TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
         forget_runs();
         for (const auto& [side, average] : {std::pair{"base", 100}, std::pair{"new", 130}}) {
             const std::string p50 = std::to_string(c.p50);
-            write_side_program(side, "semlock",
-                               "printf '2\\t: cycles - 1000; on semaphore - " + std::to_string(average) +
-                                   "\\n'\n"
-                                   "case \" $* \" in *' -H '*)\n"
-                                   "  printf '2\\t: distribution - count 10; min " +
-                                   p50 + "; p50 " + p50 + "; p90 " + p50 + "; p99 " + p50 + "; p99.9 " + p50 +
-                                   "; max " + p50 +
-                                   "\\n'\n"
-                                   "  printf '2\\t: histogram - " +
-                                   std::to_string(std::bit_floor(static_cast<unsigned>(c.p50))) + ":10\\n';;\nesac");
+            write_side_program(
+                side, "semlock",
+                "printf '2\\t: cycles - 1000; on semaphore - " + std::to_string(average) +
+                    "\\n'\n"
+                    "case \" $* \" in *' -H '*)\n"
+                    "  printf '2\\t: distribution - count 10; min " +
+                    p50 + "; p50 " + p50 + "; p90 " + p50 + "; p99 " + p50 + "; p99.9 " + p50 + "; max " + p50 +
+                    "\\n'\n"
+                    "  printf '2\\t: histogram - " +
+                    std::to_string(histogram_bucket(static_cast<CycleCount>(c.p50))) + ":10\\n';;\nesac");
         }
         const std::string json = (directory / "ab.json").string();
         const ProgramRun run =
@@ -1273,41 +1359,75 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
 
 // A side's options are run's, split as a shell splits words but with nothing expanded, and checked
 // as run checks them, before any run; an option of ab's own, or one of run's that ab does not take,
-// is refused with the reason, and so is a quote left open.
+// is refused with the reason, and so is a quote left open; the refusal names the side.
 TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
 {
     add_side("base", {100});
     add_side("new", {100});
     const struct {
+        std::string side;
         const char* options;
         const char* error;
     } cases[] = {
-        {"--bogus", "unknown option --bogus\n"},
-        {"--opz 10", "unknown option --opz; did you mean --ops?\n"},
-        {"semlock", "PROGRAM: programs are named outside the quotes\n"},
-        {"--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
-        {"--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
-        {"--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
-        {"--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
-        {"--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
-        {"--json x.json", "--json: an option of ab itself, outside the quotes\n"},
-        {"--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
-        {"--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
-        {"--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
-        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
-        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
-        {"--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
-        {"--bin '/tmp", "the ' at character 7 is never closed\n"},
-        {"--placement \"same", "the \" at character 13 is never closed\n"},
-        {"--bin /tmp\\", "the \\ at character 11 ends the text\n"},
+        {"new", "--bogus", "unknown option --bogus\n"},
+        {"new", "--opz 10", "unknown option --opz; did you mean --ops?\n"},
+        {"new", "semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"new", "--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"new", "--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
+        {"new", "--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
+        {"new", "--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
+        {"new", "--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
+        {"new", "--json x.json", "--json: an option of ab itself, outside the quotes\n"},
+        {"new", "--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
+        {"new", "--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
+        {"new", "--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        {"new", "--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
+        {"new", "--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
+        {"new", "--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
+        {"new", "--bin '/tmp", "the ' at character 7 is never closed\n"},
+        {"new", "--placement \"same", "the \" at character 13 is never closed\n"},
+        {"new", "--bin /tmp\\", "the \\ at character 11 ends the text\n"},
+        {"base", "--bogus", "unknown option --bogus\n"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
-                                            "--bin", (directory / "base").string()});
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", c.side == "base" ? c.options : "", "--new",
+                         c.side == "new" ? c.options : "", "--bin", (directory / "base").string()});
         EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
-        EXPECT_EQ(run.err, "rtsuite ab: --new \"" + std::string(c.options) + "\": " + c.error) << c.options;
+        EXPECT_EQ(run.err, "rtsuite ab: --" + c.side + " \"" + std::string(c.options) + "\": " + c.error) << c.options;
         EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
+    }
+}
+
+// One side may be traced, not both; the traced side then needs root, which an unprivileged ab (as
+// nobody when the test has root) says before any run.
+TEST_F(AbSession, TracesOneSideOnlyAndThatNeedsRoot)
+{
+    add_side("base", {100});
+    add_side("new", {100});
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    const struct {
+        const char* base;
+        const char* candidate;
+        const char* error;
+    } cases[] = {
+        {"", "--explain=3", "explain: tracing needs root\n"},
+        {"--explain=3", "", "explain: tracing needs root\n"},
+        {"--explain=3", "--explain=3", "--explain on both sides: give it to the side to be traced\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {
+            program_path("rtsuite"),      "ab", "semlock", "--base", c.base, "--new", c.candidate, "--bin",
+            (directory / "base").string()};
+        if (geteuid() == 0) {
+            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        const ProgramRun run = run_program(command);
+        EXPECT_EQ(run.exit_status, 2) << c.base << " | " << c.candidate << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("rtsuite ab: ") + c.error) << c.base << " | " << c.candidate;
+        EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.base << " | " << c.candidate;
     }
 }
 

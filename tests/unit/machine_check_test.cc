@@ -244,6 +244,16 @@ const ChangeCase change_cases[] = {
      {1, 3},
      {"warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work, so the "
       "figures include its interruptions (--cpus 1,2 would use the isolated ones)."}},
+    {"interrupts alone keep processor 0, a sibling not used, busy",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[0].irq += 600, times[0].idle -= 600;
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: processor 0, an SMT sibling of a processor used, was 62.0 % busy during the run, so operations on "
+      "that core ran slower."}},
     {"a governor seen only at the end",
      [](const FileTree&, const FileTree& end) {
          end.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_governor", "powersave\n");

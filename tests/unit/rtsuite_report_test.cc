@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +12,34 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "aggregate.h"
 #include "catalogue.h"
+#include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "export_command.h"
 #include "gbench_json.h"
 #include "machine_description.h"
+#include "number_text.h"
 #include "one_run.h"
 #include "output_parse.h"
+#include "paired_comparison.h"
+#include "paired_report.h"
 #include "program_run.h"
+#include "recorded_operations.h"
 #include "report_svg.h"
 #include "report_table.h"
 #include "run_file.h"
 #include "statistics.h"
 #include "suite_report.h"
+#include "text_table.h"
 #include "trace_summary.h"
 
 namespace {
@@ -247,12 +255,13 @@ SuiteReport sample_report()
     run.trace = TraceSummary{4, 3, 1};
     run.scheduling = SchedulingState{"SCHED_FIFO", 50};
     run.distribution = DistributionSummary{2000, 20, 30, 40, 600, 9000, 12000};
-    run.histogram = {{16, 1000}, {32, 900}, {512, 90}, {8192, 10}};
+    run.histogram = {{20, 1}, {30, 999}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     // A second run with another trace and p50, so that the median and the maximum of its figures
-    // differ, and the pooled p50 is estimated between the two.
+    // differ; the pooled p50 is the second run's 31, the 2000th of the 4000 operations.
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     second_run.distribution->p50 = 31;
+    second_run.histogram = {{20, 1}, {30, 998}, {31, 1}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     run.sequence = 1;
     second_run.sequence = 2;
     run.pid = 4242;
@@ -343,22 +352,41 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
                                                   "counter_step_cycles", "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
-    EXPECT_EQ(keys_of(program),
-              (Keys{"name", "operation", "average_operation", "placement", "cpus", "bound_each_thread", "ops_per_run",
-                    "ops_chosen_by", "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
-    EXPECT_EQ(keys_of(program["runs"][0]),
-              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
-                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
-                    "side", "pair", "pid", "measured_seconds"}));
+    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "average_operation", "placement", "cpus",
+                                      "bound_each_thread", "ops_per_run", "ops_chosen_by", "probe", "resized_by",
+                                      "sizing_failure", "runs", "aggregate", "side", "explanation"}));
+    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command",
+                                                 "exit_status",
+                                                 "end_signal",
+                                                 "timed_out",
+                                                 "elapsed_seconds",
+                                                 "out",
+                                                 "err",
+                                                 "results",
+                                                 "evaluation_seconds",
+                                                 "trace",
+                                                 "distribution",
+                                                 "histogram",
+                                                 "histogram_layout",
+                                                 "scheduling",
+                                                 "failure",
+                                                 "sequence",
+                                                 "side",
+                                                 "pair",
+                                                 "pid",
+                                                 "measured_seconds"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
-    EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
+    EXPECT_EQ(program["runs"][0]["histogram"],
+              nlohmann::json::parse("[[20, 1], [30, 999], [40, 800], [600, 180], [8960, 18], [11968, 2]]"));
+    EXPECT_EQ(program["runs"][0]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]),
               (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds", "trace_holder_changes", "trace_longest_run",
-                    "distribution", "histogram", "run_variation"}));
+                    "distribution", "histogram", "histogram_layout", "run_variation"}));
     EXPECT_EQ(program["aggregate"]["histogram"],
-              nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
+              nlohmann::json::parse("[[20, 2], [30, 1997], [31, 1], [40, 1600], [600, 360], [8960, 36], [11968, 4]]"));
+    EXPECT_EQ(program["aggregate"]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
     const nlohmann::json& explanation = program["explanation"];
     EXPECT_EQ(keys_of(explanation),
@@ -379,6 +407,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 // The notes under sample_report's table, the same in the text and the Markdown reports.
 const char* const sample_report_notes[] = {
     "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
+    "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of every run",
     "every program ran under SCHED_FIFO at priority 50",
     "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
     // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
@@ -391,7 +420,7 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_EQ(lines.size(), 14u) << table;
+    ASSERT_EQ(lines.size(), 15u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
     EXPECT_EQ(
         lines[0],
@@ -405,11 +434,64 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[4 + i], sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[11], "semlock       4                        2                              3");
-    EXPECT_EQ(lines[12], "");
-    EXPECT_EQ(lines[13], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[12], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+
+    // A failed run's trace is not counted, though it comes before the counted ones.
+    SuiteReport failed_first = sample_report();
+    std::vector<RunRecord>& runs = failed_first.programs[0].runs;
+    RunRecord failed = runs[0];
+    failed.exit_status = 1;
+    failed.failure = "exit status 1";
+    failed.trace = TraceSummary{9, 8, 1};
+    runs.insert(runs.begin(), failed);
+    const std::vector<std::string> failed_first_lines = split_lines(report_table(failed_first));
+    const auto trace_header = std::find(failed_first_lines.begin(), failed_first_lines.end(), lines[11]);
+    ASSERT_LT(trace_header + 1, failed_first_lines.end()) << report_table(failed_first);
+    EXPECT_EQ(*(trace_header + 1), lines[12]);
+}
+
+// --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
+// is named), the part not seen last: of 10000 cycles' excess, causes of 4000, 2000, 1000, 900, 500 and 100, 1500 not seen.
+// The timer's interrupt is irq 0, a number like any other.
+TEST(ExplanationNotes, NameTheFourLargestCausesAndSumTheRest)
+{
+    const std::vector<CauseOverOperations> causes = {
+        {"interrupt", "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
+        {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
+        {"ipi", "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
+        {"softirq", "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
+        {"migration", "", -1, -1, std::nullopt, 1, 500, 0.05},
+        {"page_fault", "", -1, -1, std::nullopt, 1, 100, 0.01},
+    };
+    const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) "
+                              "40 %, timer tick 20 %, IPI reschedule 10 %, softirq TIMER 9.0 %, ";
+    const struct {
+        size_t causes;
+        std::string line;
+    } cases[] = {
+        {1, "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) 40 %, not seen by "
+            "this kernel 15 % (steal 0.2 %)"},
+        {4, named + "not seen by this kernel 15 % (steal 0.2 %)"},
+        {5, named + "migration 5.0 %, not seen by this kernel 15 % (steal 0.2 %)"},
+        {6, named + "2 other causes 6.0 %, not seen by this kernel 15 % (steal 0.2 %)"},
+    };
+    for (const auto& c : cases) {
+        ProgramReport program;
+        program.name = "semlock";
+        program.explanation = sample_explanation();
+        ProgramExplanation& explanation = *program.explanation;
+        explanation.operations[1].unexplained.reset();
+        explanation.operations_explained = 2;
+        explanation.lost_events = 0;
+        explanation.causes.assign(causes.begin(), causes.begin() + static_cast<std::ptrdiff_t>(c.causes));
+        explanation.excess_cycles = 10000;
+        explanation.not_seen_share = 0.15;
+        EXPECT_EQ(explanation_notes(program), std::vector<std::string>{c.line}) << c.causes << " causes";
+    }
 }
 
 // One bar per program with figures, and one percentile line per program with a distribution,
@@ -441,8 +523,43 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     std::vector<std::string> point_list{std::istream_iterator<std::string>(listed),
                                         std::istream_iterator<std::string>()};
     EXPECT_EQ(point_list.size(), 6u) << points.out;
+    // From the minimum on, each percentile lies above the one before (y grows downwards), as its cycles do.
+    for (std::size_t i = 1; i < point_list.size(); ++i) {
+        const auto y = [](const std::string& point) { return std::stod(point.substr(point.find(',') + 1)); };
+        EXPECT_LT(y(point_list[i]), y(point_list[i - 1])) << points.out;
+    }
     EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
+}
+
+// The bar chart's axis is of whole decades, each named in the largest unit it reaches: listst's
+// evaluation times of 0.5, 1.5 and 9 s per run over 1, 1000 and a million operations.
+TEST(ReportSvg, TheAxisNamesEachDecadeInItsUnit)
+{
+    const struct {
+        int ops;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {1, {"100 ms", "1 s", "10 s"}},
+        {1000, {"100 µs", "1 ms", "10 ms"}},
+        {1'000'000, {"100 ns", "1 µs", "10 µs"}},
+    };
+    for (const auto& c : cases) {
+        SuiteReport report = sample_report();
+        ProgramReport& listst = report.programs[1];
+        listst.ops_per_run = c.ops;
+        listst.aggregate = aggregate_runs(listst.runs, c.ops, report.machine.cycles_per_second);
+        report.programs = {listst};
+        const std::string svg = report_svg(report);
+        // The bar chart's labels under its axis are centred; so are the percentile plot's, which are percentages.
+        const std::regex centred_label("text-anchor=\"middle\">([^<%]*)</text>");
+        std::vector<std::string> labels;
+        for (auto match = std::sregex_iterator(svg.begin(), svg.end(), centred_label); match != std::sregex_iterator();
+             ++match) {
+            labels.push_back((*match)[1]);
+        }
+        EXPECT_EQ(labels, c.labels) << c.ops << " operations";
+    }
 }
 
 // --explain's worst operations sit on their program's percentile line, the longest at its maximum,
@@ -506,7 +623,7 @@ ProgramReport one_run_program(const std::string& name, std::uint64_t average, st
     run.results = {{"2", 50 * average, "; on sched - ", average}, {"3", 50 * average, "; on sched - ", average}};
     if (p50) {
         run.distribution = DistributionSummary{100, *p50, *p50, *p50, *p50, *p50, *p50};
-        run.histogram = {{std::bit_floor(*p50), 100}};
+        run.histogram = {{histogram_bucket(*p50), 100}};
     }
     program.runs = {run};
     program.aggregate = aggregate_runs(program.runs, 50, 2'500'000'000);
@@ -591,7 +708,7 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {
     std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
     // The header's three lines and a blank one, checked with the other formats' headers.
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);
     EXPECT_EQ(lines[3], "");
     lines.erase(lines.begin(), lines.begin() + 4);
     EXPECT_EQ(
@@ -604,11 +721,11 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[6 + i], std::string("- ") + sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[11], "");
-    EXPECT_EQ(lines[12], "| traced | events | holder changes (median) | longest run of one mark (max) |");
-    EXPECT_EQ(lines[14], "| semlock | 4 | 2 | 3 |");
-    EXPECT_EQ(lines[15], "");
-    EXPECT_EQ(lines[16], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[12], "");
+    EXPECT_EQ(lines[13], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[15], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[16], "");
+    EXPECT_EQ(lines[17], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Every written report says where, when, by which build and by which command it was measured; a
@@ -677,7 +794,7 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
 // of operations left unexplained are listed each once.
 TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
 {
-    const std::string causes = sample_report_notes[3];
+    const std::string causes = sample_report_notes[4];
     const struct {
         const char* what;
         void (*change)(ProgramExplanation&);
@@ -727,6 +844,15 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["mhz_per_cpu"], 2596);
     EXPECT_EQ(context["caches"], nlohmann::json::array());
     EXPECT_EQ(context["library_build_type"], "release");
+    // Google Benchmark tells only debug from release builds.
+    for (const auto& [build_type, library_build_type] :
+         {std::pair{"Debug", "debug"}, std::pair{"RelWithDebInfo", "release"}}) {
+        SuiteReport report = sample_report();
+        report.machine.build_type = build_type;
+        EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(report))["context"]["library_build_type"],
+                  library_build_type)
+            << build_type;
+    }
     EXPECT_EQ(context["json_schema_version"], 1);
     // semlock's two runs and listst's three; semnamed's one run failed.
     const nlohmann::json& benchmarks = document["benchmarks"];
@@ -758,6 +884,214 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
     EXPECT_EQ(listst["threads"], 1);
+}
+
+// An A/B session's report as ab writes it: semlock on both sides, the new one given "--placement
+// same", in five pairs whose third failed on the base side; with judged, its verdict as ab judges
+// it. Over the four counted pairs the runs' p50s give medians of 52.5 and 36 cycles, which the
+// sides' pooled p50s are not, and span 40 to 70 and 30 to 90 cycles (95 with the new run of the
+// failed pair).
+SuiteReport sample_session_report(bool judged)
+{
+    SuiteReport report = sample_report();
+    report.settings.reset();
+    report.priority.reset();
+    report.warnings.clear();
+    report.session = SessionSettings{};
+    report.session->candidate.options = "--placement same";
+    const ProgramReport semlock = report.programs.front();
+    report.programs.clear();
+    for (const auto& [side, p50s] : {std::pair{"base", std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
+                                     std::pair{"new", std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
+        ProgramReport record = semlock;
+        record.side = side;
+        record.explanation.reset();
+        record.runs.clear();
+        for (size_t pair = 0; pair < p50s.size(); ++pair) {
+            RunRecord run = semlock.runs.front();
+            run.side = side;
+            run.pair = static_cast<int>(pair) + 1;
+            run.distribution = DistributionSummary{2000, 20, p50s[pair], 500, 600, 9000, 12000};
+            run.failure = std::string(side) == "base" && pair == 2 ? "exit status 1" : "";
+            record.runs.push_back(run);
+        }
+        record.aggregate = aggregate_runs(record.runs, record.ops_per_run, report.machine.cycles_per_second);
+        report.programs.push_back(record);
+    }
+    if (judged) {
+        report.comparison = judge_session(report);
+    }
+    return report;
+}
+
+// Every format names each side of an A/B session's file, with the options it was given. The
+// table's ns/op and the chart give a side the median that ab's table shows, to its printed digit,
+// whiskered over the side's counted pairs; a file without verdicts draws each side's pooled p50.
+TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
+{
+    const std::string base = "semlock (base)";
+    const std::string candidate = "semlock (new: --placement same)";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-session-chart-" + std::to_string(getpid()) + ".svg");
+    const auto xpath = [&](const std::string& query) {
+        const ProgramRun run = run_program({"/usr/bin/xmllint", "--xpath", query, path});
+        EXPECT_EQ(run.exit_status, 0) << query << ": " << run.err;
+        return run.out;
+    };
+    const double nanoseconds_per_cycle = 1e9 / 2'596'148'000;
+    const struct {
+        const char* what;
+        bool judged;
+        const char* base_ns; // the table's ns/op
+        const char* new_ns;
+        std::pair<double, double> base_whisker; // in cycles
+        std::pair<double, double> new_whisker;
+    } cases[] = {
+        {"judged", true, "20.2", "13.9", {40, 70}, {30, 90}},
+        // Every run's histogram is sample_report's, whose p50 of 31 cycles lies below every counted
+        // run's own: a pooled p50 is kept within the runs' p50s, so each side pools to its lowest (40
+        // and 30 cycles); the whiskers span every counted run.
+        {"without verdicts", false, "15.4", "11.6", {40, 70}, {30, 95}},
+    };
+    for (const auto& c : cases) {
+        const SuiteReport report = sample_session_report(c.judged);
+        const std::string table = report_table(report);
+        const std::string markdown = report_markdown(report);
+        for (const auto& [name, ns, failed] :
+             {std::tuple{base, c.base_ns, "FAILED 1 of 5"}, std::tuple{candidate, c.new_ns, "ok"}}) {
+            const std::string cells = " +spread +2,3 +1000( +\\S+){5} +" + std::string(ns) + " +\\S+ +- +";
+            EXPECT_TRUE(std::regex_search(
+                table, std::regex("\n" + std::regex_replace(name, std::regex("[()]"), "\\$&") + cells + failed + "\n")))
+                << c.what << ": " << table;
+            EXPECT_NE(markdown.find("\n| " + name + " | spread | 2,3 | 1000 |"), std::string::npos)
+                << c.what << ": " << markdown;
+            EXPECT_NE(markdown.find(" | " + std::string(ns) + " | "), std::string::npos) << c.what << ": " << markdown;
+        }
+        EXPECT_NE(table.find("\nsemlock (base) run 3: exit status 1\n"), std::string::npos) << c.what << ": " << table;
+
+        std::ofstream(path) << report_svg(report);
+        // A bar and a percentile line each.
+        EXPECT_EQ(xpath("count(//*[local-name()='text'][.='" + base + "'])"), "2\n") << c.what;
+        EXPECT_EQ(xpath("count(//*[local-name()='text'][.='" + candidate + "'])"), "2\n") << c.what;
+        std::vector<std::string> figures = {
+            xpath("string(//*[local-name()='rect'][@class='bar'][1]/following-sibling::*[local-name()='text'][1])"),
+            xpath("string(//*[local-name()='rect'][@class='bar'][2]/following-sibling::*[local-name()='text'][1])")};
+        if (c.judged) {
+            // The medians' cells of ab's row: semlock, figure (two words), pairs, base median, new median.
+            std::istringstream row(split_lines(paired_table(report.comparison, 0.95, TableStyle::terminal))[1]);
+            std::vector<std::string> cells{std::istream_iterator<std::string>(row),
+                                           std::istream_iterator<std::string>()};
+            ASSERT_GE(cells.size(), 6u);
+            EXPECT_EQ(cells[4], "52.5");
+            EXPECT_EQ(figures, (std::vector<std::string>{"20.2 ns median (" + cells[4] + " p50 cycles)\n",
+                                                         "13.9 ns median (" + cells[5] + " p50 cycles)\n"}));
+        } else {
+            EXPECT_EQ(figures, (std::vector<std::string>{"15.4 ns p50\n", "11.6 ns p50\n"})) << c.what;
+        }
+        // The bar chart's grid lines of 10 and 100 ns place a figure on its logarithmic axis.
+        const double ten = std::stod(xpath("string(//*[local-name()='line'][@class='grid'][1]/@x1)"));
+        const double hundred = std::stod(xpath("string(//*[local-name()='line'][@class='grid'][2]/@x1)"));
+        const auto x_of = [&](double cycles) {
+            return ten + (hundred - ten) * std::log10(cycles * nanoseconds_per_cycle / 10);
+        };
+        const auto whisker = [&](int bar) {
+            const std::string line = "//*[local-name()='line'][@class='whisker'][" + std::to_string(3 * bar + 1) + "]";
+            return std::pair{std::stod(xpath("string(" + line + "/@x1)")),
+                             std::stod(xpath("string(" + line + "/@x2)"))};
+        };
+        EXPECT_NEAR(whisker(0).first, x_of(c.base_whisker.first), 0.01) << c.what;
+        EXPECT_NEAR(whisker(0).second, x_of(c.base_whisker.second), 0.01) << c.what;
+        EXPECT_NEAR(whisker(1).first, x_of(c.new_whisker.first), 0.01) << c.what;
+        EXPECT_NEAR(whisker(1).second, x_of(c.new_whisker.second), 0.01) << c.what;
+        std::filesystem::remove(path);
+
+        // Google Benchmark's entries: a name per side that compare.py keeps apart, the options in the label.
+        std::map<std::pair<std::string, std::string>, int> entries;
+        const nlohmann::json document = nlohmann::json::parse(report_to_gbench_json(report));
+        for (const nlohmann::json& entry : document["benchmarks"]) {
+            ++entries[{entry["name"], entry["label"]}];
+        }
+        EXPECT_EQ(entries, (std::map<std::pair<std::string, std::string>, int>{
+                               {{"semlock/base", "base; spread on 2,3"}, 4},
+                               {{"semlock/new", "new: --placement same; spread on 2,3"}, 5}}))
+            << c.what;
+    }
+}
+
+// Runs of two threads each whose p50s all lie in the power of two 8192 to 16384, as yieldtime's did:
+// its pooled p50 is within 1 % of the exact median of every operation, and the table's p50 and
+// ns/op, the chart's bar, the run file's aggregate and the export's runs show the same figures.
+TEST(PooledFigures, TheTableTheChartTheRunFileAndTheExportAgreeOnTheExactMedian)
+{
+    SuiteReport report;
+    report.machine.cycles_per_second = 2'445'405'966;
+    ProgramReport yieldtime;
+    yieldtime.name = "yieldtime";
+    yieldtime.placement = "same";
+    yieldtime.cpus = "1";
+    yieldtime.ops_per_run = 5000;
+    std::vector<CycleCount> every_value;
+    std::uint64_t seed = 0;
+    for (const CycleCount median : {9310, 9408, 9506, 10143, 12593}) {
+        std::vector<LatencyDistribution> threads;
+        for (int thread = 0; thread < 2; ++thread) {
+            std::vector<CycleCount> values = recorded_operations(++seed, 5000, median, 0.08, 0.01);
+            every_value.insert(every_value.end(), values.begin(), values.end());
+            threads.push_back(distribution_of(values));
+        }
+        const LatencyDistribution pooled = merge_distributions(threads);
+        RunRecord run;
+        run.distribution = pooled.summary;
+        run.histogram = pooled.histogram;
+        yieldtime.runs.push_back(run);
+    }
+    yieldtime.aggregate = aggregate_runs(yieldtime.runs, yieldtime.ops_per_run, report.machine.cycles_per_second);
+    report.programs = {yieldtime};
+    ASSERT_TRUE(yieldtime.aggregate.distribution);
+    const std::uint64_t p50 = yieldtime.aggregate.distribution->p50;
+    const CycleCount exact = exact_percentile(every_value, 500);
+    EXPECT_GE(p50, exact);
+    EXPECT_LE(static_cast<double>(p50 - exact), 0.01 * static_cast<double>(exact));
+
+    // The table's row, column by column under its header.
+    const std::vector<std::string> lines = split_lines(report_table(report));
+    ASSERT_GE(lines.size(), 2u);
+    // The columns are two blanks apart at least, a header's words one.
+    const auto cells = [](const std::string& line) {
+        const std::regex gap("  +");
+        return std::vector<std::string>{std::sregex_token_iterator(line.begin(), line.end(), gap, -1), {}};
+    };
+    const std::vector<std::string> header = cells(lines[0]);
+    const std::vector<std::string> row = cells(lines[1]);
+    ASSERT_EQ(header.size(), row.size()) << lines[1];
+    const auto column = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    const double ns = static_cast<double>(p50) * 1e9 / static_cast<double>(report.machine.cycles_per_second);
+    EXPECT_EQ(column("p50"), std::to_string(p50));
+    EXPECT_EQ(column("ns/op"), format_number(ns, "%.1f"));
+
+    // The bar's label, in the unit that reads best, is the table's ns/op to its last printed digit.
+    const std::string svg = report_svg(report);
+    std::smatch label;
+    ASSERT_TRUE(std::regex_search(svg, label, std::regex(">([0-9.]+) (ns|µs|ms) p50</text>"))) << svg;
+    EXPECT_EQ(label[0].str(), ">" + duration_text(ns) + " p50</text>");
+    const double unit = label[2] == "ns" ? 1 : label[2] == "µs" ? 1e3 : 1e6;
+    const std::string digits = label[1].str();
+    const double last_digit = std::pow(10.0, -static_cast<double>(digits.size() - digits.find('.') - 1)) * unit;
+    EXPECT_NEAR(std::stod(column("ns/op")), std::stod(digits) * unit, last_digit / 2 + 0.05);
+
+    // The run file holds the same figures, and its runs' p50s are what the export and compare read.
+    const nlohmann::json document = nlohmann::json::parse(report_to_json(report));
+    EXPECT_EQ(document["programs"][0]["aggregate"]["distribution"]["p50"], p50);
+    EXPECT_EQ(report_table(report_from_json(document.dump())), report_table(report));
+    const nlohmann::json exported = nlohmann::json::parse(report_to_gbench_json(report));
+    ASSERT_EQ(exported["benchmarks"].size(), yieldtime.runs.size());
+    for (std::size_t run = 0; run < yieldtime.runs.size(); ++run) {
+        EXPECT_EQ(exported["benchmarks"][run]["p50_cycles"],
+                  document["programs"][0]["runs"][run]["distribution"]["p50"]);
+        EXPECT_EQ(run_figure(yieldtime.runs[run]), static_cast<double>(yieldtime.runs[run].distribution->p50));
+    }
 }
 
 // A run file of this layout or of the one before schema_version is exported; a later one is refused.

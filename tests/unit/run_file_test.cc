@@ -38,14 +38,15 @@ json without_new_fields(json document)
     }
     document["machine"].erase("counter_step_cycles");
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation", "resized_by", "average_operation"}) {
+        for (const char* key : {"side", "explanation", "resized_by", "sizing_failure", "average_operation"}) {
             program.erase(key);
         }
+        program["aggregate"].erase("histogram_layout");
         if (program["probe"].is_object()) {
             program["probe"].erase("elapsed_seconds");
         }
         for (json& run : program["runs"]) {
-            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds"}) {
+            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds", "histogram_layout"}) {
                 run.erase(key);
             }
         }
@@ -211,7 +212,10 @@ const struct {
     {7, {"command_line"}},
     {7, {"programs", "*", "probe", "elapsed_seconds"}},
     {7, {"programs", "*", "resized_by"}},
+    {7, {"programs", "*", "sizing_failure"}},
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
+    {7, {"programs", "*", "runs", "*", "histogram_layout"}},
+    {7, {"programs", "*", "aggregate", "histogram_layout"}},
     {8, {"machine", "counter_step_cycles"}},
     {8, {"programs", "*", "average_operation"}},
     {8, {"comparison", "*", "p50_counter_steps"}},
@@ -251,8 +255,9 @@ json as_version(json document, int version)
 }
 
 // The recorded run with every later field present and not empty: settings of the interleaved
-// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, an
-// explanation, a session and its verdicts, one of them failed.
+// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, the
+// histograms' layout this version writes, an explanation, a session and its verdicts, one of them
+// failed.
 SuiteReport every_field_present()
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -267,9 +272,12 @@ SuiteReport every_field_present()
         ProgramReport& program = report.programs[index];
         program.side = index % 2 == 0 ? "base" : "new";
         program.average_operation = "half of " + program.operation;
+        program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
         program.resized_by = ProbeRun{5000, 100000, 0.05};
+        program.sizing_failure = SizingFailure{"probe run", "exit status 3", "cannot start"};
         for (size_t run = 0; run < program.runs.size(); ++run) {
+            program.runs[run].histogram_layout = HistogramLayout::log_linear;
             program.runs[run].sequence = ++sequence;
             program.runs[run].pid = 4000 + sequence;
             program.runs[run].side = program.side;
@@ -356,6 +364,37 @@ TEST(RunFile, FilesOfEveryVersionAreReadBackWithTheirFields)
     }
 }
 
+// A file before version 7 holds power-of-two histograms (from version 2 on): once read, each of its
+// records says so, and its table says that the pooled percentiles are estimates within such a
+// bucket. A file of version 7 names its records' layout, and its table the bound of their pooled
+// percentiles.
+TEST(RunFile, FilesBeforeVersion7MarkTheirPercentilesAsPowerOfTwoEstimates)
+{
+    const json full = json::parse(report_to_json(every_field_present()));
+    for (int version = 0; version <= run_file_schema_version; ++version) {
+        const json document = as_version(full, version);
+        const HistogramLayout layout = version < 7 ? HistogramLayout::power_of_two : HistogramLayout::log_linear;
+        for (const ProgramReport& program : report_from_json(document.dump()).programs) {
+            EXPECT_EQ(program.aggregate.histogram_layout, layout) << program.name << ", version " << version;
+            for (const RunRecord& run : program.runs) {
+                EXPECT_EQ(run.histogram_layout, layout) << program.name << ", version " << version;
+            }
+        }
+        const ScratchFile file("layout.json", document.dump());
+        std::ostringstream out, err;
+        ASSERT_EQ(export_run_file({"table", file.path()}, out, err), 0) << err.str();
+        // Files before version 2 hold no distributions, and their tables no such note.
+        const std::string note =
+            version < 2   ? "pooled p50"
+            : version < 7 ? "pooled p50, p99 and p99.9: each an estimate within a power-of-two bucket (a run file "
+                            "before version 7)\n"
+                          : "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every "
+                            "operation of every run\n";
+        EXPECT_EQ(out.str().find(note) != std::string::npos, version >= 2) << "version " << version << ":\n"
+                                                                           << out.str();
+    }
+}
+
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
@@ -374,6 +413,10 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs", json::object(), "programs: not a list"},
         {"/programs/0/runs/0/histogram/0", json::array({16}),
          "programs[0].runs[0].histogram[0]: not a pair [lower_bound, count]"},
+        {"/programs/0/runs/0/histogram_layout", json("powers_of_two"),
+         "programs[0].runs[0].histogram_layout: not one of log_linear, power_of_two"},
+        {"/programs/3/aggregate/histogram_layout", json(7),
+         "programs[3].aggregate.histogram_layout: not one of log_linear, power_of_two"},
         {"/programs/1/runs/1/exit_status", std::nullopt, "programs[1].runs[1].exit_status: missing"},
         {"/machine/check", std::nullopt, "machine.check: missing"},
         {"/programs/0/ops_per_run", json(3'000'000'000u),
@@ -408,7 +451,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 }
 
 // An A/B session's file: both sides' records, each run's side and pair, the session's settings and
-// its verdicts go through the writer and the reader unchanged.
+// its verdicts go through the writer and the reader unchanged; every export names each side with
+// its options, and the chart gives each side the median its verdict recorded.
 TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -467,6 +511,29 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     EXPECT_EQ(document["programs"][1]["runs"][0]["pair"], 1);
     EXPECT_EQ(document["comparison"][0]["interval"], (json{{"low", 0.03}, {"high", 0.07}}));
     EXPECT_EQ(document["comparison"][1]["p99_interval"], nullptr);
+
+    const ScratchFile file("session.json", text);
+    const struct {
+        const char* format;
+        std::vector<std::string> texts;
+    } exports[] = {
+        {"table", {"\nsemlock (base: --bin /tmp/old) ", "\nsemlock (new: --priority 50) "}},
+        {"markdown", {"\n| semlock (base: --bin /tmp/old) |", "\n| semlock (new: --priority 50) |"}},
+        {"svg",
+         {">semlock (base: --bin /tmp/old)<", ">semlock (new: --priority 50)<", " median (26.0 p50 cycles)<",
+          " median (27.5 p50 cycles)<"}},
+        {"gbench",
+         {"\"name\": \"semlock/base\"", "\"name\": \"semlock/new\"", "\"label\": \"base: --bin /tmp/old; spread on ",
+          "\"label\": \"new: --priority 50; spread on "}},
+    };
+    for (const auto& [format, texts] : exports) {
+        std::ostringstream out, err;
+        EXPECT_EQ(export_run_file({format, file.path()}, out, err), 0) << format << ": " << err.str();
+        for (const std::string& expected : texts) {
+            EXPECT_NE(out.str().find(expected), std::string::npos) << format << ": " << expected << " in\n"
+                                                                   << out.str();
+        }
+    }
 }
 
 } // namespace

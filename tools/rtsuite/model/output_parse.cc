@@ -1,6 +1,5 @@
 #include "output_parse.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 
@@ -169,7 +168,7 @@ std::optional<HistogramLine> parse_histogram_line(std::string_view line)
         const size_t colon = pair.find(':');
         const auto lower_bound = parse_count(pair.substr(0, colon));
         const auto count = colon == std::string_view::npos ? std::nullopt : parse_count(pair.substr(colon + 1));
-        if (!lower_bound || !count || *count == 0 || !(*lower_bound == 0 || std::has_single_bit(*lower_bound)) ||
+        if (!lower_bound || !count || *count == 0 || histogram_bucket(*lower_bound) != *lower_bound ||
             (!parsed.histogram.empty() && parsed.histogram.back().lower_bound >= *lower_bound)) {
             return std::nullopt;
         }

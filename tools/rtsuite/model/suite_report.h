@@ -59,6 +59,13 @@ struct SchedulingState {
     bool operator==(const SchedulingState&) const = default;
 };
 
+// How a record's histogram divides its values, and so how close its pooled percentiles are to the
+// exact ones.
+enum class HistogramLayout {
+    log_linear,   // the programs' buckets (histogram_bucket): within 1/128, at or above the exact
+    power_of_two, // of run files before version 7: estimated within a power-of-two bucket
+};
+
 struct RunRecord {
     std::vector<std::string> command;
     int exit_status = -1;
@@ -72,10 +79,11 @@ struct RunRecord {
     std::optional<TraceSummary> trace;
     std::optional<DistributionSummary> distribution; // every operation of the run's measuring threads, with -H
     Histogram histogram;                             // of the same operations
-    std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
-    std::string failure;                             // why the run does not count; empty when it succeeded
-    std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
-    std::optional<int> pid;      // the program's process; none in files before it
+    HistogramLayout histogram_layout = HistogramLayout::log_linear;
+    std::optional<SchedulingState> scheduling; // what the program ran under, read back after its exec
+    std::string failure;                       // why the run does not count; empty when it succeeded
+    std::optional<int> sequence;               // its place among the session's runs, from 1; none in files before it
+    std::optional<int> pid;                    // the program's process; none in files before it
     // The shortest measuring thread's measured span in counter time (its result line's total);
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
@@ -94,6 +102,7 @@ struct ProgramAggregate {
     std::optional<Spread> trace_longest_run;
     std::optional<DistributionSummary> distribution; // every operation of every run pooled, with -H
     Histogram histogram;
+    HistogramLayout histogram_layout = HistogramLayout::log_linear;
     std::optional<double> run_variation; // coefficient of variation of the per-run figure (p50, else average)
 
     bool operator==(const ProgramAggregate&) const = default;
@@ -106,6 +115,16 @@ struct ProbeRun {
     double elapsed_seconds = 0;             // from fork to end; 0 in files before it
 
     bool operator==(const ProbeRun&) const = default;
+};
+
+// A run that sized the others (the probe, or ab's run of one operation) and failed: the runs went
+// on at the program's default length, but the program did fail.
+struct SizingFailure {
+    std::string run;     // "probe run" or "run of 1 operation"
+    std::string failure; // its reason, as a run's record gives it ("exit status 3")
+    std::string err;     // the last lines of its standard error
+
+    bool operator==(const SizingFailure&) const = default;
 };
 
 // A cause's part in one of the worst operations, as --explain found it.
@@ -183,6 +202,7 @@ struct ProgramReport {
     // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
     // again from it, and it was taken again at that length, so it does not count.
     std::optional<ProbeRun> resized_by;
+    std::optional<SizingFailure> sizing_failure;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program

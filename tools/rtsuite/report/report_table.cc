@@ -5,18 +5,21 @@
 #include <vector>
 
 #include "aggregate.h"
+#include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "figure_notes.h"
 #include "operation_figure.h"
+#include "record_name.h"
 #include "report_header.h"
 #include "text_table.h"
 
 namespace {
 
-// One program of the report, with the report's counter rate.
+// One program's record of the report, with the name the report gives it.
 struct ProgramRow {
+    const SuiteReport* report;
     const ProgramReport* program;
-    std::uint64_t cycles_per_second;
+    std::string name;
 };
 
 std::string cycles(const ProgramRow& row, std::uint64_t DistributionSummary::*field)
@@ -33,13 +36,15 @@ std::string one_decimal(double value)
 std::string status(const ProgramRow& row)
 {
     const int failed = failed_runs(*row.program);
-    return failed == 0 ? "ok" : "FAILED " + std::to_string(failed) + " of " + std::to_string(row.program->runs.size());
+    if (failed == 0) {
+        return row.program->sizing_failure ? "FAILED " + row.program->sizing_failure->run : "ok";
+    }
+    return "FAILED " + std::to_string(failed) + " of " + std::to_string(row.program->runs.size());
 }
 
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
-    // An A/B session's file holds each program twice, once per side.
-    {"program", Align::left, [](const ProgramRow& row) { return row_label(*row.program); }},
+    {"program", Align::left, [](const ProgramRow& row) { return row.name; }},
     {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
@@ -54,15 +59,15 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"max", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::max); }},
     {"ns/op", Align::right,
      [](const ProgramRow& row) {
-         const auto figure = operation_figure(*row.program, row.cycles_per_second);
+         const auto figure = operation_figure(*row.report, *row.program);
          return figure ? one_decimal(figure->ns) : "-";
      }},
     {"p99 ns", Align::right,
      [](const ProgramRow& row) {
          const std::optional<DistributionSummary>& pooled = row.program->aggregate.distribution;
-         return pooled
-                    ? one_decimal(static_cast<double>(pooled->p99) * 1e9 / static_cast<double>(row.cycles_per_second))
-                    : "-";
+         return pooled ? one_decimal(static_cast<double>(pooled->p99) * 1e9 /
+                                     static_cast<double>(row.report->machine.cycles_per_second))
+                       : "-";
      }},
     {"eval s", Align::right,
      [](const ProgramRow& row) {
@@ -74,7 +79,7 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
 
 // The columns of the traces' table; a row for each program with a counted traced run.
 constexpr std::array<TableColumn<ProgramRow>, 4> trace_columns{{
-    {"traced", Align::left, [](const ProgramRow& row) { return row.program->name; }},
+    {"traced", Align::left, [](const ProgramRow& row) { return row.name; }},
     {"events", Align::right,
      [](const ProgramRow& row) {
          const auto traced = std::find_if(row.program->runs.begin(), row.program->runs.end(),
@@ -94,6 +99,30 @@ bool traced(const ProgramReport& program)
     return counted_trace && program.aggregate.trace_holder_changes && program.aggregate.trace_longest_run;
 }
 
+// How close the pooled percentiles of histograms of that layout are to the exact ones.
+std::string pooled_percentile_bound(HistogramLayout layout)
+{
+    switch (layout) {
+    case HistogramLayout::log_linear:
+        return "each at most " + format_number(100 * pooled_percentile_error, "%.1f") +
+               " % above the exact percentile of every operation of every run";
+    case HistogramLayout::power_of_two:
+        return "each an estimate within a power-of-two bucket (a run file before version 7)";
+    }
+    return "";
+}
+
+// The note on the pooled percentiles of the report's distributions; none without distributions.
+std::optional<std::string> pooled_percentile_note(const SuiteReport& report)
+{
+    for (const ProgramReport& program : report.programs) {
+        if (program.aggregate.distribution) {
+            return "pooled p50, p99 and p99.9: " + pooled_percentile_bound(program.aggregate.histogram_layout);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string one_line(const std::string& text)
 {
     std::string flat = text;
@@ -108,7 +137,7 @@ std::string report_text(const SuiteReport& report, TableStyle style)
 {
     std::vector<ProgramRow> programs, traced_programs;
     for (const ProgramReport& program : report.programs) {
-        programs.push_back({&program, report.machine.cycles_per_second});
+        programs.push_back({&report, &program, record_name(report, program)});
         if (traced(program)) {
             traced_programs.push_back(programs.back());
         }
@@ -119,9 +148,16 @@ std::string report_text(const SuiteReport& report, TableStyle style)
     text += note_line("cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the "
                       "p50, else avg",
                       style);
+    if (const auto note = pooled_percentile_note(report)) {
+        text += note_line(*note, style);
+    }
+    if (report.session) {
+        text += note_line("a side's ns/op is its median over the pairs of the runs' figure that ab judged (its "
+                          "base or new median), where ab judged the program",
+                          style);
+    }
     for (const ProgramReport& program : report.programs) {
-        for (const auto& note :
-             {row_operation_note(program), resolution_note(program, report.machine.counter_step_cycles)}) {
+        for (const auto& note : {row_operation_note(report, program), resolution_note(report, program)}) {
             if (note) {
                 text += note_line(*note, style);
             }
@@ -131,10 +167,15 @@ std::string report_text(const SuiteReport& report, TableStyle style)
         text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);
     }
     for (const ProgramReport& program : report.programs) {
+        if (const auto& sizing = program.sizing_failure) {
+            text += note_line(record_name(report, program) + " " + sizing->run + ": " + sizing->failure +
+                                  (sizing->err.empty() ? "" : "; standard error: " + one_line(sizing->err)),
+                              style);
+        }
         for (size_t i = 0; i < program.runs.size(); ++i) {
             const RunRecord& run = program.runs[i];
             if (!run.failure.empty()) {
-                text += note_line(program.name + " run " + std::to_string(i + 1) + ": " + run.failure +
+                text += note_line(record_name(report, program) + " run " + std::to_string(i + 1) + ": " + run.failure +
                                       (run.err.empty() ? "" : "; standard error: " + one_line(run.err)),
                                   style);
             }
