@@ -174,19 +174,30 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
     }
 }
 
-// A figure that moves between runs is named under the table, whatever the priority.
-TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
+// The figures that move between runs are named under the table in one line, each program with
+// its figure; one that holds still is not.
+TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
 {
     add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
                                    "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    add_program_by_run("mutexlock", {"printf '2\\t: cycles - 1000; on mutex - 100\\n'",
+                                     "printf '2\\t: cycles - 1100; on mutex - 110\\n'"});
+    add_program("semnamed", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
-                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "semlock", "semnamed", "mutexlock", "--repeat", "2", "--ops", "10",
+                     "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    // 100 and 200: a sample deviation of 70.7 over a mean of 150.
-    EXPECT_NE(run.out.find("\nwarning: the per-run average of semlock varies by 47.1 % between runs (coefficient of "
-                           "variation), so a single run's figure does not repeat on this machine.\n"),
-              std::string::npos)
+    // 100 and 200: a sample deviation of 70.7 over a mean of 150; 100 and 110: 7.07 over 105.
+    std::vector<std::string> variation_lines;
+    for (const std::string& line : split_lines(run.out)) {
+        if (line.find("varies") != std::string::npos) {
+            variation_lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
+                                                        "of variation) by 47.1 % (semlock) and 6.7 % (mutexlock), so a "
+                                                        "single run's figure does not repeat on this machine."})
         << run.out;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);

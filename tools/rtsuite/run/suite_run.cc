@@ -153,10 +153,8 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
-        const std::string name = std::string(plan.program->name) + (report.side ? " (" + *report.side + " side)" : "");
-        if (const auto line = run_variation_warning_line(name, run_figure_name(report.aggregate), *variation)) {
-            session.variation_lines.push_back(*line);
-        }
+        const std::string name = std::string(plan.program->name) + (report.side ? ", " + *report.side + " side" : "");
+        session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
     if (priority) {
         const auto lines = scheduling_warnings(report, *priority);
@@ -174,9 +172,11 @@ SuiteReport end_session(SuiteSession session)
     const MachineCheck check =
         check_machine(session.start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
     std::vector<std::string> warnings = machine_warnings(check);
-    for (const auto* lines : {&session.placement_lines, &session.variation_lines, &session.scheduling_lines}) {
-        warnings.insert(warnings.end(), lines->begin(), lines->end());
+    warnings.insert(warnings.end(), session.placement_lines.begin(), session.placement_lines.end());
+    if (const auto variation_line = run_variation_warning_line(session.variations)) {
+        warnings.push_back(*variation_line);
     }
+    warnings.insert(warnings.end(), session.scheduling_lines.begin(), session.scheduling_lines.end());
     SuiteReport report = std::move(session.report);
     report.warnings = std::move(warnings);
     report.machine.check = check;

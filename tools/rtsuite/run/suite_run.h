@@ -12,6 +12,7 @@
 #include "one_run.h"
 #include "progress_line.h"
 #include "suite_report.h"
+#include "warning_lines.h"
 #include "worst_explainer.h"
 
 // What a suite run does.
@@ -30,7 +31,7 @@ struct SuiteSession {
     std::vector<int> cpus_used; // by the programs planned so far
     int runs_taken = 0;         // the last run's sequence number
     std::vector<std::string> placement_lines;
-    std::vector<std::string> variation_lines;
+    std::vector<FigureVariation> variations; // of the programs closed so far
     std::vector<std::string> scheduling_lines;
 };
 

@@ -24,10 +24,16 @@ std::vector<std::string> machine_warnings(const MachineCheck& check);
 // siblings, processor 0).
 std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads);
 
-// The line for a program whose per-run figure (its "p50", "average" or "evaluation time") varies
-// by more than run_variation_warning, or none.
-std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
-                                                      double variation);
+// How much a program's per-run figure varies between its runs.
+struct FigureVariation {
+    std::string program;     // with its side in an A/B session
+    std::string_view figure; // "p50", "average" or "evaluation time"
+    double variation;        // coefficient of variation
+};
+
+// One line naming every program whose per-run figure varies by more than run_variation_warning,
+// each with its figure, those of one kind of figure together; none when no program does.
+std::optional<std::string> run_variation_warning_line(const std::vector<FigureVariation>& programs);
 
 // One line per run of the program that was read back under another policy or priority than
 // SCHED_FIFO at priority.
