@@ -330,7 +330,9 @@ TEST(RunVariation, OneLineNamesEachProgramAboveFivePercent)
          {{"mutexlock", "p50", 0.05}, {"yieldtime", "p50", 0.073}},
          "warning: the per-run p50 varies between runs (coefficient of variation) by 7.3 % (yieldtime)" + meaning},
         {"several of one figure",
-         {{"semlock", "p50", 0.074}, {"semnamed", "p50", 0.01}, {"mutexlock", "p50", 1.061},
+         {{"semlock", "p50", 0.074},
+          {"semnamed", "p50", 0.01},
+          {"mutexlock", "p50", 1.061},
           {"yieldtime", "p50", 0.1894}},
          "warning: the per-run p50 varies between runs (coefficient of variation) by 7.4 % (semlock), 106.1 % "
          "(mutexlock) and 18.9 % (yieldtime)" +

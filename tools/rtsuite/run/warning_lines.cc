@@ -175,6 +175,20 @@ std::optional<std::string> run_variation_warning_line(const std::vector<FigureVa
     return line(seen, "a single run's figure does not repeat on this machine");
 }
 
+std::string interrupted_line(int finished, int programs, const std::vector<ShortRow>& short_rows, int repeat)
+{
+    std::string text =
+        "interrupted: " + std::to_string(finished) + " of " + std::to_string(programs) + " programs finished";
+    if (short_rows.empty()) {
+        return text;
+    }
+    std::vector<std::string> rows;
+    for (const ShortRow& row : short_rows) {
+        rows.push_back(std::to_string(row.runs) + " (" + row.program + ")");
+    }
+    return text + "; the rows of the others hold fewer runs than " + std::to_string(repeat) + ": " + listed(rows);
+}
+
 std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority)
 {
     const SchedulingState wanted{"SCHED_FIFO", priority};
