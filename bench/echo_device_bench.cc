@@ -1,6 +1,7 @@
 // The echo device's overhead: how long after its five seconds a request is answered (median and
-// maximum, for 1 request alone and for 50 at once), and the manager's resident memory per open
-// while 1000 opens are held. Starts its own echomgr; needs root and /dev/fuse.
+// maximum, for 1 request alone and for 50 at once), the manager's processor time while they wait,
+// its resident memory per open while 1000 opens are held, and its resident memory once idle again
+// after bursts of 50 writes at once. Starts its own echomgr; needs root and /dev/fuse.
 //
 //   echo_device_bench [path of echomgr]
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,17 +31,21 @@ using std::chrono::seconds;
 
 constexpr double request_delay_seconds = 5.0;
 
-// The process's resident memory in KiB.
-long resident_kib(pid_t process)
+// The processor time that the process has used so far, its ended threads' included, in seconds.
+double processor_seconds(pid_t process)
 {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis, from the state (field 3) on.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int number = 3; number < 14; ++number) {
+        fields >> field;
     }
-    return -1;
+    double user_ticks = 0;
+    double system_ticks = 0;
+    fields >> user_ticks >> system_ticks;
+    return (user_ticks + system_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Open the device n times; ends the benchmark when it cannot.
@@ -56,14 +63,28 @@ std::vector<int> open_device(int n)
     return descriptors;
 }
 
-// Time a read on each open at once, in rounds; the time beyond the delay of every answer, in ms.
-std::vector<double> answer_lateness(int simultaneous, int rounds)
-{
+// What rounds of reads at once cost: the time beyond the delay of every answer, in ms, and the
+// manager's share of one processor while the reads wait.
+struct RoundCosts {
     std::vector<double> lateness;
+    double waiting_share = 0;
+};
+
+// The window of each round in which the manager's processor time is taken: the reads have all
+// arrived by its start, and none is answered before its end.
+constexpr std::chrono::milliseconds window_start{1000};
+constexpr std::chrono::milliseconds window_length{3000};
+
+// Time a read on each open at once, in rounds, while the manager's processor time is taken.
+RoundCosts round_costs(pid_t manager, int simultaneous, int rounds)
+{
+    RoundCosts costs;
+    double used = 0;
+    double watched = 0;
     const std::vector<int> descriptors = open_device(simultaneous);
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> taken(static_cast<size_t>(simultaneous));
-        std::barrier start(simultaneous);
+        std::barrier start(simultaneous + 1);
         std::vector<std::thread> clients;
         for (int client = 0; client < simultaneous; ++client) {
             clients.emplace_back([&, client] {
@@ -76,24 +97,74 @@ std::vector<double> answer_lateness(int simultaneous, int rounds)
                 taken[static_cast<size_t>(client)] = seconds_now() - requested;
             });
         }
+        start.arrive_and_wait();
+        std::this_thread::sleep_for(window_start);
+        const double used_before = processor_seconds(manager);
+        const double watch_start = seconds_now();
+        std::this_thread::sleep_for(window_length);
+        used += processor_seconds(manager) - used_before;
+        watched += seconds_now() - watch_start;
         for (std::thread& client : clients) {
             client.join();
         }
         for (double seconds : taken) {
-            lateness.push_back((seconds - request_delay_seconds) * 1e3);
+            costs.lateness.push_back((seconds - request_delay_seconds) * 1e3);
         }
     }
     for (int descriptor : descriptors) {
         close(descriptor);
     }
-    return lateness;
+    costs.waiting_share = used / watched;
+    return costs;
 }
 
-void report_lateness(const char* what, std::vector<double> lateness)
+// The number of the process's threads, or -1.
+int thread_count(pid_t process)
 {
-    std::sort(lateness.begin(), lateness.end());
-    std::printf("%s: answer - 5 s, median %.3f ms, maximum %.3f ms over %zu requests\n", what,
-                lateness[lateness.size() / 2], lateness.back(), lateness.size());
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// The manager's resident memory in KiB once it is idle again after 50 writes of the size at once,
+// each on an open of its own: idle when no more threads are left than its main thread and the
+// pool's 6 idle ones, and a moment more for the last of the others to end.
+long resident_after_burst(pid_t manager, size_t write_size)
+{
+    constexpr int writers = 50;
+    constexpr int idle_threads = 1 + 6;
+    const std::vector<int> descriptors = open_device(writers);
+    const std::string text(write_size, 'x');
+    std::barrier start(writers);
+    {
+        std::vector<std::jthread> clients;
+        for (int descriptor : descriptors) {
+            clients.emplace_back([&, descriptor] {
+                start.arrive_and_wait();
+                [[maybe_unused]] const ssize_t written = write(descriptor, text.data(), text.size());
+            });
+        }
+    }
+    for (int descriptor : descriptors) {
+        close(descriptor);
+    }
+    wait_until([manager] { return thread_count(manager) <= idle_threads; }, seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return resident_kib(manager);
+}
+
+void report_costs(const char* what, RoundCosts costs)
+{
+    std::sort(costs.lateness.begin(), costs.lateness.end());
+    std::printf("%s: answer - 5 s, median %.3f ms, maximum %.3f ms over %zu requests; manager's processor time "
+                "while they wait %.2f %%\n",
+                what, costs.lateness[costs.lateness.size() / 2], costs.lateness.back(), costs.lateness.size(),
+                costs.waiting_share * 100);
 }
 
 } // namespace
@@ -128,9 +199,10 @@ int main(int argc, char* argv[])
         kill(-manager, SIGKILL);
         return 1;
     }
+    const long at_start = resident_kib(manager);
 
-    report_lateness("1 request alone", answer_lateness(1, 10));
-    report_lateness("50 requests at once", answer_lateness(50, 4));
+    report_costs("1 request alone", round_costs(manager, 1, 10));
+    report_costs("50 requests at once", round_costs(manager, 50, 4));
 
     const long before = resident_kib(manager);
     const std::vector<int> held = open_device(1000);
@@ -140,6 +212,14 @@ int main(int argc, char* argv[])
     for (int descriptor : held) {
         close(descriptor);
     }
+
+    // The writes of 1 MiB are refused as larger than the echo buffer; those of 6 bytes are stored.
+    const long after_large = resident_after_burst(manager, 1 << 20);
+    const long after_more_large = resident_after_burst(manager, 1 << 20);
+    const long after_small = resident_after_burst(manager, 6);
+    std::printf("manager's resident memory at its start: %ld KiB; idle again after 50 writes of 1 MiB at once %ld KiB, "
+                "after 50 more %ld KiB, after 50 writes of 6 bytes %ld KiB\n",
+                at_start, after_large, after_more_large, after_small);
 
     kill(-manager, SIGTERM);
     waitpid(manager, nullptr, 0);

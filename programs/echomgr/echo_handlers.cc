@@ -10,7 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <optional>
+#include <utility>
 
 #include "echo_buffer.h"
 #include "echo_ocb.h"
@@ -101,21 +101,33 @@ void refuse_page_cache_read(fuse_req_t request)
     fuse_reply_err(request, EIO);
 }
 
-// A requester that a fatal signal ends can die only once its request is answered: answer it at
-// once, storing and consuming nothing.
-void answer_dying_requester(fuse_req_t request)
+// A requester that a fatal signal ends can die only once its request is answered, and one that
+// has ended takes no answer at all (the request was queued, by io_uring or AIO, and outlived its
+// thread): answer it at once, storing and consuming nothing, so the open keeps its text.
+void answer_ending_requester(fuse_req_t request)
 {
     fuse_reply_err(request, EINTR);
 }
 
-// True when a request of the thread at the offset continues the call of the answered part: the
-// thread's count of such calls has not moved since, so it still waits in that call. (Appending
-// writes come with an offset too, the end of the file as the kernel knows it, which is where an
-// earlier append through the same open ended.)
-bool continues_call(const CallPart& part, pid_t requester, off_t offset, const std::optional<std::uint64_t>& calls_made)
+// The call that the request came from, read as it arrives.
+RequestCall call_of_request(fuse_req_t request, CallKind kind)
 {
-    return part.requester != 0 && part.requester == requester && part.next_offset == offset && part.calls_made &&
-           part.calls_made == calls_made;
+    const pid_t requester = fuse_req_ctx(request)->pid;
+    return {requester, requester_finished_calls(requester, kind), requester_vectored_call(requester, kind)};
+}
+
+// True when a request at the offset continues the call of the answered part: the same thread
+// still waits in the same vectored call (the same arguments, the same stack), has finished no
+// such call since, and the request starts where the part ended. Only a vectored call of the
+// thread's own is sent in parts; splice, AIO and io_uring requests come from other calls however
+// their offsets run, and appending writes, which also start where the last one ended, come from
+// calls that have finished in between.
+bool continues_call(const CallPart& part, const RequestCall& call, off_t offset)
+{
+    const RequestCall& earlier = part.call;
+    return !earlier.vectored_call.empty() && earlier.requester == call.requester && earlier.calls_made &&
+           earlier.calls_made == call.calls_made && earlier.vectored_call == call.vectored_call &&
+           part.next_offset == offset;
 }
 
 // After the delay: the text and its NUL (or as much as was asked), which then leave the buffer
@@ -129,15 +141,14 @@ void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fus
     }
     const auto arrival = std::chrono::steady_clock::now();
     const SharedOcb ocb = open_share(file);
-    const pid_t requester = fuse_req_ctx(request)->pid;
-    const auto calls_made = requester_finished_calls(requester, CallKind::read);
+    RequestCall call = call_of_request(request, CallKind::read);
     bool next_part;
     {
         const std::lock_guard<std::mutex> guard(ocb->request_lock);
-        next_part = continues_call(ocb->last_read, requester, offset, calls_made);
+        next_part = continues_call(ocb->last_read, call, offset);
     }
     if (!next_part && !wait_out_request_delay(request, arrival)) {
-        answer_dying_requester(request);
+        answer_ending_requester(request);
         return;
     }
     const std::lock_guard<std::mutex> guard(ocb->request_lock);
@@ -145,7 +156,7 @@ void echo_io_read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fus
     const size_t reply_size = echo_reply_size(buffer, size);
     // Only a part answered in full lets the kernel send another.
     const off_t next_offset = offset + static_cast<off_t>(size);
-    ocb->last_read = reply_size == size ? CallPart{requester, next_offset, calls_made, 0} : CallPart{};
+    ocb->last_read = reply_size == size ? CallPart{std::move(call), next_offset, 0} : CallPart{};
     if (fuse_reply_buf(request, buffer, reply_size) == 0) {
         consume_echo_reply(buffer, reply_size);
     }
@@ -159,12 +170,11 @@ void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size
 {
     const auto arrival = std::chrono::steady_clock::now();
     const SharedOcb ocb = open_share(file);
-    const pid_t requester = fuse_req_ctx(request)->pid;
-    const auto calls_made = requester_finished_calls(requester, CallKind::write);
+    RequestCall call = call_of_request(request, CallKind::write);
     {
         const std::lock_guard<std::mutex> guard(ocb->request_lock);
         CallPart& part = ocb->last_write;
-        if (continues_call(part, requester, offset, calls_made)) {
+        if (continues_call(part, call, offset)) {
             const int refusal = continue_echo_text(ocb->buffer.get(), part.bytes, data, size);
             if (refusal != 0) {
                 part = {};
@@ -178,7 +188,7 @@ void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size
         }
     }
     if (!wait_out_request_delay(request, arrival)) {
-        answer_dying_requester(request);
+        answer_ending_requester(request);
         return;
     }
     int refusal;
@@ -187,7 +197,7 @@ void echo_io_write(fuse_req_t request, fuse_ino_t, const char* data, size_t size
         refusal = store_echo_text(ocb->buffer.get(), data, size);
         // Set before the answer, which the call's next part follows at once.
         const off_t next_offset = offset + static_cast<off_t>(size);
-        ocb->last_write = refusal == 0 ? CallPart{requester, next_offset, calls_made, size} : CallPart{};
+        ocb->last_write = refusal == 0 ? CallPart{std::move(call), next_offset, size} : CallPart{};
     }
     if (refusal != 0) {
         fuse_reply_err(request, refusal);

@@ -121,7 +121,8 @@ int start_echo_manager()
 
 // Descriptors the manager may hold at once: ten of its own (the standard streams, the watchdog's
 // link, /dev/fuse, the mount table, the pool's end event, and three while the mount watch looks),
-// one for each pool thread while it reads /proc about its request's requester, and a few to spare.
+// one for each pool thread (a file of /proc about its request's requester, read as the request
+// arrives, then the requester's status, held through the delay), and a few to spare.
 constexpr rlim_t descriptors_needed = 10 + pool_maximum + 4;
 
 // Make sure that the manager may hold the descriptors it needs, raising its soft limit when it

@@ -7,6 +7,7 @@
 
 // Wait until five seconds after the request's arrival, whatever signals the requester catches or
 // stops it takes meanwhile; end the wait early only when the requester is dying (a fatal signal
-// has reached it), which the kernel leaves waiting for the answer. True when the five seconds
-// passed.
+// has reached it, and the kernel leaves it waiting for the answer) or has ended (its request was
+// queued and outlived it). True when the five seconds passed and the requester is still there to
+// take the answer.
 bool wait_out_request_delay(fuse_req_t request, std::chrono::steady_clock::time_point arrival);

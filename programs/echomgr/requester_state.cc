@@ -1,21 +1,31 @@
 #include "requester_state.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
 
-// The whole of a file of /proc, or nothing when it cannot be read.
+// A short file of /proc, whose text one read returns whole, or nothing when it cannot be read.
+// No stream is used: its buffer would be taken from the heap for every request.
 std::string proc_file(const std::string& path)
 {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    char text[4096];
+    ssize_t length = -1;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        length = read(file, text, sizeof text);
+        close(file);
+    }
+    return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
 // The value that follows "name:" and blanks at the start of a line of text, or an empty view.
@@ -73,6 +83,28 @@ std::string thread_file(pid_t thread, const char* name)
     return "/proc/" + id + "/task/" + id + "/" + name;
 }
 
+// A vectored call's number, and the kind of call it is.
+struct VectoredCallNumber {
+    long number;
+    CallKind kind;
+};
+
+// The vectored calls, of x86-64 and of i386 (whose numbers name, on x86-64, calls that send no
+// read or write: sched_getscheduler, sched_get_priority_max, io_pgetevents, rseq, and none).
+constexpr VectoredCallNumber vectored_call_numbers[] = {
+    {SYS_readv, CallKind::read},   {SYS_preadv, CallKind::read},   {SYS_preadv2, CallKind::read},
+    {SYS_writev, CallKind::write}, {SYS_pwritev, CallKind::write}, {SYS_pwritev2, CallKind::write},
+    {145, CallKind::read},  // i386 readv
+    {333, CallKind::read},  // i386 preadv
+    {378, CallKind::read},  // i386 preadv2
+    {146, CallKind::write}, // i386 writev
+    {334, CallKind::write}, // i386 pwritev
+    {379, CallKind::write}, // i386 pwritev2
+};
+
+// The fields of a system call text: the number, six arguments, the stack pointer, the program counter.
+constexpr int syscall_fields = 9;
+
 } // namespace
 
 // The kernel itself marks a dying thread with SIGKILL, but only when the thread can take the
@@ -93,12 +125,46 @@ bool fatal_signal_pending(std::string_view status)
     return (pending & ~taken_care_of) != 0;
 }
 
-bool requester_dying(pid_t thread)
+RequesterState state_in_status(std::string_view status)
+{
+    const std::string_view state = line_value(status, "State");
+    if (!state.empty() && (state[0] == 'Z' || state[0] == 'X')) {
+        return RequesterState::ended;
+    }
+    return fatal_signal_pending(status) ? RequesterState::dying : RequesterState::running;
+}
+
+RequesterWatch::RequesterWatch(pid_t thread)
 {
     if (thread <= 0) {
-        return false;
+        return;
     }
-    return fatal_signal_pending(proc_file(thread_file(thread, "status")));
+    status_file = open(thread_file(thread, "status").c_str(), O_RDONLY | O_CLOEXEC);
+    if (status_file < 0 && (errno == ENOENT || errno == ESRCH)) {
+        unwatched_state = RequesterState::ended;
+    }
+}
+
+RequesterWatch::~RequesterWatch()
+{
+    if (status_file >= 0) {
+        close(status_file);
+    }
+}
+
+RequesterState RequesterWatch::look() const
+{
+    if (status_file < 0) {
+        return unwatched_state;
+    }
+    // The kernel writes the text anew for each read from its start; once the thread has gone, the
+    // read fails with ESRCH.
+    char status[4096];
+    const ssize_t length = pread(status_file, status, sizeof status, 0);
+    if (length < 0) {
+        return errno == ESRCH ? RequesterState::ended : RequesterState::running;
+    }
+    return state_in_status(std::string_view(status, static_cast<std::size_t>(length)));
 }
 
 std::optional<std::uint64_t> finished_calls(std::string_view io, CallKind kind)
@@ -112,4 +178,32 @@ std::optional<std::uint64_t> requester_finished_calls(pid_t thread, CallKind kin
         return std::nullopt;
     }
     return finished_calls(proc_file(thread_file(thread, "io")), kind);
+}
+
+std::string vectored_call(std::string_view syscall_text, CallKind kind)
+{
+    while (!syscall_text.empty() && (syscall_text.back() == '\n' || syscall_text.back() == ' ')) {
+        syscall_text.remove_suffix(1);
+    }
+    long number = 0;
+    const auto [end, error] = std::from_chars(syscall_text.data(), syscall_text.data() + syscall_text.size(), number);
+    if (error != std::errc() || end == syscall_text.data()) {
+        return {}; // "running": the thread waits in no call
+    }
+    const auto fields = std::count(syscall_text.begin(), syscall_text.end(), ' ') + 1;
+    // An io_uring worker, which makes no system call of its own, shows the call of the thread it
+    // was made from, with a stack pointer and a program counter of 0.
+    const bool own_call = fields == syscall_fields && !syscall_text.ends_with(" 0x0");
+    const bool vectored =
+        std::any_of(std::begin(vectored_call_numbers), std::end(vectored_call_numbers),
+                    [&](const VectoredCallNumber& call) { return call.number == number && call.kind == kind; });
+    return own_call && vectored ? std::string(syscall_text) : std::string();
+}
+
+std::string requester_vectored_call(pid_t thread, CallKind kind)
+{
+    if (thread <= 0) {
+        return {};
+    }
+    return vectored_call(proc_file(thread_file(thread, "syscall")), kind);
 }

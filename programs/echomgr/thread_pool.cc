@@ -1,10 +1,13 @@
 #include "thread_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +29,21 @@ int threads_waiting = 0; // blocked in receive
 int pool_end_event = -1; // readable once the last thread has ended
 
 void* pool_thread(void*);
+
+// Give back the pages of a receive buffer that a request of filled bytes wrote whole. libfuse
+// sizes the buffer (1 MiB) for the largest request the kernel sends, a write refused as larger
+// than the echo buffer fills it that far, and the thread keeps the buffer for its later requests.
+// The few bytes of other requests fill no page whole, so this costs them nothing.
+void release_filled_pages(const fuse_buf& request, size_t filled)
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(request.mem);
+    const std::uintptr_t first_whole = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end_whole = (start + filled) & ~(page - 1);
+    if (end_whole > first_whole) {
+        madvise(reinterpret_cast<void*>(first_whole), end_whole - first_whole, MADV_DONTNEED);
+    }
+}
 
 // Start one thread whose place in the pool is already counted. False, with errno set, when the
 // system refuses it.
@@ -80,10 +98,15 @@ void* pool_thread(void*)
             }
         }
         fuse_session_process_buf(pool_session, &request);
+        release_filled_pages(request, static_cast<size_t>(received));
         guard.lock();
     }
     guard.unlock();
     std::free(request.mem);
+    // The heap keeps what the threads of a burst freed as they ended (their receive buffers'
+    // first pages and small records, spread between what stays in use); give its free pages
+    // back, so that a manager idle again shrinks back to near its size before the burst.
+    malloc_trim(0);
     guard.lock();
     if (--threads_in_pool == 0) {
         const std::uint64_t ended = 1;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "child_process.h"
 #include "echo_device.h"
 #include "foreign_mount.h"
+#include "io_routes.h"
 #include "program_run.h"
 
 namespace {
@@ -43,16 +45,27 @@ constexpr double answer_late = 8.0;
 // One step of a client's exchange on its own open.
 struct Step {
     enum Kind { Write, Read, Reopen } kind;
-    std::string bytes;               // what a write sends; what a read must receive
-    ssize_t result;                  // what the call must return
-    int error = 0;                   // its errno when it must fail
-    size_t asked = 2048;             // what a read asks for
-    std::vector<size_t> pieces = {}; // a writev's or readv's pieces, each on a page of its own
+    std::string bytes;                 // what a write sends; what a read must receive
+    ssize_t result;                    // what the call must return
+    int error = 0;                     // its errno when it must fail
+    size_t asked = 2048;               // what a read asks for
+    std::vector<size_t> pieces = {};   // a writev's or readv's pieces, each on a page of its own
+    std::optional<IoRoute> route = {}; // the route of a request made otherwise than by a plain call
+    off_t offset = 0;                  // the offset that the route gives, where it gives one
 
     // The same call as a writev or readv of pieces of these sizes.
     Step in_pieces(std::vector<size_t> sizes) &&
     {
         pieces = std::move(sizes);
+        return std::move(*this);
+    }
+
+    // The same request through the route, at the offset (splice takes none: it moves the open's
+    // own position on).
+    Step through(IoRoute by, off_t at = 0) &&
+    {
+        route = by;
+        offset = at;
         return std::move(*this);
     }
 };
@@ -124,7 +137,17 @@ Answer timed_step(int descriptor, const Step& step)
     if (!step.pieces.empty()) {
         return timed_paged_call(descriptor, step);
     }
+    if (step.route) {
+        return step.kind == Step::Write ? routed_write(*step.route, descriptor, step.bytes, step.offset)
+                                        : routed_read(*step.route, descriptor, step.asked, step.offset);
+    }
     return step.kind == Step::Write ? timed_write(descriptor, step.bytes) : timed_read(descriptor, step.asked);
+}
+
+// True when a step of the case goes through the route.
+bool uses_route(const ProtocolCase& c, IoRoute route)
+{
+    return std::any_of(c.steps.begin(), c.steps.end(), [route](const Step& step) { return step.route == route; });
 }
 
 // Run the steps one after the other on one open and check every answer.
@@ -156,15 +179,19 @@ void run_exchange(const ProtocolCase& c)
 
 class EchoManager : public EchoDeviceTest {};
 
+// In a child: become user nobody, or end with status 126.
+void become_nobody()
+{
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+        _exit(126);
+    }
+}
+
 // Runs a child, or the program it starts, as user nobody.
 ProgramSetup as_nobody()
 {
     ProgramSetup setup;
-    setup.before_exec = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(126);
-        }
-    };
+    setup.before_exec = become_nobody;
     return setup;
 }
 
@@ -211,6 +238,7 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
 {
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const std::string text_1023(1023, 't');
+    const std::string text_1019(1019, 'n');
     const std::string text_in_pieces = text_of_300_pieces();
     const std::vector<ProtocolCase> cases = {
         {"fresh open reads nothing", {read_step("")}},
@@ -237,10 +265,38 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
         {"a readv in parts smaller than the text leaves the rest",
          {write_step(text_in_pieces, 900), read_step(text_in_pieces.substr(0, 300)).in_pieces(pieces(300, 1)),
           read_step(text_in_pieces.substr(300))}},
+        // Separate calls of one thread through splice, AIO or io_uring, at offsets that run on as
+        // the parts of one call would, and none of which moves the thread's count of calls: each
+        // is answered after its own delay and stores or takes its own text.
+        {"two splices store the second text",
+         {write_step("abc", 3).through(IoRoute::splice), write_step("def", 3).through(IoRoute::splice),
+          read_step("def\0"s)}},
+        {"a splice after a nearly full text stores its own",
+         {write_step(text_1019 + '\0', 1020).through(IoRoute::splice),
+          write_step("small\0"s, 6).through(IoRoute::splice), read_step("small\0"s)}},
+        {"two native AIO writes store the second text",
+         {write_step("first\0"s, 6).through(IoRoute::native_aio, 0),
+          write_step("second\0"s, 7).through(IoRoute::native_aio, 6), read_step("second\0"s)}},
+        {"two io_uring writes store the second text",
+         {write_step("abc", 3).through(IoRoute::io_uring, 0), write_step("def", 3).through(IoRoute::io_uring, 3),
+          read_step("def\0"s)}},
+        {"an io_uring write after a nearly full text stores its own",
+         {write_step(text_1019 + '\0', 1020).through(IoRoute::io_uring, 0),
+          write_step("small\0"s, 6).through(IoRoute::io_uring, 1020), read_step("small\0"s)}},
+        {"io_uring reads at advancing offsets take the text in turn",
+         {write_step("abcdef\0"s, 7), read_step("abc", 3).through(IoRoute::io_uring, 0),
+          read_step("def", 3).through(IoRoute::io_uring, 3), read_step("")}},
+        {"native AIO reads at advancing offsets take the text in turn",
+         {write_step("abcdef\0"s, 7), read_step("abc", 3).through(IoRoute::native_aio, 0),
+          read_step("def", 3).through(IoRoute::native_aio, 3), read_step("")}},
     };
+    // Where io_uring cannot be had, its cases are left out and the test is skipped after the others.
+    const std::string no_io_uring = io_uring_refusal();
     std::vector<std::thread> clients;
     for (const ProtocolCase& c : cases) {
-        clients.emplace_back([&c] { run_exchange(c); });
+        if (no_io_uring.empty() || !uses_route(c, IoRoute::io_uring)) {
+            clients.emplace_back([&c] { run_exchange(c); });
+        }
     }
 
     // Two descriptors of one open share its buffer: of two reads at once, one gets the text.
@@ -265,6 +321,9 @@ TEST_F(EchoManager, AnswersEveryRequestAfterFiveSecondsAsTheProtocolSays)
     });
     for (std::thread& client : clients) {
         client.join();
+    }
+    if (!no_io_uring.empty()) {
+        GTEST_SKIP() << "the io_uring cases were left out, io_uring cannot be had here: " << no_io_uring;
     }
 }
 
@@ -369,6 +428,50 @@ TEST_F(EchoManager, FiftyFirstRequestWaitsForAFreeThread)
         milliseconds(3000));
     EXPECT_TRUE(settled) << manager_threads() - 1 << " pool threads, " << manager_threads_receiving()
                          << " waiting after the burst";
+}
+
+// Fifty writes of 1 MiB at once, each refused as too large, fill fifty pool threads' receive
+// buffers; once the pool is idle again, the manager's resident memory is back within 2 MB of
+// what it was before. Twice: the allocator places the second burst's buffers otherwise, after it
+// has seen the first's go.
+TEST_F(EchoManager, MemoryComesBackAfterBurstsOfLargeWrites)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const auto idle = [this] {
+        const int waiting = manager_threads_receiving();
+        return waiting >= 2 && waiting <= 6 && waiting == manager_threads() - 1;
+    };
+    ASSERT_TRUE(wait_until(idle, milliseconds(2000)));
+    const long before = resident_kib(manager);
+    constexpr long slack_kib = 2048;
+    constexpr int writers = 50;
+    const std::string large(1 << 20, 'x');
+    for (int burst = 1; burst <= 2; ++burst) {
+        SCOPED_TRACE("burst " + std::to_string(burst));
+        std::vector<int> descriptors;
+        for (int writer = 0; writer < writers; ++writer) {
+            descriptors.push_back(open_device());
+        }
+        std::barrier start(writers);
+        std::atomic<int> refused{0};
+        {
+            std::vector<std::jthread> clients;
+            for (int descriptor : descriptors) {
+                clients.emplace_back([&, descriptor] {
+                    start.arrive_and_wait();
+                    refused += timed_write(descriptor, large).error == EMSGSIZE;
+                });
+            }
+        }
+        for (int descriptor : descriptors) {
+            close(descriptor);
+        }
+        EXPECT_EQ(refused, writers);
+        const bool back =
+            wait_until([&] { return idle() && resident_kib(manager) <= before + slack_kib; }, milliseconds(5000));
+        EXPECT_TRUE(back) << "resident memory " << before << " KiB before, " << resident_kib(manager)
+                          << " KiB after the burst";
+    }
 }
 
 // A second copy refuses at once; the first answers its clients as if nothing had happened. One
@@ -587,6 +690,86 @@ TEST_F(EchoManager, ClientKilledDuringItsWaitLeavesTheManagerHealthy)
     close(bystander);
     close(newcomer);
     EXPECT_EQ(waitpid(manager, nullptr, WNOHANG), 0) << "the manager ended";
+}
+
+// A read queued through io_uring (or native AIO, which some kernels make wait in the submitting
+// call instead) outlives the process that submitted it: the kernel sends it on whether that
+// process is killed or simply exits meanwhile. It is answered at once then, and the text it would
+// have taken, to nobody, stays for the open's next read.
+TEST_F(EchoManager, AQueuedReadWhoseSubmitterEndsLeavesTheText)
+{
+    if (const std::string refusal = io_uring_refusal(); !refusal.empty()) {
+        GTEST_SKIP() << "io_uring cannot be had here: " << refusal;
+    }
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const struct {
+        IoRoute route;
+        bool killed; // or it exits by itself
+    } cases[] = {
+        {IoRoute::io_uring, true},
+        {IoRoute::io_uring, false},
+        {IoRoute::native_aio, true},
+    };
+    const auto case_name = [](const auto& c) {
+        return std::string(route_name(c.route)) + (c.killed ? ", submitter killed" : ", submitter exits");
+    };
+    std::vector<int> descriptors;
+    {
+        std::vector<std::jthread> writers;
+        for (size_t index = 0; index < std::size(cases); ++index) {
+            const int descriptor = open_device();
+            descriptors.push_back(descriptor);
+            writers.emplace_back([descriptor, index] {
+                EXPECT_EQ(timed_write(descriptor, "survivor " + std::to_string(index) + '\0').result, 11);
+            });
+        }
+    }
+    // Forked while no other thread of the test runs.
+    std::vector<StartedChild> submitters;
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const IoRoute route = cases[index].route;
+        const bool killed = cases[index].killed;
+        const int descriptor = descriptors[index];
+        submitters.push_back(start_child(
+            [route, killed, descriptor] {
+                std::printf("submitting\n");
+                std::fflush(stdout);
+                if (!leave_read_in_flight(route, descriptor)) {
+                    std::printf("%s: %s\n", route_name(route), std::strerror(errno));
+                    return;
+                }
+                if (killed) {
+                    pause();
+                }
+                std::this_thread::sleep_for(milliseconds(500));
+            },
+            ""));
+    }
+    std::this_thread::sleep_for(milliseconds(500));
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        if (cases[index].killed) {
+            kill(submitters[index].pid, SIGKILL);
+        }
+    }
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const ProgramRun run = collect_child(submitters[index], std::chrono::steady_clock::now() + seconds(10));
+        ASSERT_EQ(run.out, "submitting\n") << case_name(cases[index]) << run.err;
+    }
+
+    std::vector<Answer> answers(std::size(cases));
+    {
+        std::vector<std::jthread> readers;
+        for (size_t index = 0; index < std::size(cases); ++index) {
+            readers.emplace_back([&, index] { answers[index] = timed_read(descriptors[index]); });
+        }
+    }
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(case_name(cases[index]));
+        EXPECT_EQ(answers[index].data, "survivor " + std::to_string(index) + '\0');
+        EXPECT_GE(answers[index].seconds, answer_early);
+        EXPECT_LE(answers[index].seconds, answer_late);
+        close(descriptors[index]);
+    }
 }
 
 volatile sig_atomic_t signals_caught = 0;
@@ -833,6 +1016,88 @@ TEST_F(EchoManager, AttributesChangeOnlyInSizeAndThenNot)
         EXPECT_EQ(after.st_size, before.st_size) << c.what;
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
     }
+}
+
+// The kernel takes the file's lock for a change of mode, owner, times or size before it asks the
+// device, or refuses the change itself, and every write in progress holds that lock: a change
+// made by user nobody during a write waits for it, and is then refused with EPERM at once
+// (truncate succeeds and changes nothing). A write that comes meanwhile waits for the change, and
+// then its own five seconds.
+TEST_F(EchoManager, AttributeChangesByAnotherUserWaitForTheWritesInProgress)
+{
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const timespec long_ago[2] = {{1, 0}, {1, 0}};
+    const struct {
+        const char* what;
+        std::function<int()> change;
+        int error;
+    } cases[] = {
+        {"chmod 600", [] { return chmod(device_path, 0600); }, EPERM},
+        {"chown nobody", [] { return chown(device_path, 65534, 65534); }, EPERM},
+        {"touch", [] { return utimensat(AT_FDCWD, device_path, nullptr, 0); }, EPERM},
+        {"touch -d", [&long_ago] { return utimensat(AT_FDCWD, device_path, long_ago, 0); }, EPERM},
+        {"truncate -s 0", [] { return truncate(device_path, 0); }, 0},
+    };
+    const int first = open_device();
+    const int second = open_device();
+    Answer first_write;
+    Answer late_write;
+    double late_start = 0;
+    std::thread first_writer([&] { first_write = timed_write(first, "in progress\0"s); });
+    const double first_start = seconds_now();
+    std::this_thread::sleep_for(milliseconds(500));
+    // Each change in a thread of its own, in a child as user nobody; each line: errno, when it
+    // started, when it was answered.
+    StartedChild changes = start_child(
+        [&cases] {
+            become_nobody();
+            std::vector<std::string> lines(std::size(cases));
+            {
+                std::vector<std::jthread> changers;
+                for (size_t index = 0; index < std::size(cases); ++index) {
+                    changers.emplace_back([&cases, &lines, index] {
+                        const double start = seconds_now();
+                        errno = 0;
+                        cases[index].change();
+                        char line[128];
+                        std::snprintf(line, sizeof line, "%d %.6f %.6f\n", errno, start, seconds_now());
+                        lines[index] = line;
+                    });
+                }
+            }
+            for (const std::string& line : lines) {
+                std::fputs(line.c_str(), stdout);
+            }
+        },
+        "");
+    std::this_thread::sleep_for(milliseconds(500));
+    std::thread late_writer([&] {
+        late_start = seconds_now();
+        late_write = timed_write(second, "late\0"s);
+    });
+    const ProgramRun run = collect_child(changes, std::chrono::steady_clock::now() + seconds(20));
+    first_writer.join();
+    late_writer.join();
+    close(first);
+    close(second);
+
+    const double first_end = first_start + first_write.seconds;
+    EXPECT_EQ(first_write.result, 12) << std::strerror(first_write.error);
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), std::size(cases)) << run.out << run.err;
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].what);
+        int error = -1;
+        double start = 0;
+        double end = 0;
+        ASSERT_EQ(std::sscanf(lines[index].c_str(), "%d %lf %lf", &error, &start, &end), 3) << lines[index];
+        EXPECT_EQ(error, cases[index].error) << std::strerror(error);
+        EXPECT_GE(end, first_end - 0.2) << "answered " << end - start << " s after it was made, before the write";
+        EXPECT_LE(end, first_end + 1.0) << "answered " << end - start << " s after it was made";
+    }
+    EXPECT_EQ(late_write.result, 5) << std::strerror(late_write.error);
+    EXPECT_GE(late_start + late_write.seconds, first_end + answer_early) << "the late write did not wait";
+    EXPECT_LE(late_start + late_write.seconds, first_end + answer_late);
 }
 
 // The lines of the manager's standard error that tell of a detached mount.

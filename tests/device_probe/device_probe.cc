@@ -56,3 +56,15 @@ bool device_path_exists()
     struct stat status;
     return lstat(device_path, &status) == 0 || errno != ENOENT;
 }
+
+long resident_kib(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}

@@ -1,6 +1,8 @@
-// What the device tests and the device benchmark both ask about the echo device's path, and the
-// clock they time its answers with.
+// What the device tests and the device benchmark both ask about the echo device's path and its
+// manager's memory, and the clock they time its answers with.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -24,3 +26,6 @@ bool device_served();
 
 // True while the device path exists in any form (a dead mount counts).
 bool device_path_exists();
+
+// A process's resident memory in KiB (VmRSS), or -1 when it cannot be read.
+long resident_kib(pid_t process);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: built by tools/make-package.sh in BUILD_DIR, extracted into a temporary
-# directory (removed at the end), checked for its files, its version, its dependency on libfuse3
-# and by lintian, and its rtsuite run from where it was extracted.
+# directory (removed at the end), checked for its files, its version (which its rtsuite --version says),
+# its dependency on libfuse3 and by lintian, and its rtsuite run from where it was extracted.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
@@ -40,6 +40,11 @@ grep -Eq '^ Depends: (.*, )?libfuse3-3( |,|$)' <<<"$info" || fail "no dependency
 changelog_entry=$(zcat "$root/usr/share/doc/rtsuite/changelog.gz" | head -n 1)
 [ "$changelog_entry" = "rtsuite ($version) unstable; urgency=medium" ] ||
   fail "the changelog begins with \"$changelog_entry\", not with version $version"
+# The runner says the same version as the package it came in.
+for option in --version -V; do
+  said=$("$root/usr/bin/rtsuite" "$option") || fail "rtsuite $option failed"
+  [ "$said" = "rtsuite $version" ] || fail "rtsuite $option says \"$said\", not \"rtsuite $version\""
+done
 
 # Debian's own checks, where lintian is installed: no error (its status 2), warnings allowed.
 if command -v lintian >/dev/null; then

@@ -596,7 +596,7 @@ TEST_F(StandInPrograms, RefusesAnUnwritableReportPathBeforeAnyRun)
         const std::string path = (directory / "missing" / "report").string();
         const ProgramRun run =
             run_program({program_path("rtsuite"), "run", "semlock", "--bin", directory.string(), option, path});
-        EXPECT_EQ(run.exit_status, 1) << option;
+        EXPECT_EQ(run.exit_status, 2) << option;
         EXPECT_EQ(run.out, "") << option;
         EXPECT_EQ(run.err, "rtsuite run: cannot write " + path + ": No such file or directory\n") << option;
         EXPECT_FALSE(std::filesystem::exists(mark)) << option;
@@ -633,7 +633,7 @@ TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
     };
     const std::vector<std::string> instances_before = instances();
     const ProgramRun run = run_program(command);
-    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "rtsuite run: explain: tracing needs root\n");
     EXPECT_FALSE(std::filesystem::exists(mark));
@@ -718,7 +718,7 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
 }
 
-// What cannot be had is refused before anything runs, with the reason and status 1.
+// What cannot be had is refused before anything runs, with the reason and status 2, as ab refuses it.
 TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
 {
     const struct {
@@ -727,6 +727,11 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         std::string err;
     } cases[] = {
         {{"--priority", "100"},
+         false,
+         "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
+        {{"--priority", "0"}, false, "rtsuite run: --priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        // Read as decimal, where CLI11 alone reads a leading 0 as octal: 64, a priority that can be had.
+        {{"--priority", "0100"},
          false,
          "rtsuite run: --priority 100: priority 100 is outside SCHED_FIFO's range 1 to 99\n"},
         {{"--priority", "50"}, true, "rtsuite run: --priority 50: SCHED_FIFO at priority 50: Operation not permitted"},
@@ -749,7 +754,7 @@ TEST(Rtsuite, RefusesAPriorityOrProcessorsItCannotHaveBeforeAnyRun)
         std::vector<std::string> command = {program_path("rtsuite"), "run", "semlock"};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = run_program(command, setup);
-        EXPECT_EQ(run.exit_status, 1) << testing::PrintToString(c.arguments) << run.err;
+        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(c.arguments) << run.err;
         EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
@@ -849,32 +854,88 @@ TEST_F(StandInPrograms, CompareDotPyReadsTheExportAndAgreesWithCompare)
     }
 }
 
-// A usage error ends with CLI11's message and status 2, as getopt tools and argparse do.
+// A usage error ends with status 2, as getopt tools and argparse do, and a message that names the
+// mistake: the option it does not know (not its value, for a PROGRAM), the value and what its option
+// takes, the option ab takes only elsewhere.
 TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
 {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{},
-                                               {"run", "nosuchprogram"},
-                                               {"run", "--repeat", "0"},
-                                               {"run", "--ops", "-1"},
-                                               {"walk"},
-                                               {"run", "--bin", "/nonexistent"},
-                                               {"run", "--unknown"},
-                                               {"run", "--cpus", "3-1"},
-                                               {"run", "--placement", "everywhere"},
-                                               {"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
-                                               {"compare", "only-one.json"},
-                                               {"export", "--format", "gbench", "/nonexistent/run.json"},
-                                               {"export", "--format", "csv", "run.json"}}) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{}, "rtsuite: a command is required: run, compare, ab, export\n"},
+        {{"walk"}, "rtsuite: unknown command walk\n"},
+        {{"rnu"}, "rtsuite: unknown command rnu; did you mean run?\n"},
+        {{"--jsno"}, "rtsuite: unknown option --jsno\n"},
+        {{"run", "nosuchprogram"},
+         "rtsuite run: PROGRAM: nosuchprogram not in "
+         "{semlock,semnamed,mutexlock,yieldtime,semring,sigpong,listst,listmt}\n"},
+        {{"run", "--unknown"}, "rtsuite run: unknown option --unknown\n"},
+        {{"run", "--=x"}, "rtsuite run: unexpected argument --=x\n"},
+        {{"run", "--jsno", "x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
+        {{"run", "--jsno=x.json", "semlock"}, "rtsuite run: unknown option --jsno; did you mean --json?\n"},
+        {{"run", "-r", "3", "semlock"}, "rtsuite run: unknown option -r; did you mean --repeat?\n"},
+        {{"run", "semlock", "--no-distrib"},
+         "rtsuite run: unknown option --no-distrib; did you mean --no-distribution?\n"},
+        {{"run", "--pairs", "3"}, "rtsuite run: unknown option --pairs\n"},
+        {{"run", "--repeat", "0"}, "rtsuite run: --repeat: 0 is not a whole number from 1 to 1000\n"},
+        {{"run", "--repeat", "abc"}, "rtsuite run: --repeat: abc is not a whole number from 1 to 1000\n"},
+        {{"run", "--ops", "-1"}, "rtsuite run: --ops: -1 is not a whole number from 1 to 2147483647\n"},
+        {{"run", "--ops", "1.5"}, "rtsuite run: --ops: 1.5 is not a whole number from 1 to 2147483647\n"},
+        {{"run", "--min-time", "x"}, "rtsuite run: --min-time: x is not a number from 0.001 to 3600\n"},
+        {{"run", "--time-limit", "0"}, "rtsuite run: --time-limit: 0 is not a number from 0.1 to 86400\n"},
+        {{"run", "--seed", "-1"}, "rtsuite run: --seed: -1 is not a whole number from 0 to 18446744073709551615\n"},
+        {{"run", "--priority", "high"},
+         "rtsuite run: --priority: high is not a whole number from -2147483648 to 2147483647\n"},
+        {{"run", "--explain=abc"}, "rtsuite run: --explain: abc is not a whole number from 1 to 100000\n"},
+        {{"run", "--bin", "/nonexistent"}, "rtsuite run: --bin: Directory does not exist: /nonexistent\n"},
+        {{"run", "--cpus", "3-1"}, "rtsuite run: --cpus: \"3-1\" runs backwards\n"},
+        {{"run", "--placement", "everywhere"}, "rtsuite run: --placement: everywhere not in {same,spread,free}\n"},
+        {{"run", "--markdown"}, "rtsuite run: --markdown: 1 required TEXT missing\n"},
+        {{"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
+         "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
+        {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
+        {{"compare", "a.json", "b.json", "--alpha", "x"}, "rtsuite compare: --alpha: x is not a number\n"},
+        // After "--" an option is read as one, not as a new side's file.
+        {{"compare", "a.json", "--", "b.json", "--drfit", "0"},
+         "rtsuite compare: unknown option --drfit; did you mean --drift?\n"},
+        {{"compare", "a.json", "--", "b.json", "--drift", "x"}, "rtsuite compare: --drift: x is not a number\n"},
+        {{"export", "--format", "gbench", "/nonexistent/run.json"},
+         "rtsuite export: cannot read /nonexistent/run.json: No such file or directory\n"},
+        {{"export", "--format", "csv", "run.json"},
+         "rtsuite export: --format: csv not in {table,markdown,json,svg,gbench}\n"},
+        {{"export", "--format", "json", "a.json", "b.json"}, "rtsuite export: unexpected argument b.json\n"},
+        {{"ab", "--new", ""}, "rtsuite ab: --base is required\n"},
+        {{"ab", "--base", "", "--new", "", "--svg", "x.svg"},
+         "rtsuite ab: --svg: not an option of ab: ab writes only --json\n"},
+        {{"ab", "--base", "", "--new", "", "--gbench-json", "x.json", "semlock"},
+         "rtsuite ab: --gbench-json: not an option of ab: ab writes only --json\n"},
+        {{"ab", "--repeat", "3", "--base", "", "--new", ""},
+         "rtsuite ab: --repeat: not an option of ab: ab takes its runs in pairs\n"},
+        {{"ab", "--base", "", "--new", "", "--pairs", "0"},
+         "rtsuite ab: --pairs: 0 is not a whole number from 1 to 100000\n"},
+        {{"ab", "--base", "", "--new", "", "--jsno", "x.json"},
+         "rtsuite ab: unknown option --jsno; did you mean --json?\n"},
+    };
+    for (const auto& c : cases) {
         std::vector<std::string> command = {program_path("rtsuite")};
-        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = run_program(command);
-        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(arguments);
-        EXPECT_FALSE(run.err.empty()) << testing::PrintToString(arguments);
+        EXPECT_EQ(run.exit_status, 2) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
     }
     const ProgramRun help = run_program({program_path("rtsuite"), "run", "--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.out.find("--repeat"), std::string::npos);
+    // The version as the package spells it, the same for both spellings of the option.
+    const ProgramRun version = run_program({program_path("rtsuite"), "--version"});
+    EXPECT_EQ(version.exit_status, 0) << version.err;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("rtsuite [0-9][0-9A-Za-z.+~]*\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+    const ProgramRun short_version = run_program({program_path("rtsuite"), "-V"});
+    EXPECT_EQ(short_version.exit_status, 0);
+    EXPECT_EQ(short_version.out, version.out);
 }
 
 TEST(Rtsuite, RunsTheWholeSuiteEndToEnd)
@@ -1295,7 +1356,9 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
     }
 }
 
-// A side's options are run's, split without a shell and checked as run checks them, before any run.
+// A side's options are run's, split as a shell splits words but with nothing expanded, and checked
+// as run checks them, before any run; an option of ab's own, or one of run's that ab does not take,
+// is refused with the reason, and so is a quote left open.
 TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
 {
     add_side("base", {100});
@@ -1304,20 +1367,31 @@ TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
         const char* options;
         const char* error;
     } cases[] = {
-        {"--bogus", "The following argument was not expected: --bogus"},
-        {"semlock", "The following argument was not expected: semlock"},
-        {"--repeat 3", "The following arguments were not expected: 3 --repeat"},
-        {"--priority 0", "--priority 0: "},
-        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch"},
-        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}"},
+        {"--bogus", "unknown option --bogus\n"},
+        {"--opz 10", "unknown option --opz; did you mean --ops?\n"},
+        {"semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
+        {"--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
+        {"--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
+        {"--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
+        {"--json x.json", "--json: an option of ab itself, outside the quotes\n"},
+        {"--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
+        {"--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
+        {"--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
+        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
+        {"--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
+        {"--bin '/tmp", "the ' at character 7 is never closed\n"},
+        {"--placement \"same", "the \" at character 13 is never closed\n"},
+        {"--bin /tmp\\", "the \\ at character 11 ends the text\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
                                             "--bin", (directory / "base").string()});
         EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
-        EXPECT_EQ(run.err.rfind("rtsuite ab: --new \"" + std::string(c.options) + "\": ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.options << ": " << run.err;
+        EXPECT_EQ(run.err, "rtsuite ab: --new \"" + std::string(c.options) + "\": " + c.error) << c.options;
         EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
     }
 }

@@ -35,7 +35,7 @@ TEST(ExplainRefusal, SaysWhyTheTraceCannotBeHadBeforeAnyRun)
             throw TraceError(c.reason);
         };
         std::ostringstream out, err;
-        EXPECT_EQ(run_suite_command(arguments, out, err, refuse), 1) << c.events_option;
+        EXPECT_EQ(run_suite_command(arguments, out, err, refuse), 2) << c.events_option;
         EXPECT_EQ(asked, std::vector<std::vector<std::string>>{c.events}) << c.events_option;
         EXPECT_EQ(out.str(), "") << c.events_option;
         EXPECT_EQ(err.str(), std::string("rtsuite run: explain: ") + c.reason + "\n") << c.events_option;

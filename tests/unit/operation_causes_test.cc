@@ -1,12 +1,14 @@
 // Matching operations to small traces: the cases that break a naive matcher (an event exactly at an
 // operation's edge, an operation across a migration, nested interrupts, a trace or a processor's
-// buffer that begins after the operation, lost events), the hand-off's wake-up, and the summary.
+// buffer that begins after the operation, lost events), the hand-off's wake-up, and the summary; and
+// the processors' interrupts as the activity reader closes them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cause_summary.h"
@@ -63,6 +65,11 @@ void PrintTo(const CauseShare& share, std::ostream* out)
          << " prio " << share.cause.priority << ": " << share.cycles << " cycles, " << share.occurrences
          << " times, cpu " << share.from_cpu << " -> " << share.to_cpu << " after "
          << (share.delay ? std::to_string(*share.delay) : "-") << "}";
+}
+
+void PrintTo(const CpuPiece& piece, std::ostream* out)
+{
+    *out << "{" << piece.begin << ": task " << piece.task << ", interrupt " << piece.interrupt << "}";
 }
 
 namespace {
@@ -187,6 +194,28 @@ TEST(OperationCauses, NestedInterruptsAreCountedOnce)
     EXPECT_EQ(explanation.own_cycles, 800u);
 }
 
+// An irq and a softirq whose exits the trace lacks, inside a local timer interrupt: the timer's exit
+// closes them with it, so that the processor is inside no interrupt after it.
+TEST(TraceActivity, AnInterruptsExitClosesTheOnesNestedInsideItWhoseExitsAreMissing)
+{
+    const std::string text =
+        prog_line(2, 0, "tracing_mark_write: start") + prog_line(2, 1100, "local_timer_entry: vector=236") +
+        prog_line(2, 1120, "irq_handler_entry: irq=36 name=virtio1-req.0") +
+        prog_line(2, 1130, "softirq_entry: vec=1 [action=TIMER]") + prog_line(2, 1200, "local_timer_exit: vector=236") +
+        prog_line(2, 1500, "tracing_mark_write: end");
+    const TraceActivity activity = trace_activity(parse_trace_text(text));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const InterruptSpan& span : activity.interrupts) {
+        spans.push_back({span.begin - base, span.end - base});
+    }
+    EXPECT_EQ(spans, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1100, 1200}, {1120, 1200}, {1130, 1200}}));
+    EXPECT_EQ(activity.cpus.at(2), (std::vector<CpuPiece>{{0, 101, -1},
+                                                          {base + 1100, 101, 0},
+                                                          {base + 1120, 101, 1},
+                                                          {base + 1130, 101, 2},
+                                                          {base + 1200, 101, -1}}));
+}
+
 // An interrupt that was open when the trace began, and a timer interrupt that runs no tick.
 TEST(OperationCauses, AnInterruptOpenBeforeTheTraceBeganIsStillOne)
 {
@@ -266,6 +295,27 @@ TEST(OperationCauses, AHandOffCountsTheSendersProcessorWhileTheThreadSleeps)
     handoff.handover_cpus = {};
     const Matched unhanded = match(text, {handoff});
     EXPECT_EQ(unhanded.explanations[0].unseen_cycles, 300u);
+}
+
+// The thread is woken on cpu 3, where it last ran, and moved inside its wake-up to cpu 4, which
+// leaves its idle loop to run it: the wait is the wake-up's, from the waking on cpu 2 to the run on
+// cpu 4, not a migration's; the move itself is named without a share, as every move of the thread is.
+TEST(OperationCauses, AWakeUpThatMovesTheThreadIsAWakeUp)
+{
+    const std::string text =
+        line("prog", 102, program, 3, 500, switch_event("prog", 102, 'S', "swapper/3", 0)) +
+        prog_line(2, 600, "tracing_mark_write: start") +
+        prog_line(2, 1300, "sched_waking: comm=prog pid=102 prio=120 target_cpu=003") +
+        prog_line(2, 1310, "sched_migrate_task: comm=prog pid=102 prio=120 orig_cpu=3 dest_cpu=4") +
+        idle_line(4, 1800, switch_event("swapper/4", 0, 'R', "prog", 102)) +
+        line("prog", 102, program, 4, 2100, "tracing_mark_write: end");
+    const Operation woken{102, {program}, base + 1000, base + 2000, 4, {2}};
+    const Matched matched = match(text, {woken});
+    const OperationExplanation& explanation = matched.explanations[0];
+    ASSERT_FALSE(explanation.unexplained) << *explanation.unexplained;
+    EXPECT_EQ(explanation.causes, (std::vector<CauseShare>{crossing_share(CauseKind::wakeup, 500, 2, 4, 500),
+                                                           crossing_share(CauseKind::migration, 0, 3, 4)}));
+    EXPECT_EQ(explanation.own_cycles, 500u);
 }
 
 // Sigpong's peer is another process of the program: its preemption on its own processor is the

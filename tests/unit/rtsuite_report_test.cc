@@ -19,6 +19,7 @@
 
 #include "aggregate.h"
 #include "catalogue.h"
+#include "explanation_notes.h"
 #include "export_command.h"
 #include "gbench_json.h"
 #include "machine_description.h"
@@ -576,6 +577,49 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
     EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' -n=5");
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
+}
+
+// semlock's notes as its explanation changes: events lost are told even where every operation was
+// explained, nothing follows the causes where nothing was lost or left unexplained, and the reasons
+// of operations left unexplained are listed each once.
+TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
+{
+    const std::string causes = sample_report_notes[3];
+    const struct {
+        const char* what;
+        void (*change)(ProgramExplanation&);
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"events lost, every operation explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[1].unexplained.reset();
+             explanation.operations_explained = 2;
+         },
+         {causes, "semlock: 0 of 2 left unexplained, 12 events lost"}},
+        {"nothing lost, every operation explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[1].unexplained.reset();
+             explanation.operations_explained = 2;
+             explanation.lost_events = 0;
+         },
+         {causes}},
+        {"nothing lost, one left unexplained",
+         [](ProgramExplanation& explanation) { explanation.lost_events = 0; },
+         {causes, "semlock: 1 of 2 left unexplained (lost events on processor 3), 0 events lost"}},
+        {"none explained",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[0].unexplained = "the trace ends before its end";
+             explanation.operations_explained = 0;
+         },
+         {"semlock: worst 2 operations, none explained",
+          "semlock: 2 of 2 left unexplained (lost events on processor 3; the trace ends before its end), 12 events "
+          "lost"}},
+    };
+    for (const auto& c : cases) {
+        ProgramReport semlock = sample_report().programs[0];
+        c.change(*semlock.explanation);
+        EXPECT_EQ(explanation_notes(semlock), c.lines) << c.what;
+    }
 }
 
 // Google Benchmark's layout: its context, then one iteration entry per counted run, in nanoseconds

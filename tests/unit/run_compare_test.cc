@@ -16,6 +16,7 @@
 #include "compare_command.h"
 #include "program_run.h"
 #include "run_file.h"
+#include "usage_error.h"
 
 namespace {
 
@@ -443,7 +444,7 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
     EXPECT_EQ(outcome.err, "rtsuite compare: cannot write " + settings.json_path + ": " + std::strerror(ENOENT) + "\n");
 }
 
-// `rtsuite compare ARGUMENTS` as main parses it, CLI11's refusals ending with status 2 as there.
+// `rtsuite compare ARGUMENTS` as main parses it, a refused command line ending as there.
 Outcome compare_command_line(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"rtsuite", "compare"});
@@ -453,11 +454,14 @@ Outcome compare_command_line(std::vector<std::string> arguments)
     }
     CLI::App app;
     CompareSettings settings;
-    add_compare_command(app, settings);
+    const CLI::App& command = *add_compare_command(app, settings);
     try {
-        app.parse(take_new_side(static_cast<int>(argv.size()), argv.data(), settings), argv.data());
+        app.parse(take_new_side(command, static_cast<int>(argv.size()), argv.data(), settings), argv.data());
     } catch (const CLI::ParseError& error) {
-        return {2, "", error.what()};
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = end_stopped_command_line(app, error, out, err);
+        return {status, out.str(), err.str()};
     }
     return compare(settings);
 }
@@ -599,7 +603,8 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         int status;
         std::vector<std::string> base_files; // when it compared two sides
         std::vector<std::string> new_files;
-        std::string err; // when it refused, after "rtsuite compare: "
+        std::string err;                          // when it refused, after "rtsuite compare: "
+        std::optional<double> drift_percent = {}; // the allowance it took, where it matters
     } cases[] = {
         {{base, candidate, "--drift", "25", "--json", json_path}, 1, {base}, {candidate}, ""},
         {{"--json", json_path, "--drift", "25", base, "--", candidate}, 1, {base}, {candidate}, ""},
@@ -608,8 +613,23 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
          {base, candidate},
          {candidate, base, candidate},
          ""},
-        // After "--" everything is a file, as getopt has it.
-        {{base, "--", candidate, "--json", json_path}, 2, {}, {}, "cannot read --json: "},
+        // After "--" an option is still read as one, with its values, and never taken for a file.
+        {{base, "--", candidate, "--json", json_path, "--drift", "25"}, 1, {base}, {candidate}, ""},
+        {{base, candidate, "--", candidate, base, candidate, "--drift", "0", "--json", json_path},
+         0,
+         {base, candidate},
+         {candidate, base, candidate},
+         "",
+         0},
+        {{base, candidate, "--", candidate, base, "--drift=0", "--markdown", candidate, "--json", json_path},
+         0,
+         {base, candidate},
+         {candidate, base, candidate},
+         "",
+         0},
+        {{base, "--", candidate, "--drfit", "0"}, 2, {}, {}, "unknown option --drfit; did you mean --drift?\n"},
+        {{base, candidate, "--drift", "abc"}, 2, {}, {}, "--drift: abc is not a number\n"},
+        {{base, "--", candidate, "--alpha"}, 2, {}, {}, "--alpha: 1 required FLOAT:a number missing\n"},
         {{base, "--"}, 2, {}, {}, "files: no new file after --\n"},
         {{"--", candidate}, 2, {}, {}, "files: no base file before --\n"},
         // One file alone is an A/B session's, and such a file is taken alone.
@@ -642,12 +662,18 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         const json document = json::parse(written);
         EXPECT_EQ(document["base_files"], json(c.base_files)) << name;
         EXPECT_EQ(document["new_files"], json(c.new_files)) << name;
+        if (c.drift_percent) {
+            for (const json& program : document["programs"]) {
+                EXPECT_EQ(program["drift_percent"], *c.drift_percent) << name << ": " << program["name"];
+            }
+        }
     }
     // A command other than compare keeps its "--".
     std::vector<std::string> run = {"rtsuite", "run", "--", "semlock"};
     std::vector<char*> argv = {run[0].data(), run[1].data(), run[2].data(), run[3].data()};
+    CLI::App app;
     CompareSettings untouched;
-    EXPECT_EQ(take_new_side(4, argv.data(), untouched), 4);
+    EXPECT_EQ(take_new_side(*add_compare_command(app, untouched), 4, argv.data(), untouched), 4);
     EXPECT_FALSE(untouched.separated);
 }
 

@@ -1,13 +1,17 @@
-// --explain's pieces that need no trace: which processors hand over to an operation, the K worst
-// kept over a program's runs, and the buffer a run's trace is given.
+// --explain's pieces around the trace: which processors hand over to an operation, a run's lost
+// events, the K worst kept over a program's runs, their excess over the p50, and the buffer a run's
+// trace is given.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "worst_explainer.h"
+#include "worst_operations.h"
 
 namespace {
 
@@ -71,6 +75,81 @@ TEST(KeepWorst, KeepsTheLongestOverTheRunsTheEarlierOfEqualOnesFirst)
     }
     EXPECT_EQ(kept, (std::vector<std::pair<int, std::uint64_t>>{{2, 700}, {1, 500}, {1, 300}}));
     EXPECT_EQ(traces.lost_events, 10u);
+}
+
+// A run of program whose one worst line is of cycles, from the counter reading 1000 on processor 2,
+// as its -W output writes it; its process is pid.
+RunRecord run_with_worst_line(const std::string& identity, std::uint64_t cycles, int pid)
+{
+    RunRecord record;
+    record.command = {"/bin/program", "-W", "1"};
+    record.exit_status = 0;
+    record.pid = pid;
+    record.out = worst_operation_line(identity, {cycles, 1000, 2});
+    return record;
+}
+
+// A recording of processor 2 that holds every operation, with text and the buffer's overruns.
+TraceRecording recording_of_processor_2(std::string text, std::map<int, std::uint64_t> overruns)
+{
+    return {{2}, std::move(text), std::move(overruns), 0, UINT64_MAX};
+}
+
+const RunPlacement on_processor_2{{2}, false};
+
+// A processor's losses are the larger of its overrun counter and the sum of its LOST marks, which
+// count the same events twice where both report them; a mark without a count is one loss.
+TEST(ExplainRun, CountsEachProcessorsLostEventsOnce)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::map<int, std::uint64_t> overruns;
+        std::uint64_t lost;
+    } cases[] = {
+        {"none", "", {{2, 0}}, 0},
+        {"the overrun counter alone", "", {{2, 3}}, 3},
+        {"a mark alone", "CPU:2 [LOST 3 EVENTS]\n", {{2, 0}}, 3},
+        {"a mark without its count", "CPU:2 [LOST EVENTS]\n", {{2, 0}}, 1},
+        {"the counter and a mark of the same one loss", "CPU:2 [LOST 1 EVENTS]\n", {{2, 1}}, 1},
+        {"two marks over fewer overruns", "CPU:2 [LOST 1 EVENTS]\nCPU:2 [LOST 2 EVENTS]\n", {{2, 1}}, 3},
+        {"two processors", "CPU:3 [LOST 2 EVENTS]\n", {{2, 4}}, 6},
+    };
+    const BenchmarkProgram& semlock = program_named("semlock");
+    for (const auto& c : cases) {
+        const RunExplanation explanation = explain_run(semlock, 1, run_with_worst_line("2", 500, 100), on_processor_2,
+                                                       recording_of_processor_2(c.text, c.overruns));
+        EXPECT_EQ(explanation.lost_events, c.lost) << c.what;
+    }
+}
+
+// An operation's excess is over the p50 of its interval: sigpong's worst line gives half its
+// interval, like its distribution, so both are doubled.
+TEST(SummariseProgram, TakesEachOperationsExcessOverThePooledP50OfItsInterval)
+{
+    const struct {
+        const char* program;
+        std::string identity;
+        std::uint64_t excess;
+    } cases[] = {
+        {"semlock", "2", 1000 - 300},
+        {"sigpong", "100 -> 101", 2 * 1000 - 2 * 300},
+    };
+    ProgramAggregate aggregate;
+    aggregate.distribution = DistributionSummary{1000, 10, 300, 400, 500, 600, 1000};
+    for (const auto& c : cases) {
+        const BenchmarkProgram& program = program_named(c.program);
+        ProgramTraces traces;
+        keep_worst(traces,
+                   explain_run(program, 1, run_with_worst_line(c.identity, 1000, 100), on_processor_2,
+                               recording_of_processor_2("", {})),
+                   1);
+        const ProgramExplanation explanation = summarise_program(program, traces, aggregate, 1, "default");
+        ASSERT_EQ(explanation.operations.size(), 1u) << c.program;
+        EXPECT_EQ(explanation.operations[0].unexplained, std::nullopt) << c.program;
+        EXPECT_EQ(explanation.operations[0].excess_cycles, c.excess) << c.program;
+        EXPECT_EQ(explanation.excess_cycles, c.excess) << c.program;
+    }
 }
 
 TEST(TraceBufferKb, GrowsWithTheRunBetweenOneMebibyteAndAnEighthOfMemory)

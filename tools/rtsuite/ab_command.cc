@@ -1,5 +1,6 @@
 #include "ab_command.h"
 
+#include "ab_options.h"
 #include "command_failure.h"
 #include "output_file.h"
 #include "paired_comparison.h"
@@ -11,6 +12,7 @@
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
+#include "value_checks.h"
 #include "verdict.h"
 #include "warning_lines.h"
 
@@ -19,22 +21,6 @@ namespace {
 // ab's runs are shorter than run's 0.2 s: its per-run figure is a p50 over thousands of operations
 // even then, and more, shorter pairs sample more of the host's states within the budget.
 constexpr double ab_min_time_seconds = 0.05;
-
-// A side's options read on top of those that hold for both sides, split as a command line is but
-// without a shell, through run's own definitions of them.
-RunArguments side_arguments(const RunArguments& shared, const std::string& options)
-{
-    RunArguments arguments = shared;
-    CLI::App parser;
-    parser.set_help_flag();
-    add_run_setting_options(parser, arguments);
-    try {
-        parser.parse(options, false);
-    } catch (const CLI::ParseError& error) {
-        throw StepFailure(error.what());
-    }
-    return arguments;
-}
 
 // A side's settings, with what the machine can give checked as run checks it; a failure names the side.
 SuiteSettings settle_side(const RunArguments& shared, const std::string& side, const std::string& options)
@@ -153,17 +139,19 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     add_program_argument(*ab, arguments.shared.programs);
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
     ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
-    ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)");
+    ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)")
+        ->transform(whole_number<std::uint64_t>());
     ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
-        ->check(CLI::Range(1, 100000));
+        ->transform(whole_number(1, 100000));
     ab->add_option("--budget", arguments.budget_seconds, "seconds of runs per program, without --pairs")
         ->capture_default_str()
-        ->check(CLI::Range(0.1, 86400.0));
+        ->transform(number(0.1, 86400));
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 1000.0));
+        ->transform(number(0, 1000));
     ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
     add_run_setting_options(*ab, arguments.shared);
+    refuse_run_only_options(*ab);
     return ab;
 }
 

@@ -2,6 +2,6 @@
 
 int command_failed(std::ostream& err, std::string_view command, const std::string& why, int status)
 {
-    err << "rtsuite " << command << ": " << why << '\n';
+    err << "rtsuite" << (command.empty() ? "" : " ") << command << ": " << why << '\n';
     return status;
 }

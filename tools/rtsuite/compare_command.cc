@@ -6,11 +6,13 @@
 
 #include "command_failure.h"
 #include "comparison_report.h"
+#include "option_argument.h"
 #include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "run_file.h"
 #include "step_failure.h"
+#include "value_checks.h"
 
 namespace {
 
@@ -82,31 +84,51 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
         "FILES", settings.base_paths,
         "BASE NEW, or the base side's files before -- (each one invocation of run), or one A/B session's file");
     compare->add_option("--alpha", settings.alpha, "1 - the confidence of the change's interval")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->transform(number());
     compare->add_option("--threshold", settings.threshold_percent, "smallest change in percent that counts")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->transform(number());
     compare
         ->add_option("--drift", settings.drift_percent,
                      "with one file on a side: the change in percent two invocations can show unchanged")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->transform(number());
     compare->add_flag("--markdown", settings.markdown, "print the table as GitHub-flavoured Markdown");
     compare->add_option("--json", settings.json_path, "also write the comparison as JSON");
     return compare;
 }
 
-int take_new_side(int argc, char* argv[], CompareSettings& settings)
+int take_new_side(const CLI::App& compare, int argc, char* argv[], CompareSettings& settings)
 {
-    if (argc < 2 || std::strcmp(argv[1], "compare") != 0) {
+    char** const end = argv + argc;
+    if (argc < 2 || argv[1] != compare.get_name()) {
         return argc;
     }
-    for (int index = 2; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--") == 0) {
-            settings.separated = true;
-            settings.new_paths.assign(argv + index + 1, argv + argc);
-            return index;
+    char** const separator =
+        std::find_if(argv + 2, end, [](const char* argument) { return std::strcmp(argument, "--") == 0; });
+    if (separator == end) {
+        return argc;
+    }
+    settings.separated = true;
+    // An option after "--" moves before it with the values it takes, as GNU getopt moves options
+    // before the operands; an option compare does not know moves alone, for CLI11 to name.
+    std::vector<char*> options;
+    for (char** argument = separator + 1; argument != end; ++argument) {
+        if (!names_option(*argument)) {
+            settings.new_paths.emplace_back(*argument);
+            continue;
+        }
+        const CLI::Option* option = compare.get_option_no_throw(option_name(*argument));
+        const bool value_attached = std::strchr(*argument, '=') != nullptr;
+        int values = option == nullptr || value_attached ? 0 : option->get_items_expected_min();
+        options.push_back(*argument);
+        for (; values > 0 && argument + 1 != end; --values) {
+            options.push_back(*++argument);
         }
     }
-    return argc;
+    std::copy(options.begin(), options.end(), separator);
+    return static_cast<int>(separator - argv) + static_cast<int>(options.size());
 }
 
 int compare_runs(const CompareSettings& command_line, std::ostream& out, std::ostream& err)

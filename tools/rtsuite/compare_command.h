@@ -12,9 +12,11 @@
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings);
 
 // For `rtsuite compare BASE... -- NEW...`: the files after the first "--" into settings.new_paths,
-// with settings.separated; the arguments before it are for CLI11, which ends a command's files at
-// "--". Returns how many of argv those are (argc when the command is not compare or has no "--").
-int take_new_side(int argc, char* argv[], CompareSettings& settings);
+// with settings.separated, and the options among them (compare's, as its command defines them)
+// moved before it with their values: CLI11 ends a command's files at "--", and would take every
+// option after it for a file. Returns how many of argv are then for CLI11 (argc when the command is
+// not compare or has no "--").
+int take_new_side(const CLI::App& compare, int argc, char* argv[], CompareSettings& settings);
 
 // Read the files, print the table on out and write json_path; one file without "--" is an A/B
 // session's, whose pairs are judged again. Returns 0, or 1 when any program is slower (or, in an A/B session's file, failed), or 2 (with

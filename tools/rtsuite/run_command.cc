@@ -18,6 +18,7 @@
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
+#include "value_checks.h"
 #include "warning_lines.h"
 
 namespace {
@@ -89,7 +90,7 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
         explainer = open_explainer(settings.run, open_session);
         settings.explainer = explainer.get();
     } catch (const StepFailure& failure) {
-        return command_failed(err, "run", failure.what(), exit_failed);
+        return command_failed(err, "run", failure.what(), exit_refused);
     }
     SuiteReport report = run_suite(settings);
     report.command_line = arguments.command_line;
@@ -141,12 +142,12 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
 {
     RunSettings& settings = arguments.settings;
     command.add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
-        ->check(CLI::Range(1, INT_MAX));
+        ->transform(whole_number(1, INT_MAX));
     command
         .add_option("--min-time", settings.min_time_seconds,
                     "seconds of counter time each measuring thread's span lasts at least, without --ops")
         ->capture_default_str()
-        ->check(CLI::Range(0.001, 3600.0));
+        ->transform(number(0.001, 3600));
     command.add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
     command.add_flag("--no-distribution", arguments.no_distribution,
                      "run the cycle-measuring programs without -H, so with their averages only");
@@ -159,20 +160,21 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
         .add_option("--cpus", arguments.cpus,
                     "processors to use, in taskset's list syntax (default: this process's own)")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
-    command.add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority");
+    command.add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority")
+        ->transform(whole_number<int>());
     command
         .add_option("--bin", settings.program_directory,
                     "directory holding the programs (default: beside rtsuite, or its ../lib/rtsuite/bin)")
         ->check(CLI::ExistingDirectory);
     command.add_option("--time-limit", settings.time_limit_seconds, "seconds one run may take before it is killed")
         ->capture_default_str()
-        ->check(CLI::Range(0.1, 86400.0));
+        ->transform(number(0.1, 86400));
     // A flag, so that a program's name after it is never taken for its count: --explain=K.
     command
         .add_flag("--explain{10}", settings.explain,
                   "trace every run of the cycle-measuring programs and explain their K worst operations "
                   "(--explain=K, default 10; needs root and tracefs)")
-        ->check(CLI::Range(1, 100000));
+        ->transform(whole_number(1, 100000));
     command
         .add_option("--explain-events", settings.explain_events,
                     "the events --explain records: default, or full (adds sched_wakeup and the signal events)")
@@ -187,13 +189,14 @@ CLI::App* add_run_command(CLI::App& app, RunArguments& arguments, const std::str
     add_program_argument(*run, arguments.programs);
     run->add_option("--repeat", arguments.settings.repeat, "runs of each program")
         ->capture_default_str()
-        ->check(CLI::Range(1, 1000));
+        ->transform(whole_number(1, 1000));
     run->add_option("--order", arguments.settings.order,
                     "interleaved (round by round, each in a random order) or sequential (each program's runs "
                     "together)")
         ->capture_default_str()
         ->check(CLI::IsMember({"interleaved", "sequential"}));
-    run->add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)");
+    run->add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)")
+        ->transform(whole_number<std::uint64_t>());
     add_run_setting_options(*run, arguments);
     for (const ReportFormat& format : report_formats()) {
         if (!format.run_option.empty()) {

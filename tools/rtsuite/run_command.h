@@ -49,9 +49,9 @@ std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings,
                                                const TraceSessionOpener& open_session = open_trace_session);
 
 // Check what the machine can give, run the suite, print its table on out and write the reports.
-// Returns 0 when every run succeeded; 1 when one failed, or (with the step and why on err) when a
-// processor or priority cannot be had, a report cannot be written or --explain cannot trace, then
-// before any run. At SIGINT, SIGTERM or SIGHUP it ends the running program's process group and
+// Returns 0 when every run succeeded; 1 when one failed or a report could not be written after the
+// run; 2 (with the step and why on err) before any run when a processor or priority cannot be had,
+// a report cannot be written or --explain cannot trace. At SIGINT, SIGTERM or SIGHUP it ends the running program's process group and
 // then rtsuite by the same signal, writing no report.
 int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session = open_trace_session);

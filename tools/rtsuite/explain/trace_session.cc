@@ -32,10 +32,11 @@ constexpr const char* mount_record_path = "/run/rtsuite-tracefs.lock";
 // The per-processor buffer of the processors a recording leaves out, in KiB: the least the kernel gives.
 constexpr std::uint64_t unused_buffer_kb = 4;
 
-// This process's instance, for remove_trace_instance_now: written before the instance exists and
-// cleared after it is gone, so that a signal handler reads only finished texts.
+// This process's instance and how it is removed, for remove_trace_instance_now: written before the
+// instance exists and cleared after it is gone, so that a signal handler reads only finished values.
 char active_instance[512];
 char active_tracing_on[576];
+int (*active_removal)(const char* path) = nullptr;
 volatile sig_atomic_t instance_active = 0;
 
 bool process_lives(pid_t pid)
@@ -76,27 +77,39 @@ std::optional<pid_t> instance_owner(std::string_view name)
     return pid;
 }
 
-std::string instances_path()
+std::string instances_path(const std::string& root)
 {
-    return std::string(tracefs_path) + "/instances";
+    return root + "/instances";
 }
 
-// The mount record, locked for as long as the object lives.
+// The mount record, open for as long as the object lives and locked from its start until unlock().
 class MountRecord {
 public:
     MountRecord() : fd_(open(mount_record_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644))
     {
-        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) {
-            const int error = errno;
-            if (fd_ >= 0) {
-                close(fd_);
-            }
-            throw TraceError(std::string("cannot lock ") + mount_record_path + ": " + std::strerror(error));
+        if (fd_ < 0) {
+            throw TraceError(std::string("cannot open ") + mount_record_path + ": " + std::strerror(errno));
+        }
+        try {
+            lock();
+        } catch (const TraceError&) {
+            close(fd_);
+            throw;
         }
     }
     ~MountRecord() { close(fd_); }
     MountRecord(const MountRecord&) = delete;
     MountRecord& operator=(const MountRecord&) = delete;
+
+    // Wait for the record and hold it; holding it already is no error.
+    void lock()
+    {
+        if (flock(fd_, LOCK_EX) != 0) {
+            throw TraceError(std::string("cannot lock ") + mount_record_path + ": " + std::strerror(errno));
+        }
+    }
+
+    void unlock() { flock(fd_, LOCK_UN); }
 
     // The pid of the session's process that mounted tracefs, or none.
     std::optional<pid_t> mounter() const
@@ -141,30 +154,31 @@ void ensure_tracefs(MountRecord& record)
 // Unmount tracefs where this process mounted it and no instance is left, anyone's.
 void release_tracefs(MountRecord& record)
 {
-    if (record.mounter() == getpid() && directory_names(instances_path()).empty() && unmount_tracefs()) {
+    if (record.mounter() == getpid() && directory_names(instances_path(tracefs_path)).empty() && unmount_tracefs()) {
         record.record(std::nullopt);
     }
 }
 
-// Remove the instance at path: tracing off first, so that removing it never waits on a writer.
-bool remove_instance(const char* path, const char* tracing_on)
+// Remove the instance at path with removal: tracing off first, so that removing it never waits on
+// a writer.
+bool remove_instance(int (*removal)(const char* path), const char* path, const char* tracing_on)
 {
     const int fd = open(tracing_on, O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t written = write(fd, "0", 1);
         close(fd);
     }
-    return rmdir(path) == 0 || errno == ENOENT;
+    return removal(path) == 0 || errno == ENOENT;
 }
 
 // Instances of sessions whose processes no longer live.
-void remove_leftovers()
+void remove_leftovers(const TraceRoot& root)
 {
-    for (const std::string& name : directory_names(instances_path())) {
+    for (const std::string& name : directory_names(instances_path(root.path))) {
         const std::optional<pid_t> owner = instance_owner(name);
         if (owner && !process_lives(*owner)) {
-            const std::string path = instances_path() + "/" + name;
-            if (!remove_instance(path.c_str(), (path + "/tracing_on").c_str())) {
+            const std::string path = instances_path(root.path) + "/" + name;
+            if (!remove_instance(root.remove_instance_directory, path.c_str(), (path + "/tracing_on").c_str())) {
                 throw TraceError("cannot remove the leftover trace instance " + path + ": " + std::strerror(errno));
             }
         }
@@ -172,9 +186,8 @@ void remove_leftovers()
 }
 
 // Refuse what the kernel lacks, before anything is made: the clock and each event.
-void check_kernel(const std::vector<std::string>& events)
+void check_kernel(const std::string& root, const std::vector<std::string>& events)
 {
-    const std::string root = tracefs_path;
     if (read_trace_file(root + "/trace_clock").find("x86-tsc") == std::string::npos) {
         throw TraceError("this kernel's tracing has no x86-tsc clock, so its timestamps are not the programs' counter");
     }
@@ -250,6 +263,31 @@ void on_processor(int cpu, Code code)
 
 } // namespace
 
+// tracefs mounted at tracefs_path for one session, by this process if nobody had; at the claim's
+// end unmounted again where this process mounted it and no instance is left. The mount record
+// stays locked from the claim until unlock(), so that the session's instance is made before anyone
+// else may unmount, and is locked again at the end.
+class TracefsClaim {
+public:
+    TracefsClaim() { ensure_tracefs(record_); }
+    ~TracefsClaim()
+    {
+        try {
+            record_.lock();
+            release_tracefs(record_);
+        } catch (const TraceError&) {
+            // A mount left behind is taken over by the next session.
+        }
+    }
+    TracefsClaim(const TracefsClaim&) = delete;
+    TracefsClaim& operator=(const TracefsClaim&) = delete;
+
+    void unlock() { record_.unlock(); }
+
+private:
+    MountRecord record_;
+};
+
 const std::vector<std::string>& full_trace_events()
 {
     static const std::vector<std::string> events = {
@@ -292,23 +330,32 @@ const std::vector<std::string>& default_trace_events()
     return events;
 }
 
-TraceSession::TraceSession(const std::vector<std::string>& events)
+TraceSession::TraceSession(const std::vector<std::string>& events) : root_{tracefs_path, mkdir, rmdir}
 {
     if (geteuid() != 0) {
         throw TraceError("tracing needs root");
     }
+    tracefs_ = std::make_unique<TracefsClaim>();
+    set_up(events);
+    tracefs_->unlock();
+}
+
+TraceSession::TraceSession(const std::vector<std::string>& events, TraceRoot root) : root_(std::move(root))
+{
+    set_up(events);
+}
+
+void TraceSession::set_up(const std::vector<std::string>& events)
+{
     if (instance_active) {
         throw TraceError("this process already has a trace session");
     }
-    MountRecord record;
-    ensure_tracefs(record);
     try {
-        check_kernel(events);
-        remove_leftovers();
+        check_kernel(root_.path, events);
+        remove_leftovers(root_);
         make_instance(events);
     } catch (...) {
         remove_trace_instance_now();
-        release_tracefs(record);
         throw;
     }
 }
@@ -319,10 +366,11 @@ void TraceSession::make_instance(const std::vector<std::string>& events)
     char name[64];
     std::snprintf(name, sizeof name, "%s%d-%08x", std::string(instance_prefix).c_str(), static_cast<int>(getpid()),
                   random());
-    path_ = instances_path() + "/" + name;
+    path_ = instances_path(root_.path) + "/" + name;
     std::snprintf(active_instance, sizeof active_instance, "%s", path_.c_str());
     std::snprintf(active_tracing_on, sizeof active_tracing_on, "%s/tracing_on", path_.c_str());
-    if (mkdir(path_.c_str(), 0700) != 0) {
+    active_removal = root_.remove_instance_directory;
+    if (root_.make_instance_directory(path_.c_str(), 0700) != 0) {
         throw TraceError("cannot make the trace instance " + path_ + ": " + std::strerror(errno));
     }
     instance_active = 1;
@@ -336,15 +384,10 @@ void TraceSession::make_instance(const std::vector<std::string>& events)
     }
 }
 
+// The claim on tracefs, a member, is released after the body has removed the instance.
 TraceSession::~TraceSession()
 {
     remove_trace_instance_now();
-    try {
-        MountRecord record;
-        release_tracefs(record);
-    } catch (const TraceError&) {
-        // A mount left behind is taken over by the next session.
-    }
 }
 
 void TraceSession::start(const std::vector<int>& cpus, std::uint64_t buffer_kb, const std::string& marker)
@@ -410,7 +453,7 @@ TraceCoverage coverage_of(const TraceRecording& recording)
 
 void remove_trace_instance_now()
 {
-    if (instance_active && remove_instance(active_instance, active_tracing_on)) {
+    if (instance_active && remove_instance(active_removal, active_instance, active_tracing_on)) {
         instance_active = 0;
     }
 }

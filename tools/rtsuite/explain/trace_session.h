@@ -1,17 +1,21 @@
 // A trace session: a tracefs instance of its own under instances/, named "rtsuite-<pid>-<random>",
 // with the x86-tsc clock (timestamps are readings of the programs' counter), record-tgid and the
 // chosen events, recording the processors of one run at a time. It never touches the global buffer
-// or another instance. Needs root.
+// or another instance. On the kernel's tracefs it needs root; it also runs over a plain directory
+// laid out like tracefs, which any user may make.
 //
 // Set-up refuses, before any run, with the reason: not root, no tracefs, no x86-tsc clock, an event
 // the kernel lacks. tracefs is mounted at /sys/kernel/tracing if it is not (and unmounted again by
 // the last session out); an instance left by a session whose process no longer lives is removed at
-// set-up. The instance is removed when the session ends, and by remove_trace_instance_now(), which
-// a signal handler may call.
+// set-up. The instance is removed when the session ends, when its set-up fails after making it, and
+// by remove_trace_instance_now(), which a signal handler may call.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +42,27 @@ struct TraceRecording {
 // off, its processors, and those whose buffer overwrote its oldest events.
 TraceCoverage coverage_of(const TraceRecording& recording);
 
+// Where a session makes its instance: the kernel's tracefs, or a plain directory laid out like it
+// that stands for it. tracefs fills an instance's directory as it is made and empties it as it is
+// removed, so a stand-in brings a making and a removal that do the same.
+struct TraceRoot {
+    std::string path; // holds trace_clock, events/ and instances/
+    // Make an instance's directory, as mkdir does (0, or -1 with errno).
+    int (*make_instance_directory)(const char* path, mode_t mode);
+    // Remove one, as rmdir does; async-signal-safe, since remove_trace_instance_now calls it.
+    int (*remove_instance_directory)(const char* path);
+};
+
+// tracefs mounted for a session on the kernel's tracefs; defined with the session.
+class TracefsClaim;
+
 class TraceSession {
 public:
-    // Set up the instance with events; throws TraceError with the reason. Only one session per
-    // process at a time.
+    // Set up the instance with events on the kernel's tracefs, mounting it if it is not; throws
+    // TraceError with the reason. Only one session per process at a time.
     explicit TraceSession(const std::vector<std::string>& events = default_trace_events());
+    // Set up the instance with events under root, which is neither mounted nor needs root.
+    TraceSession(const std::vector<std::string>& events, TraceRoot root);
     // Remove the instance, and unmount tracefs if this process mounted it and no instance is left.
     ~TraceSession();
     TraceSession(const TraceSession&) = delete;
@@ -63,11 +83,16 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Check the kernel, remove leftovers and make the instance; throws TraceError, with the
+    // instance removed.
+    void set_up(const std::vector<std::string>& events);
     // Make the instance and set its clock, options and events; throws TraceError.
     void make_instance(const std::vector<std::string>& events);
 
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
+    TraceRoot root_;
+    std::unique_ptr<TracefsClaim> tracefs_; // on the kernel's tracefs only; released after the instance
     std::string path_;
     std::vector<int> cpus_;                  // of the recording
     std::map<int, std::uint64_t> buffer_kb_; // each processor's buffer as last set

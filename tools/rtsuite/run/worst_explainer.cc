@@ -209,9 +209,11 @@ void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst)
     }
 }
 
-ProgramExplanation summarise_program(const ProgramTraces& traces, std::uint64_t p50, int worst,
-                                     const std::string& events)
+ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
+                                     const ProgramAggregate& aggregate, int worst, const std::string& events)
 {
+    const std::uint64_t factor = program.handover == Handover::peer_process ? 2 : 1;
+    const std::uint64_t p50 = aggregate.distribution ? aggregate.distribution->p50 * factor : 0;
     std::vector<Operation> operations;
     std::vector<OperationExplanation> explanations;
     for (const WorstCandidate& candidate : traces.worst) {
@@ -356,7 +358,5 @@ ProgramExplanation WorstExplainer::finish(const BenchmarkProgram& program, const
     if (found != traces_.end()) {
         traces_.erase(found);
     }
-    const std::uint64_t factor = program.handover == Handover::peer_process ? 2 : 1;
-    const std::uint64_t p50 = aggregate.distribution ? aggregate.distribution->p50 * factor : 0;
-    return summarise_program(traces, p50, worst_, events_);
+    return summarise_program(program, traces, aggregate, worst_, events_);
 }

@@ -64,10 +64,10 @@ struct ProgramTraces {
 // Add a run's explanation, keeping the worst K operations (the longest first, of equal ones the earlier).
 void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst);
 
-// The explanation of a program over its runs; p50 is its pooled distribution's (doubled for
-// sigpong, whose figures are halved).
-ProgramExplanation summarise_program(const ProgramTraces& traces, std::uint64_t p50, int worst,
-                                     const std::string& events);
+// The explanation of a program over its runs, each operation's excess taken over the p50 of the
+// program's pooled distribution (doubled for sigpong, whose figures are half its intervals).
+ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
+                                     const ProgramAggregate& aggregate, int worst, const std::string& events);
 
 // The per-processor buffer, in KiB, for a run of ops operations: each measuring thread's hand-off
 // writes about events_per_handoff events of 64 bytes on the processor it lands on, doubled for the
