@@ -23,6 +23,7 @@
 #include "cpu_list.h"
 #include "fifo_priority.h"
 #include "memory_fit.h"
+#include "pair_order.h"
 #include "processor_placement.h"
 #include "program_run.h"
 #include "run_file.h"
@@ -1031,8 +1032,9 @@ protected:
         }
     }
 
-    // rtsuite ab on the programs with both sides' directories and the extra arguments.
-    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    // The command line of rtsuite ab on the programs with both sides' directories and the extra arguments.
+    std::vector<std::string> ab_command(const std::vector<std::string>& extra,
+                                        const std::vector<std::string>& programs = {"semlock"})
     {
         std::vector<std::string> command = {program_path("rtsuite"), "ab"};
         command.insert(command.end(), programs.begin(), programs.end());
@@ -1045,7 +1047,12 @@ protected:
                                                 "--no-distribution"};
         command.insert(command.end(), sides.begin(), sides.end());
         command.insert(command.end(), extra.begin(), extra.end());
-        return run_program(command);
+        return command;
+    }
+
+    ProgramRun ab(const std::vector<std::string>& extra, const std::vector<std::string>& programs = {"semlock"})
+    {
+        return run_program(ab_command(extra, programs));
     }
 
     // The sides in the order they ran.
@@ -1119,8 +1126,8 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
 }
 
 // Without --pairs a program whose verdict settles at the first look takes no more pairs; every pair's
-// runs are back to back, base first as often as new first; the seed is printed and gives the same
-// order again.
+// runs are back to back, base first as often as new first, in the order the seed draws for the first
+// program; the seed is printed and gives the same order again.
 TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 {
     add_side("base", {100});
@@ -1140,6 +1147,11 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
             new_first += sides[2 * pair] == "new" ? 1 : 0;
         }
         EXPECT_EQ(new_first, 5);
+        std::vector<std::string> drawn;
+        for (const bool new_run_goes_first : new_run_first(12345, 0, 10)) {
+            drawn.insert(drawn.end(), {new_run_goes_first ? "new" : "base", new_run_goes_first ? "base" : "new"});
+        }
+        EXPECT_EQ(sides, drawn);
         if (session == 0) {
             first_order = sides;
         } else {
@@ -1149,17 +1161,19 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
-// verdicts; compare given that one file judges it again alike; export reads it.
+// verdicts and the command line; compare given that one file judges it again alike; export reads it.
 TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
 {
     add_side("base", {100});
     add_side("new", {130});
     const std::string json = (directory / "ab.json").string();
-    const ProgramRun run = ab({"--seed", "7", "--json", json});
+    const std::vector<std::string> command = ab_command({"--seed", "7", "--json", json});
+    const ProgramRun run = run_program(command);
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     EXPECT_EQ(report["schema_version"], run_file_schema_version);
+    EXPECT_EQ(report["command_line"], nlohmann::json(command));
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];
@@ -1239,6 +1253,49 @@ TEST_F(AbSession, AProgramWhoseRunsFailIsAFailedRowAndFailsTheSession)
     const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
     EXPECT_EQ(compared.exit_status, 1) << compared.err;
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
+}
+
+// A failed run that sizes the others is a failure of the program, though its counted runs succeed:
+// run's probe, and ab's run of one operation that estimates a pair's length for the budget.
+TEST_F(AbSession, AFailedRunThatSizesTheOthersFailsTheProgram)
+{
+    const std::string results = "printf '2\\t: cycles - 1000; on semaphore - 100\\n'";
+    // Only its first start, the probe, fails.
+    const std::string starts = (directory / "probe.starts").string();
+    write_side_program("base", "semlock",
+                       "[ -e '" + starts + "' ] || { touch '" + starts +
+                           "'; echo 'semlock: probe refused' >&2; exit 3; }\n" + results);
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--no-distribution",
+                                        "--bin", (directory / "base").string()});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +.* +FAILED probe run)"))) << lines[1];
+    EXPECT_NE(run.out.find("\nsemlock probe run: exit status 3; standard error: semlock: probe refused\n"),
+              std::string::npos)
+        << run.out;
+
+    add_side("base", {100});
+    write_side_program("new", "semlock",
+                       "[ \"$2\" = 1 ] && { echo 'semlock: one is too few' >&2; exit 3; }\n" + results);
+    const std::string json = (directory / "ab.json").string();
+    // Sized by time, as the estimate needs the probe.
+    const ProgramRun session = run_program({program_path("rtsuite"), "ab", "semlock", "--base",
+                                            "--no-distribution --bin " + (directory / "base").string(), "--new",
+                                            "--no-distribution --bin " + (directory / "new").string(), "--json", json});
+    EXPECT_EQ(session.exit_status, 1) << session.out << session.err;
+    EXPECT_NE(session.out.find("FAILED on new"), std::string::npos) << session.out;
+    EXPECT_NE(session.out.find("runs failed on the new side, the last with exit status 3 (run of 1 operation); "
+                               "standard error: semlock: one is too few\n"),
+              std::string::npos)
+        << session.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["all_succeeded"], false);
+    EXPECT_EQ(report["programs"][1]["sizing_failure"],
+              nlohmann::json::parse(R"({"run": "run of 1 operation", "failure": "exit status 3",
+                                        "err": "semlock: one is too few"})"));
+    EXPECT_EQ(run_program({program_path("rtsuite"), "compare", json}).exit_status, 1);
 }
 
 // A spent budget ends a program's pairs at once, its look taken then: both runs of a pair count,
@@ -1358,40 +1415,43 @@ TEST_F(AbSession, EveryRunFileACommandWritesIsReadBack)
 
 // A side's options are run's, split as a shell splits words but with nothing expanded, and checked
 // as run checks them, before any run; an option of ab's own, or one of run's that ab does not take,
-// is refused with the reason, and so is a quote left open.
+// is refused with the reason, and so is a quote left open; the refusal names the side.
 TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
 {
     add_side("base", {100});
     add_side("new", {100});
     const struct {
+        std::string side;
         const char* options;
         const char* error;
     } cases[] = {
-        {"--bogus", "unknown option --bogus\n"},
-        {"--opz 10", "unknown option --opz; did you mean --ops?\n"},
-        {"semlock", "PROGRAM: programs are named outside the quotes\n"},
-        {"--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
-        {"--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
-        {"--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
-        {"--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
-        {"--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
-        {"--json x.json", "--json: an option of ab itself, outside the quotes\n"},
-        {"--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
-        {"--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
-        {"--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
-        {"--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
-        {"--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
-        {"--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
-        {"--bin '/tmp", "the ' at character 7 is never closed\n"},
-        {"--placement \"same", "the \" at character 13 is never closed\n"},
-        {"--bin /tmp\\", "the \\ at character 11 ends the text\n"},
+        {"new", "--bogus", "unknown option --bogus\n"},
+        {"new", "--opz 10", "unknown option --opz; did you mean --ops?\n"},
+        {"new", "semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"new", "--ops 10 semlock", "PROGRAM: programs are named outside the quotes\n"},
+        {"new", "--repeat 3", "--repeat: not a side's option: ab takes its runs in pairs\n"},
+        {"new", "--order sequential", "--order: not a side's option: ab takes its runs in pairs\n"},
+        {"new", "--svg x.svg", "--svg: not a side's option: ab writes only --json\n"},
+        {"new", "--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
+        {"new", "--json x.json", "--json: an option of ab itself, outside the quotes\n"},
+        {"new", "--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
+        {"new", "--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
+        {"new", "--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
+        {"new", "--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},
+        {"new", "--placement 'sa me'", "--placement: sa me not in {same,spread,free}\n"},
+        {"new", "--placement \"sa\\\" me\"", "--placement: sa\" me not in {same,spread,free}\n"},
+        {"new", "--bin '/tmp", "the ' at character 7 is never closed\n"},
+        {"new", "--placement \"same", "the \" at character 13 is never closed\n"},
+        {"new", "--bin /tmp\\", "the \\ at character 11 ends the text\n"},
+        {"base", "--bogus", "unknown option --bogus\n"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_program({program_path("rtsuite"), "ab", "semlock", "--base", "", "--new", c.options,
-                                            "--bin", (directory / "base").string()});
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", c.side == "base" ? c.options : "", "--new",
+                         c.side == "new" ? c.options : "", "--bin", (directory / "base").string()});
         EXPECT_EQ(run.exit_status, 2) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
-        EXPECT_EQ(run.err, "rtsuite ab: --new \"" + std::string(c.options) + "\": " + c.error) << c.options;
+        EXPECT_EQ(run.err, "rtsuite ab: --" + c.side + " \"" + std::string(c.options) + "\": " + c.error) << c.options;
         EXPECT_FALSE(std::filesystem::exists(directory / "order")) << c.options;
     }
 }

@@ -248,7 +248,11 @@ TEST(OperationCauses, OperationsTheTraceDoesNotWhollyHoldAreLeftUnexplained)
     const TraceCoverage whole{base, base + 5000, {2, 3}, {}};
     const Case cases[] = {
         {operation(800, 950, 2), {base + 850, base + 5000, {}, {}}, "the trace begins after its start"},
+        // Events lost between 900 and 1500: over all of it, over its start, over its end, inside it.
         {operation(1000, 1400, 2), whole, "events of processor 2 were lost during it"},
+        {operation(1200, 1700, 2), whole, "events of processor 2 were lost during it"},
+        {operation(800, 1200, 2), whole, "events of processor 2 were lost during it"},
+        {operation(850, 1600, 2), whole, "events of processor 2 were lost during it"},
         {operation(1600, 2000, 2), whole, std::nullopt},
         {operation(1600, 2000, 2), {base, base + 1900, {}, {}}, "the trace ends before its end"},
         {operation(1600, 2000, 2, {4}), whole, "processor 4 was not traced"},

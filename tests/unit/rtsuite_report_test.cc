@@ -344,7 +344,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program),
               (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
-                    "probe", "resized_by", "runs", "aggregate", "side", "explanation"}));
+                    "probe", "resized_by", "sizing_failure", "runs", "aggregate", "side", "explanation"}));
     EXPECT_EQ(keys_of(program["runs"][0]),
               (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
                     "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
@@ -411,6 +411,45 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     EXPECT_EQ(lines[13], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
+// --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
+// is named), the part not seen last: of 10000 cycles' excess, causes of 4000, 2000, 1000, 900, 500 and 100, 1500 not seen.
+TEST(ExplanationNotes, NameTheFourLargestCausesAndSumTheRest)
+{
+    const std::vector<CauseOverOperations> causes = {
+        {"interrupt", "virtio1-req.0", 36, -1, std::nullopt, 2, 4000, 0.4},
+        {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
+        {"ipi", "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
+        {"softirq", "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
+        {"migration", "", -1, -1, std::nullopt, 1, 500, 0.05},
+        {"page_fault", "", -1, -1, std::nullopt, 1, 100, 0.01},
+    };
+    const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt virtio1-req.0 (irq 36) "
+                              "40 %, timer tick 20 %, IPI reschedule 10 %, softirq TIMER 9.0 %, ";
+    const struct {
+        size_t causes;
+        std::string line;
+    } cases[] = {
+        {1, "semlock: worst 2 operations, 10000 cycles over p50: interrupt virtio1-req.0 (irq 36) 40 %, not seen by "
+            "this kernel 15 % (steal 0.2 %)"},
+        {4, named + "not seen by this kernel 15 % (steal 0.2 %)"},
+        {5, named + "migration 5.0 %, not seen by this kernel 15 % (steal 0.2 %)"},
+        {6, named + "2 other causes 6.0 %, not seen by this kernel 15 % (steal 0.2 %)"},
+    };
+    for (const auto& c : cases) {
+        ProgramReport program;
+        program.name = "semlock";
+        program.explanation = sample_explanation();
+        ProgramExplanation& explanation = *program.explanation;
+        explanation.operations[1].unexplained.reset();
+        explanation.operations_explained = 2;
+        explanation.lost_events = 0;
+        explanation.causes.assign(causes.begin(), causes.begin() + static_cast<std::ptrdiff_t>(c.causes));
+        explanation.excess_cycles = 10000;
+        explanation.not_seen_share = 0.15;
+        EXPECT_EQ(explanation_notes(program), std::vector<std::string>{c.line}) << c.causes << " causes";
+    }
+}
+
 // One bar per program with figures, and one percentile line per program with a distribution,
 // through its pooled min, p50, p90, p99, p99.9 and max (2000 operations put the max at 99.95 %).
 TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
@@ -442,6 +481,36 @@ TEST(ReportSvg, IsWellFormedWithABarPerProgramAndAPercentileLinePerDistribution)
     EXPECT_EQ(point_list.size(), 6u) << points.out;
     EXPECT_NE(titles.out.find("the table's ns/op"), std::string::npos) << titles.out;
     EXPECT_EQ(values.out, "11.9 ns p50|1.50 ms eval\n");
+}
+
+// The bar chart's axis is of whole decades, each named in the largest unit it reaches: listst's
+// evaluation times of 0.5, 1.5 and 9 s per run over 1, 1000 and a million operations.
+TEST(ReportSvg, TheAxisNamesEachDecadeInItsUnit)
+{
+    const struct {
+        int ops;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {1, {"100 ms", "1 s", "10 s"}},
+        {1000, {"100 µs", "1 ms", "10 ms"}},
+        {1'000'000, {"100 ns", "1 µs", "10 µs"}},
+    };
+    for (const auto& c : cases) {
+        SuiteReport report = sample_report();
+        ProgramReport& listst = report.programs[1];
+        listst.ops_per_run = c.ops;
+        listst.aggregate = aggregate_runs(listst.runs, c.ops, report.machine.cycles_per_second);
+        report.programs = {listst};
+        const std::string svg = report_svg(report);
+        // The bar chart's labels under its axis are centred; so are the percentile plot's, which are percentages.
+        const std::regex centred_label("text-anchor=\"middle\">([^<%]*)</text>");
+        std::vector<std::string> labels;
+        for (auto match = std::sregex_iterator(svg.begin(), svg.end(), centred_label); match != std::sregex_iterator();
+             ++match) {
+            labels.push_back((*match)[1]);
+        }
+        EXPECT_EQ(labels, c.labels) << c.ops << " operations";
+    }
 }
 
 // --explain's worst operations sit on their program's percentile line, the longest at its maximum,

@@ -9,6 +9,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -335,6 +336,44 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     EXPECT_EQ(semlock["figure"], "average cycles");
     EXPECT_EQ(semlock["base_median"], 62.0);
     EXPECT_EQ(semlock["new_median"], 88.0);
+}
+
+// A program none of whose runs counted on a side is not compared: the reason names that side, whose
+// file is no invocation of it, and the comparison does not fail for it.
+TEST(CompareRuns, AProgramWithoutACountedRunOnASideIsNotCompared)
+{
+    const std::vector<RunRecord> counted = p50_runs({52, 53, 51, 54, 50});
+    const std::vector<RunRecord> failed = {run({90}, 90, {}, "exit status 3"), run({90}, 90, {}, "exit status 3")};
+    const struct {
+        std::vector<RunRecord> base;
+        std::vector<RunRecord> candidate;
+        const char* files;
+        const char* runs;
+        const char* reason;
+    } cases[] = {
+        {failed, counted, "0/1", "0/5", "no counted run in base"},
+        {counted, failed, "1/0", "5/0", "no counted run in new"},
+        {failed, failed, "0/0", "0/0", "no counted run in base"},
+    };
+    const TemporaryDirectory directory;
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        settings.base_paths = {directory.write("base.json", run_file({program("semlock", "", c.base)})),
+                               directory.write("new.json", run_file({program("semlock", "", c.candidate)}))};
+        settings.json_path = directory.path("comparison.json");
+        const Outcome outcome = compare(settings);
+        EXPECT_EQ(outcome.status, 0) << c.reason << ": " << outcome.err;
+        const std::vector<std::string> lines = split_lines(outcome.out);
+        ASSERT_EQ(lines.size(), 2u) << outcome.out;
+        EXPECT_TRUE(std::regex_match(
+            lines[1], std::regex(std::string("semlock +- +") + c.files + " +" + c.runs + "( +-){6}  " + c.reason)))
+            << lines[1];
+        std::ifstream written(settings.json_path);
+        const json document = json::parse(written);
+        EXPECT_EQ(document["programs"], json::array());
+        ASSERT_EQ(document["not_compared"].size(), 1u) << document.dump();
+        EXPECT_EQ(document["not_compared"][0]["reason"], c.reason);
+    }
 }
 
 // With one invocation a side the interval is widened by the drift on both sides: a change is

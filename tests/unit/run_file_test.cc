@@ -37,7 +37,7 @@ json without_new_fields(json document)
         document.erase(key);
     }
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation", "resized_by"}) {
+        for (const char* key : {"side", "explanation", "resized_by", "sizing_failure"}) {
             program.erase(key);
         }
         if (program["probe"].is_object()) {
@@ -210,6 +210,7 @@ const struct {
     {7, {"command_line"}},
     {7, {"programs", "*", "probe", "elapsed_seconds"}},
     {7, {"programs", "*", "resized_by"}},
+    {7, {"programs", "*", "sizing_failure"}},
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
 };
 
@@ -263,6 +264,7 @@ SuiteReport every_field_present()
         program.side = index % 2 == 0 ? "base" : "new";
         program.probe = ProbeRun{1000, 40000, 0.0125};
         program.resized_by = ProbeRun{5000, 100000, 0.05};
+        program.sizing_failure = SizingFailure{"probe run", "exit status 3", "cannot start"};
         for (size_t run = 0; run < program.runs.size(); ++run) {
             program.runs[run].sequence = ++sequence;
             program.runs[run].pid = 4000 + sequence;

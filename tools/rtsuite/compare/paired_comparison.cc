@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 #include "compared_figures.h"
+#include "err_tail.h"
 #include "paired_statistics.h"
 #include "statistics.h"
 #include "verdict.h"
@@ -52,32 +52,22 @@ double side_median(const std::vector<RunPair>& pairs, FigureKind kind, const Run
     return spread_of(figures).median;
 }
 
-// The last count lines of text that are not empty, one end of line between each two.
-std::string last_lines(const std::string& text, size_t count)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    std::string kept;
-    for (size_t index = lines.size() > count ? lines.size() - count : 0; index < lines.size(); ++index) {
-        kept += (kept.empty() ? "" : "\n") + lines[index];
-    }
-    return kept;
-}
-
 // The side's failed runs and the last one's reason and standard error, or none when all counted.
+// A failed run that sized the others comes first among them.
 std::optional<SideFailure> side_failure(const ProgramReport& program)
 {
     SideFailure failure{program.side.value_or(""), 0, static_cast<int>(program.runs.size()), "", ""};
+    if (const auto& sizing = program.sizing_failure) {
+        ++failure.failed_runs;
+        ++failure.runs;
+        failure.last_failure = sizing->failure + " (" + sizing->run + ")";
+        failure.last_err = sizing->err;
+    }
     for (const RunRecord& run : program.runs) {
         if (!run.failure.empty()) {
             ++failure.failed_runs;
             failure.last_failure = run.failure;
-            failure.last_err = last_lines(run.err, failure_err_lines);
+            failure.last_err = err_tail(run.err);
         }
     }
     return failure.failed_runs > 0 ? std::optional(failure) : std::nullopt;

@@ -40,9 +40,6 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
 std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
                                          double threshold);
 
-// The lines of a failed run's standard error that its side's failure keeps, the last ones.
-inline constexpr size_t failure_err_lines = 3;
-
 // The verdict on one program's two records: judge_pairs on the pairs in which both runs counted,
 // and "failed" when runs failed on a side, with each such side's failure, whatever those pairs
 // say (their figures are kept where there are any). None when no run failed and no pair has a

@@ -28,7 +28,7 @@ constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
 // The command line, the probe's length in seconds, each run's measured span, the first run that
-// sized the runs again.
+// sized the runs again, a failed run that sized the others.
 constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
@@ -207,6 +207,12 @@ constexpr auto fields_of(std::type_identity<ProbeRun>)
                       field("elapsed_seconds", &ProbeRun::elapsed_seconds, from_version_7)};
 }
 
+constexpr auto fields_of(std::type_identity<SizingFailure>)
+{
+    return std::tuple{field("run", &SizingFailure::run), field("failure", &SizingFailure::failure),
+                      field("err", &SizingFailure::err)};
+}
+
 constexpr auto fields_of(std::type_identity<ProgramReport>)
 {
     using P = ProgramReport;
@@ -220,6 +226,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
                       field("ops_chosen_by", &P::ops_chosen_by, from_version_1),
                       field("probe", &P::probe, from_version_1),
                       field("resized_by", &P::resized_by, from_version_7),
+                      field("sizing_failure", &P::sizing_failure, from_version_7),
                       field("runs", &P::runs),
                       field("aggregate", &P::aggregate),
                       field("explanation", &P::explanation, from_version_5)};

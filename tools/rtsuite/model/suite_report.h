@@ -106,6 +106,16 @@ struct ProbeRun {
     bool operator==(const ProbeRun&) const = default;
 };
 
+// A run that sized the others (the probe, or ab's run of one operation) and failed: the runs went
+// on at the program's default length, but the program did fail.
+struct SizingFailure {
+    std::string run;     // "probe run" or "run of 1 operation"
+    std::string failure; // its reason, as a run's record gives it ("exit status 3")
+    std::string err;     // the last lines of its standard error
+
+    bool operator==(const SizingFailure&) const = default;
+};
+
 // A cause's part in one of the worst operations, as --explain found it.
 struct ExplainedCause {
     std::string kind;                  // "preemption", "interrupt", "timer_tick", "ipi", "softirq", "wakeup", ...
@@ -178,6 +188,7 @@ struct ProgramReport {
     // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
     // again from it, and it was taken again at that length, so it does not count.
     std::optional<ProbeRun> resized_by;
+    std::optional<SizingFailure> sizing_failure;
     std::vector<RunRecord> runs;
     ProgramAggregate aggregate;
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program

@@ -59,14 +59,16 @@ std::vector<LabelledShare> shown_shares(const ProgramExplanation& explanation)
 {
     std::vector<LabelledShare> shares;
     double others = 0;
+    // One cause beyond the named ones is named too: "1 other cause" would hide no more than its name.
+    const size_t named = explanation.causes.size() == causes_named + 1 ? explanation.causes.size() : causes_named;
     for (size_t i = 0; i < explanation.causes.size(); ++i) {
-        if (i < causes_named) {
+        if (i < named) {
             shares.push_back({cause_label(explanation.causes[i]), explanation.causes[i].share});
         } else {
             others += explanation.causes[i].share;
         }
     }
-    if (explanation.causes.size() > causes_named) {
+    if (explanation.causes.size() > named) {
         shares.push_back({std::to_string(explanation.causes.size() - causes_named) + " other causes", others});
     }
     shares.push_back({"not seen by this kernel", explanation.not_seen_share});

@@ -32,7 +32,10 @@ std::string one_decimal(double value)
 std::string status(const ProgramRow& row)
 {
     const int failed = failed_runs(*row.program);
-    return failed == 0 ? "ok" : "FAILED " + std::to_string(failed) + " of " + std::to_string(row.program->runs.size());
+    if (failed == 0) {
+        return row.program->sizing_failure ? "FAILED " + row.program->sizing_failure->run : "ok";
+    }
+    return "FAILED " + std::to_string(failed) + " of " + std::to_string(row.program->runs.size());
 }
 
 // The table's columns, in their order.
@@ -125,6 +128,11 @@ std::string report_text(const SuiteReport& report, TableStyle style)
         text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);
     }
     for (const ProgramReport& program : report.programs) {
+        if (const auto& sizing = program.sizing_failure) {
+            text += note_line(program.name + " " + sizing->run + ": " + sizing->failure +
+                                  (sizing->err.empty() ? "" : "; standard error: " + one_line(sizing->err)),
+                              style);
+        }
         for (size_t i = 0; i < program.runs.size(); ++i) {
             const RunRecord& run = program.runs[i];
             if (!run.failure.empty()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "err_tail.h"
 #include "pair_order.h"
 #include "progress_line.h"
 #include "step_failure.h"
@@ -16,8 +17,9 @@ namespace {
 using SidePlans = std::array<ProgramPlan, 2>;
 
 // A run's seconds at the plan's length, from its probe and a run of one operation: what starting
-// and ending the program costs, and what each operation adds. None without a probe.
-std::optional<double> estimated_run_seconds(const ProgramPlan& plan)
+// and ending the program costs, and what each operation adds. None without a probe, or when the
+// run of one operation fails, which the program's record keeps.
+std::optional<double> estimated_run_seconds(ProgramPlan& plan)
 {
     if (!plan.report.probe || plan.report.probe->ops < 2) {
         return std::nullopt;
@@ -25,6 +27,7 @@ std::optional<double> estimated_run_seconds(const ProgramPlan& plan)
     const RunRecord start_only = run_once(*plan.program, probe_setup(plan.setup, 1));
     stop_if_asked();
     if (!start_only.failure.empty()) {
+        plan.report.sizing_failure = SizingFailure{"run of 1 operation", start_only.failure, err_tail(start_only.err)};
         return std::nullopt;
     }
     const ProbeRun& probe = *plan.report.probe;
@@ -35,9 +38,9 @@ std::optional<double> estimated_run_seconds(const ProgramPlan& plan)
 
 // Refuse a budget in which, by its probes, a program cannot take the fewest pairs that bound an
 // interval: such a session could only end inconclusive.
-void check_budget(const std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
+void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
 {
-    for (const SidePlans& sides : programs) {
+    for (SidePlans& sides : programs) {
         const std::optional<double> base = estimated_run_seconds(sides[0]);
         const std::optional<double> candidate = estimated_run_seconds(sides[1]);
         if (!base || !candidate) {

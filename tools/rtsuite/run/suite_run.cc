@@ -4,6 +4,7 @@
 
 #include "aggregate.h"
 #include "cpu_list.h"
+#include "err_tail.h"
 #include "machine_check.h"
 #include "machine_description.h"
 #include "memory_fit.h"
@@ -51,9 +52,11 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
                                  cycles_per_second, program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = "min_time";
         } else {
-            // The runs that follow fail the same way and say why.
+            // The runs go on at the default length, and fail the same way or say how the probe was
+            // different, but the program has failed all the same.
             setup.options.ops = program.default_ops;
             report.ops_chosen_by = "default";
+            report.sizing_failure = SizingFailure{"probe run", probe.failure, err_tail(probe.err)};
         }
     }
     report.ops_per_run = setup.options.ops;
@@ -165,7 +168,7 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
         const auto lines = scheduling_warnings(report, *priority);
         session.scheduling_lines.insert(session.scheduling_lines.end(), lines.begin(), lines.end());
     }
-    session.report.all_succeeded = session.report.all_succeeded && failed_runs(report) == 0;
+    session.report.all_succeeded = session.report.all_succeeded && failed_runs(report) == 0 && !report.sizing_failure;
     return std::move(plan.report);
 }
 
