@@ -18,6 +18,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "cpu_list.h"
@@ -897,6 +898,8 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
          "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
         {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
         {{"compare", "a.json", "b.json", "--alpha", "x"}, "rtsuite compare: --alpha: x is not a number\n"},
+        {{"compare", "a.json", "b.json", "--match", "both"},
+         "rtsuite compare: --match: both not in {placement,name}\n"},
         // After "--" an option is read as one, not as a new side's file.
         {{"compare", "a.json", "--", "b.json", "--drfit", "0"},
          "rtsuite compare: unknown option --drfit; did you mean --drift?\n"},
@@ -1161,7 +1164,8 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
-// verdicts and the command line; compare given that one file judges it again alike; export reads it.
+// verdicts and the command line; compare given that one file judges it again alike; every export
+// names each side with its options, and the chart shows each side's median as ab printed it.
 TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
 {
     add_side("base", {100});
@@ -1207,10 +1211,31 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
     EXPECT_EQ(compared.exit_status, 1) << compared.err;
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
-    const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", "table", json});
-    EXPECT_EQ(exported.exit_status, 0) << exported.err;
-    EXPECT_NE(exported.out.find("\nsemlock (base) "), std::string::npos) << exported.out;
-    EXPECT_NE(exported.out.find("\nsemlock (new) "), std::string::npos) << exported.out;
+    // ab's row: semlock, the figure's two words, the pairs, the base median, the new median.
+    std::istringstream row(split_lines(run.out).at(1));
+    const std::vector<std::string> cells{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+    ASSERT_GE(cells.size(), 6u) << run.out;
+    const std::string base = "semlock (base: --bin " + (directory / "base").string() + ")";
+    const std::string candidate = "semlock (new: --bin '" + (directory / "new").string() + "')";
+    const struct {
+        const char* format;
+        std::vector<std::string> texts;
+    } exports[] = {
+        {"table", {"\n" + base + " ", "\n" + candidate + " "}},
+        {"markdown", {"\n| " + base + " |", "\n| " + candidate + " |"}},
+        {"svg",
+         {">" + base + "</text>", ">" + candidate + "</text>", " median (" + cells[4] + " average cycles)</text>",
+          " median (" + cells[5] + " average cycles)</text>"}},
+        {"gbench", {"\"name\": \"semlock/base\"", "\"name\": \"semlock/new\""}},
+    };
+    for (const auto& [format, texts] : exports) {
+        const ProgramRun exported = run_program({program_path("rtsuite"), "export", "--format", format, json});
+        EXPECT_EQ(exported.exit_status, 0) << format << ": " << exported.err;
+        for (const std::string& expected : texts) {
+            EXPECT_NE(exported.out.find(expected), std::string::npos) << format << ": " << expected << " in\n"
+                                                                      << exported.out;
+        }
+    }
 }
 
 // A program whose runs fail on one side is a failed row, with the side, the reason and the end of

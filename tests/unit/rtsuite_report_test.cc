@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -25,6 +26,8 @@
 #include "machine_description.h"
 #include "one_run.h"
 #include "output_parse.h"
+#include "paired_comparison.h"
+#include "paired_report.h"
 #include "program_run.h"
 #include "report_svg.h"
 #include "report_table.h"
@@ -734,6 +737,137 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
     EXPECT_EQ(listst["threads"], 1);
+}
+
+// An A/B session's report as ab writes it: semlock on both sides, the new one given "--placement
+// same", in five pairs whose third failed on the base side; with judged, its verdict as ab judges
+// it. Over the four counted pairs the runs' p50s give medians of 52.5 and 36 cycles, which the
+// sides' pooled p50s are not, and span 40 to 70 and 30 to 90 cycles (95 with the new run of the
+// failed pair).
+SuiteReport sample_session_report(bool judged)
+{
+    SuiteReport report = sample_report();
+    report.settings.reset();
+    report.priority.reset();
+    report.warnings.clear();
+    report.session = SessionSettings{};
+    report.session->candidate.options = "--placement same";
+    const ProgramReport semlock = report.programs.front();
+    report.programs.clear();
+    for (const auto& [side, p50s] : {std::pair{"base", std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
+                                     std::pair{"new", std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
+        ProgramReport record = semlock;
+        record.side = side;
+        record.explanation.reset();
+        record.runs.clear();
+        for (size_t pair = 0; pair < p50s.size(); ++pair) {
+            RunRecord run = semlock.runs.front();
+            run.side = side;
+            run.pair = static_cast<int>(pair) + 1;
+            run.distribution = DistributionSummary{2000, 20, p50s[pair], 500, 600, 9000, 12000};
+            run.failure = std::string(side) == "base" && pair == 2 ? "exit status 1" : "";
+            record.runs.push_back(run);
+        }
+        record.aggregate = aggregate_runs(record.runs, record.ops_per_run, report.machine.cycles_per_second);
+        report.programs.push_back(record);
+    }
+    if (judged) {
+        report.comparison = judge_session(report);
+    }
+    return report;
+}
+
+// Every format names each side of an A/B session's file, with the options it was given. The
+// table's ns/op and the chart give a side the median that ab's table shows, to its printed digit,
+// whiskered over the side's counted pairs; a file without verdicts draws each side's pooled p50.
+TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
+{
+    const std::string base = "semlock (base)";
+    const std::string candidate = "semlock (new: --placement same)";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rtsuite-session-chart-" + std::to_string(getpid()) + ".svg");
+    const auto xpath = [&](const std::string& query) {
+        const ProgramRun run = run_program({"/usr/bin/xmllint", "--xpath", query, path});
+        EXPECT_EQ(run.exit_status, 0) << query << ": " << run.err;
+        return run.out;
+    };
+    const double nanoseconds_per_cycle = 1e9 / 2'596'148'000;
+    const struct {
+        const char* what;
+        bool judged;
+        const char* base_ns; // the table's ns/op
+        const char* new_ns;
+        std::pair<double, double> base_whisker; // in cycles
+        std::pair<double, double> new_whisker;
+    } cases[] = {
+        {"judged", true, "20.2", "13.9", {40, 70}, {30, 90}},
+        // Every run's histogram is sample_report's, so both pool to its p50; the whiskers span every
+        // counted run.
+        {"without verdicts", false, "11.9", "11.9", {40, 70}, {30, 95}},
+    };
+    for (const auto& c : cases) {
+        const SuiteReport report = sample_session_report(c.judged);
+        const std::string table = report_table(report);
+        const std::string markdown = report_markdown(report);
+        for (const auto& [name, ns, failed] :
+             {std::tuple{base, c.base_ns, "FAILED 1 of 5"}, std::tuple{candidate, c.new_ns, "ok"}}) {
+            const std::string cells = " +spread +2,3 +1000( +\\S+){5} +" + std::string(ns) + " +\\S+ +- +";
+            EXPECT_TRUE(std::regex_search(
+                table, std::regex("\n" + std::regex_replace(name, std::regex("[()]"), "\\$&") + cells + failed + "\n")))
+                << c.what << ": " << table;
+            EXPECT_NE(markdown.find("\n| " + name + " | spread | 2,3 | 1000 |"), std::string::npos)
+                << c.what << ": " << markdown;
+            EXPECT_NE(markdown.find(" | " + std::string(ns) + " | "), std::string::npos) << c.what << ": " << markdown;
+        }
+        EXPECT_NE(table.find("\nsemlock (base) run 3: exit status 1\n"), std::string::npos) << c.what << ": " << table;
+
+        std::ofstream(path) << report_svg(report);
+        // A bar and a percentile line each.
+        EXPECT_EQ(xpath("count(//*[local-name()='text'][.='" + base + "'])"), "2\n") << c.what;
+        EXPECT_EQ(xpath("count(//*[local-name()='text'][.='" + candidate + "'])"), "2\n") << c.what;
+        std::vector<std::string> figures = {
+            xpath("string(//*[local-name()='rect'][@class='bar'][1]/following-sibling::*[local-name()='text'][1])"),
+            xpath("string(//*[local-name()='rect'][@class='bar'][2]/following-sibling::*[local-name()='text'][1])")};
+        if (c.judged) {
+            // The medians' cells of ab's row: semlock, figure (two words), pairs, base median, new median.
+            std::istringstream row(split_lines(paired_table(report.comparison, 0.95, TableStyle::terminal))[1]);
+            std::vector<std::string> cells{std::istream_iterator<std::string>(row),
+                                           std::istream_iterator<std::string>()};
+            ASSERT_GE(cells.size(), 6u);
+            EXPECT_EQ(cells[4], "52.5");
+            EXPECT_EQ(figures, (std::vector<std::string>{"20.2 ns median (" + cells[4] + " p50 cycles)\n",
+                                                         "13.9 ns median (" + cells[5] + " p50 cycles)\n"}));
+        } else {
+            EXPECT_EQ(figures, (std::vector<std::string>{"11.9 ns p50\n", "11.9 ns p50\n"})) << c.what;
+        }
+        // The bar chart's grid lines of 10 and 100 ns place a figure on its logarithmic axis.
+        const double ten = std::stod(xpath("string(//*[local-name()='line'][@class='grid'][1]/@x1)"));
+        const double hundred = std::stod(xpath("string(//*[local-name()='line'][@class='grid'][2]/@x1)"));
+        const auto x_of = [&](double cycles) {
+            return ten + (hundred - ten) * std::log10(cycles * nanoseconds_per_cycle / 10);
+        };
+        const auto whisker = [&](int bar) {
+            const std::string line = "//*[local-name()='line'][@class='whisker'][" + std::to_string(3 * bar + 1) + "]";
+            return std::pair{std::stod(xpath("string(" + line + "/@x1)")),
+                             std::stod(xpath("string(" + line + "/@x2)"))};
+        };
+        EXPECT_NEAR(whisker(0).first, x_of(c.base_whisker.first), 0.01) << c.what;
+        EXPECT_NEAR(whisker(0).second, x_of(c.base_whisker.second), 0.01) << c.what;
+        EXPECT_NEAR(whisker(1).first, x_of(c.new_whisker.first), 0.01) << c.what;
+        EXPECT_NEAR(whisker(1).second, x_of(c.new_whisker.second), 0.01) << c.what;
+        std::filesystem::remove(path);
+
+        // Google Benchmark's entries: a name per side that compare.py keeps apart, the options in the label.
+        std::map<std::pair<std::string, std::string>, int> entries;
+        const nlohmann::json document = nlohmann::json::parse(report_to_gbench_json(report));
+        for (const nlohmann::json& entry : document["benchmarks"]) {
+            ++entries[{entry["name"], entry["label"]}];
+        }
+        EXPECT_EQ(entries, (std::map<std::pair<std::string, std::string>, int>{
+                               {{"semlock/base", "base; spread on 2,3"}, 4},
+                               {{"semlock/new", "new: --placement same; spread on 2,3"}, 5}}))
+            << c.what;
+    }
 }
 
 // A run file of this layout or of the one before schema_version is exported; a later one is refused.

@@ -235,6 +235,37 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     EXPECT_TRUE(lines[3].ends_with("  same")) << lines[3];
     EXPECT_TRUE(lines[4].ends_with("  faster")) << lines[4];
     EXPECT_EQ(lines.back().find("one file on a side"), 0u) << lines.back();
+
+    // Matched by name alone, semring's placements are compared, and named in its row; the rows of
+    // one placement on both sides stay as they were.
+    settings.drift_percent = 25;
+    settings.match = ProgramMatch::name;
+    settings.json_path = directory.path("by-name.json");
+    const std::vector<std::string> by_name = split_lines(compare(settings).out);
+    ASSERT_GE(by_name.size(), 7u);
+    EXPECT_TRUE(std::regex_match(by_name[1], std::regex("semlock \\(spread\\) +p50 cycles .* slower"))) << by_name[1];
+    EXPECT_TRUE(by_name[5].starts_with("semring (base spread, new same)  p50 cycles            1/1   5/5       9050.0  "
+                                       "    3050.0  -66.3%"))
+        << by_name[5];
+    EXPECT_TRUE(by_name[5].ends_with("  faster")) << by_name[5];
+    EXPECT_EQ(by_name[6], "");
+    std::ifstream by_name_file(settings.json_path);
+    const json by_name_document = json::parse(by_name_file);
+    EXPECT_EQ(by_name_document["not_compared"], json::array());
+    const json& semring = by_name_document["programs"][4];
+    EXPECT_EQ(semring["name"], "semring");
+    EXPECT_FALSE(semring.contains("placement"));
+    EXPECT_EQ(semring["base_placement"], "spread");
+    EXPECT_EQ(semring["new_placement"], "same");
+    EXPECT_EQ(semring["verdict"], "faster");
+    // A side of several files names each placement its files hold.
+    settings.base_paths = {directory.path("base.json")};
+    settings.new_paths = {directory.path("new.json"), directory.path("base.json")};
+    settings.separated = true;
+    settings.json_path = "";
+    const std::vector<std::string> mixed = split_lines(compare(settings).out);
+    ASSERT_GE(mixed.size(), 6u);
+    EXPECT_TRUE(mixed[5].starts_with("semring (base spread, new same+spread)")) << mixed[5];
 }
 
 TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
@@ -433,9 +464,13 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
     twice["programs"][1]["name"] = "semlock";
     json newer = json::parse(base_file());
     newer["schema_version"] = 99;
+    json placed_twice = json::parse(base_file());
+    placed_twice["programs"][1]["name"] = "semlock";
+    placed_twice["programs"][1]["placement"] = "same";
     const struct {
         std::string base_path;
         std::string message; // after "rtsuite compare: "
+        ProgramMatch match = ProgramMatch::name_and_placement;
     } cases[] = {
         {directory.path("missing.json"),
          "cannot read " + directory.path("missing.json") + ": " + std::strerror(ENOENT) + "\n"},
@@ -452,10 +487,15 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
              ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
+        {directory.write("placed-twice.json", placed_twice.dump()),
+         directory.path("placed-twice.json") +
+             ": programs[1]: a second record of semlock (same), which --match name cannot tell from the first\n",
+         ProgramMatch::name},
     };
     for (const auto& c : cases) {
         CompareSettings settings;
         settings.base_paths = {c.base_path, good};
+        settings.match = c.match;
         const Outcome outcome = compare(settings);
         EXPECT_EQ(outcome.status, 2) << c.base_path;
         EXPECT_EQ(outcome.out, "") << c.base_path;
@@ -644,9 +684,11 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         std::vector<std::string> new_files;
         std::string err;                          // when it refused, after "rtsuite compare: "
         std::optional<double> drift_percent = {}; // the allowance it took, where it matters
+        std::optional<size_t> not_compared = {};  // the programs at a placement of one side only
     } cases[] = {
-        {{base, candidate, "--drift", "25", "--json", json_path}, 1, {base}, {candidate}, ""},
-        {{"--json", json_path, "--drift", "25", base, "--", candidate}, 1, {base}, {candidate}, ""},
+        {{base, candidate, "--drift", "25", "--json", json_path}, 1, {base}, {candidate}, "", {}, 2},
+        {{"--json", json_path, "--drift", "25", base, "--", candidate}, 1, {base}, {candidate}, "", {}, 2},
+        {{base, candidate, "--match", "name", "--drift", "25", "--json", json_path}, 1, {base}, {candidate}, "", {}, 0},
         {{base, candidate, "--drift", "0", "--json", json_path, "--", candidate, base, candidate},
          0,
          {base, candidate},
@@ -668,6 +710,7 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
          0},
         {{base, "--", candidate, "--drfit", "0"}, 2, {}, {}, "unknown option --drfit; did you mean --drift?\n"},
         {{base, candidate, "--drift", "abc"}, 2, {}, {}, "--drift: abc is not a number\n"},
+        {{base, candidate, "--match", "both"}, 2, {}, {}, "--match: both not in {placement,name}\n"},
         {{base, "--", candidate, "--alpha"}, 2, {}, {}, "--alpha: 1 required FLOAT:a number missing\n"},
         {{base, "--"}, 2, {}, {}, "files: no new file after --\n"},
         {{"--", candidate}, 2, {}, {}, "files: no base file before --\n"},
@@ -701,6 +744,9 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         const json document = json::parse(written);
         EXPECT_EQ(document["base_files"], json(c.base_files)) << name;
         EXPECT_EQ(document["new_files"], json(c.new_files)) << name;
+        if (c.not_compared) {
+            EXPECT_EQ(document["not_compared"].size(), *c.not_compared) << name;
+        }
         if (c.drift_percent) {
             for (const json& program : document["programs"]) {
                 EXPECT_EQ(program["drift_percent"], *c.drift_percent) << name << ": " << program["name"];

@@ -403,7 +403,8 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 }
 
 // An A/B session's file: both sides' records, each run's side and pair, the session's settings and
-// its verdicts go through the writer and the reader unchanged.
+// its verdicts go through the writer and the reader unchanged; every export names each side with
+// its options, and the chart gives each side the median its verdict recorded.
 TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -462,6 +463,29 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     EXPECT_EQ(document["programs"][1]["runs"][0]["pair"], 1);
     EXPECT_EQ(document["comparison"][0]["interval"], (json{{"low", 0.03}, {"high", 0.07}}));
     EXPECT_EQ(document["comparison"][1]["p99_interval"], nullptr);
+
+    const ScratchFile file("session.json", text);
+    const struct {
+        const char* format;
+        std::vector<std::string> texts;
+    } exports[] = {
+        {"table", {"\nsemlock (base: --bin /tmp/old) ", "\nsemlock (new: --priority 50) "}},
+        {"markdown", {"\n| semlock (base: --bin /tmp/old) |", "\n| semlock (new: --priority 50) |"}},
+        {"svg",
+         {">semlock (base: --bin /tmp/old)<", ">semlock (new: --priority 50)<", " median (26.0 p50 cycles)<",
+          " median (27.5 p50 cycles)<"}},
+        {"gbench",
+         {"\"name\": \"semlock/base\"", "\"name\": \"semlock/new\"", "\"label\": \"base: --bin /tmp/old; spread on ",
+          "\"label\": \"new: --priority 50; spread on "}},
+    };
+    for (const auto& [format, texts] : exports) {
+        std::ostringstream out, err;
+        EXPECT_EQ(export_run_file({format, file.path()}, out, err), 0) << format << ": " << err.str();
+        for (const std::string& expected : texts) {
+            EXPECT_NE(out.str().find(expected), std::string::npos) << format << ": " << expected << " in\n"
+                                                                   << out.str();
+        }
+    }
 }
 
 } // namespace

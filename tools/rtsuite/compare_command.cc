@@ -94,6 +94,15 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
                      "with one file on a side: the change in percent two invocations can show unchanged")
         ->capture_default_str()
         ->transform(number());
+    compare
+        ->add_option_function<std::string>(
+            "--match",
+            [&settings](const std::string& match) {
+                settings.match = match == "name" ? ProgramMatch::name : ProgramMatch::name_and_placement;
+            },
+            "pair the sides' records by program name and placement, or by name alone (placements named in the row)")
+        ->check(CLI::IsMember({"placement", "name"}))
+        ->default_str("placement");
     compare->add_flag("--markdown", settings.markdown, "print the table as GitHub-flavoured Markdown");
     compare->add_option("--json", settings.json_path, "also write the comparison as JSON");
     return compare;
@@ -146,8 +155,8 @@ int compare_runs(const CompareSettings& command_line, std::ostream& out, std::os
         if (!settings.json_path.empty()) {
             json.open(settings.json_path);
         }
-        const std::vector<SideFigures> base = read_side_figures(settings.base_paths);
-        const std::vector<SideFigures> candidate = read_side_figures(settings.new_paths);
+        const std::vector<SideFigures> base = read_side_figures(settings.base_paths, settings.match);
+        const std::vector<SideFigures> candidate = read_side_figures(settings.new_paths, settings.match);
         comparisons = compare_programs(base, candidate, settings);
         out << comparison_table(comparisons, settings.markdown) << std::flush;
         if (json.is_open()) {

@@ -4,8 +4,8 @@
 //               [--cpus LIST] [--priority N] [--trace] [--no-distribution] [--markdown FILE] [--json FILE]
 //               [--svg FILE] [--gbench-json FILE] [--bin DIR] [--time-limit SECONDS]
 //               [--order interleaved|sequential] [--seed N] [--explain[=K]] [--explain-events default|full]
-//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--drift PERCENT] [--markdown]
-//                   [--json FILE]
+//   rtsuite compare BASE.json NEW.json [--alpha P] [--threshold PERCENT] [--drift PERCENT]
+//                   [--match placement|name] [--markdown] [--json FILE]
 //   rtsuite compare [OPTIONS] BASE.json... -- NEW.json...
 //   rtsuite compare AB.json [--markdown]
 //   rtsuite export --format table|markdown|json|svg|gbench RUN.json

@@ -1,7 +1,6 @@
 #include "compared_figures.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "aggregate.h"
@@ -31,7 +30,23 @@ ProgramFigures program_figures(const ProgramReport& program)
     return figures;
 }
 
+// The placements joined by "+", with placement added unless it is empty or among them.
+std::string with_placement(const std::string& placements, const std::string& placement)
+{
+    const std::string bounded = "+" + placements + "+";
+    if (placement.empty() || bounded.find("+" + placement + "+") != std::string::npos) {
+        return placements;
+    }
+    return placements.empty() ? placement : placements + "+" + placement;
+}
+
 } // namespace
+
+bool same_program(ProgramMatch match, const std::string& name, const std::string& placement,
+                  const std::string& other_name, const std::string& other_placement)
+{
+    return name == other_name && (match == ProgramMatch::name || placement == other_placement);
+}
 
 std::optional<double> run_figure(const RunRecord& run, FigureKind kind)
 {
@@ -59,12 +74,22 @@ const char* figure_name(FigureKind kind)
     return "";
 }
 
+std::optional<FigureKind> figure_kind_named(const std::string& name)
+{
+    for (const FigureKind kind : figure_kinds) {
+        if (name == figure_name(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string program_label(const std::string& name, const std::string& placement)
 {
     return placement.empty() ? name : name + " (" + placement + ")";
 }
 
-std::vector<ProgramFigures> read_run_figures(const std::string& path)
+std::vector<ProgramFigures> read_run_figures(const std::string& path, ProgramMatch match)
 {
     const SuiteReport report = read_run_file(path);
     // Its two sides are one program's records each, paired run by run: only judged as a session.
@@ -72,28 +97,33 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path)
         throw StepFailure(path + ": an A/B session's file, which compare takes alone");
     }
     std::vector<ProgramFigures> programs;
-    std::set<std::pair<std::string, std::string>> seen;
     for (size_t index = 0; index < report.programs.size(); ++index) {
-        programs.push_back(program_figures(report.programs[index]));
-        if (!seen.insert({programs.back().name, programs.back().placement}).second) {
+        const ProgramFigures figures = program_figures(report.programs[index]);
+        const bool seen = std::any_of(programs.begin(), programs.end(), [&](const ProgramFigures& earlier) {
+            return same_program(match, earlier.name, earlier.placement, figures.name, figures.placement);
+        });
+        if (seen) {
             throw StepFailure(path + ": programs[" + std::to_string(index) + "]: a second record of " +
-                              program_label(programs.back().name, programs.back().placement));
+                              program_label(figures.name, figures.placement) +
+                              (match == ProgramMatch::name ? ", which --match name cannot tell from the first" : ""));
         }
+        programs.push_back(figures);
     }
     return programs;
 }
 
-std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths)
+std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths, ProgramMatch match)
 {
     std::vector<SideFigures> side;
     for (const std::string& path : paths) {
-        for (const ProgramFigures& program : read_run_figures(path)) {
+        for (const ProgramFigures& program : read_run_figures(path, match)) {
             auto found = std::find_if(side.begin(), side.end(), [&](const SideFigures& known) {
-                return known.name == program.name && known.placement == program.placement;
+                return same_program(match, known.name, known.placement, program.name, program.placement);
             });
             if (found == side.end()) {
                 found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}});
             }
+            found->placement = with_placement(found->placement, program.placement);
             if (program.counted_runs == 0) {
                 continue;
             }

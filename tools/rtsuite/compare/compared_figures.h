@@ -26,6 +26,19 @@ std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);
 
+// The kind of that name, as a verdict of the run file records it; none for another name.
+std::optional<FigureKind> figure_kind_named(const std::string& name);
+
+// How the records of the two sides, and of one side's files, are taken for one program's.
+enum class ProgramMatch {
+    name_and_placement, // a program at another placement is another program
+    name                // by the program's name alone, whatever its placement
+};
+
+// Whether two records are of one program as match pairs them.
+bool same_program(ProgramMatch match, const std::string& name, const std::string& placement,
+                  const std::string& other_name, const std::string& other_placement);
+
 // One program's record: its counted runs (those without a failure) and, for each kind of figure
 // that every counted run records, the figure of each counted run.
 struct ProgramFigures {
@@ -39,20 +52,21 @@ struct ProgramFigures {
 std::string program_label(const std::string& name, const std::string& placement);
 
 // Every program record of the run file, in its order. Throws StepFailure naming the file and what is
-// wrong: what read_run_file refuses, an A/B session's file, or a second record of one program and
-// placement.
-std::vector<ProgramFigures> read_run_figures(const std::string& path);
+// wrong: what read_run_file refuses, an A/B session's file, or a second record of one program as
+// match takes it.
+std::vector<ProgramFigures> read_run_figures(const std::string& path, ProgramMatch match);
 
 // One program over the files of one side, each file one invocation of `rtsuite run`: the files
 // with counted runs of it, and for each kind of figure that every one of them records, each file's
 // per-run figures.
 struct SideFigures {
     std::string name;
-    std::string placement;
-    int invocations = 0;  // files with at least one counted run of the program
-    int counted_runs = 0; // over every file
+    std::string placement; // matched by name alone, each placement of its files once, joined by "+"
+    int invocations = 0;   // files with at least one counted run of the program
+    int counted_runs = 0;  // over every file
     std::map<FigureKind, std::vector<std::vector<double>>> samples;
 };
 
-// Every program of the files, in the order they first appear, each file read by read_run_figures.
-std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths);
+// Every program of the files as match takes them, in the order they first appear, each file read by
+// read_run_figures.
+std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths, ProgramMatch match);

@@ -9,10 +9,10 @@
 
 namespace {
 
-const SideFigures* find_program(const std::vector<SideFigures>& programs, const SideFigures& wanted)
+const SideFigures* find_program(const std::vector<SideFigures>& programs, const SideFigures& wanted, ProgramMatch match)
 {
     const auto found = std::find_if(programs.begin(), programs.end(), [&](const SideFigures& program) {
-        return program.name == wanted.name && program.placement == wanted.placement;
+        return same_program(match, program.name, program.placement, wanted.name, wanted.placement);
     });
     return found == programs.end() ? nullptr : &*found;
 }
@@ -42,12 +42,19 @@ std::vector<double> units_of(const std::vector<std::vector<double>>& invocations
     return units;
 }
 
+// The new side's placement as a comparison records it: by name alone that side's, else none.
+std::optional<std::string> new_placement(const std::string& placement, ProgramMatch match)
+{
+    return match == ProgramMatch::name ? std::optional(placement) : std::nullopt;
+}
+
 // The change of the first figure kind that both sides have, or why there is none.
 ProgramComparison compare_program(const SideFigures& base, const SideFigures& candidate,
                                   const CompareSettings& settings)
 {
     ProgramComparison comparison{base.name,
                                  base.placement,
+                                 new_placement(candidate.placement, settings.match),
                                  base.counted_runs,
                                  candidate.counted_runs,
                                  base.invocations,
@@ -90,17 +97,32 @@ ProgramComparison compare_program(const SideFigures& base, const SideFigures& ca
 
 } // namespace
 
+std::string comparison_label(const ProgramComparison& program)
+{
+    if (!program.new_placement || *program.new_placement == program.placement) {
+        return program_label(program.name, program.placement);
+    }
+    std::string sides;
+    for (const auto& [side, placement] : {std::pair{"base ", program.placement}, {"new ", *program.new_placement}}) {
+        if (!placement.empty()) {
+            sides += (sides.empty() ? "" : ", ") + std::string(side) + placement;
+        }
+    }
+    return program_label(program.name, sides);
+}
+
 std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
                                                 const std::vector<SideFigures>& candidate,
                                                 const CompareSettings& settings)
 {
     std::vector<ProgramComparison> comparisons;
     for (const SideFigures& program : base) {
-        if (const SideFigures* other = find_program(candidate, program)) {
+        if (const SideFigures* other = find_program(candidate, program, settings.match)) {
             comparisons.push_back(compare_program(program, *other, settings));
         } else {
             comparisons.push_back({program.name,
                                    program.placement,
+                                   new_placement("", settings.match),
                                    program.counted_runs,
                                    {},
                                    program.invocations,
@@ -110,9 +132,10 @@ std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& 
         }
     }
     for (const SideFigures& program : candidate) {
-        if (!find_program(base, program)) {
+        if (!find_program(base, program, settings.match)) {
             comparisons.push_back({program.name,
-                                   program.placement,
+                                   settings.match == ProgramMatch::name ? "" : program.placement,
+                                   new_placement(program.placement, settings.match),
                                    {},
                                    program.counted_runs,
                                    {},

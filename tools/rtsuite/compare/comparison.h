@@ -29,10 +29,12 @@ struct FigureChange {
     Verdict verdict = Verdict::same;
 };
 
-// One program (by name and placement) of either side.
+// One program of either side, as CompareSettings::match pairs them.
 struct ProgramComparison {
     std::string name;
-    std::string placement;
+    std::string placement; // by name and placement, the records'; by name alone, the base side's
+    // By name alone, the new side's placement; none by name and placement.
+    std::optional<std::string> new_placement;
     std::optional<int> base_runs; // counted runs; none when the side lacks the program
     std::optional<int> new_runs;
     std::optional<int> base_invocations; // files with counted runs of it; none as above
@@ -40,6 +42,10 @@ struct ProgramComparison {
     std::optional<FigureChange> result; // none when the program cannot be compared
     std::string not_compared;           // then why: "only in base", "no figure in both", ...
 };
+
+// The program as its row names it: with its placement in brackets where it has one, or matched by
+// name alone each side's placement, "semring (base spread, new same)", where they differ.
+std::string comparison_label(const ProgramComparison& program);
 
 struct CompareSettings {
     std::vector<std::string> base_paths;
@@ -50,10 +56,12 @@ struct CompareSettings {
     double drift_percent = default_drift_percent; // what one invocation a side cannot tell from a change
     bool markdown = false;                        // the table as GitHub-flavoured Markdown
     std::string json_path;                        // where to write the comparison as JSON too; empty for nowhere
+    // How the sides' records are paired into programs.
+    ProgramMatch match = ProgramMatch::name_and_placement;
 };
 
-// Every program of the base side in its order, then those only in the new side, matched by name
-// and placement; each compared on the first figure kind that every invocation of both records.
+// Every program of the base side in its order, then those only in the new side, matched as
+// settings.match says; each compared on the first figure kind that every invocation of both records.
 std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
                                                 const std::vector<SideFigures>& candidate,
                                                 const CompareSettings& settings);

@@ -48,8 +48,7 @@ std::string compared(const ProgramComparison& program)
 
 // The table's columns, in their order; a program not compared has the reason in its verdict's place.
 constexpr std::array<TableColumn<ProgramComparison>, 11> comparison_columns{{
-    {"program", Align::left,
-     [](const ProgramComparison& program) { return program_label(program.name, program.placement); }},
+    {"program", Align::left, [](const ProgramComparison& program) { return comparison_label(program); }},
     {"figure", Align::left,
      compared<[](const FigureChange& result) { return std::string(figure_name(result.figure)); }>},
     {"files", Align::right,
@@ -91,7 +90,7 @@ std::string units_note(const ProgramComparison& program)
     const int candidate = by_invocation ? *program.new_invocations : *program.new_runs;
     const std::string counts =
         std::to_string(base) + " and " + std::to_string(candidate) + (by_invocation ? " files" : " counted runs");
-    const std::string label = program_label(program.name, program.placement);
+    const std::string label = comparison_label(program);
     if (std::min(base, candidate) < runs_for_significance) {
         return label + ": " + counts + "; with fewer than " + std::to_string(runs_for_significance) +
                " on a side the U test cannot reliably reach significance";
@@ -112,7 +111,7 @@ std::string program_list(const std::vector<ProgramComparison>& programs, bool by
     for (const ProgramComparison& program : programs) {
         compared += program.result ? 1 : 0;
         if (program.result && program.result->by_invocation == by_invocation) {
-            labels.push_back(program_label(program.name, program.placement));
+            labels.push_back(comparison_label(program));
         }
     }
     if (labels.empty()) {
@@ -164,7 +163,15 @@ nlohmann::ordered_json json_bound(double bound)
 nlohmann::ordered_json program_json(const ProgramComparison& program)
 {
     nlohmann::ordered_json entry = {{"name", program.name}};
-    if (!program.placement.empty()) {
+    if (program.new_placement) {
+        // Matched by name alone, each side has a placement of its own.
+        if (!program.placement.empty()) {
+            entry["base_placement"] = program.placement;
+        }
+        if (!program.new_placement->empty()) {
+            entry["new_placement"] = *program.new_placement;
+        }
+    } else if (!program.placement.empty()) {
         entry["placement"] = program.placement;
     }
     if (program.result) {

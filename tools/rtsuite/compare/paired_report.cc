@@ -8,16 +8,6 @@
 
 namespace {
 
-// A side's median as the figure's unit is read: cycles to a tenth, seconds to four places; none
-// without a counted pair.
-std::string median_cell(const PairedVerdict& verdict, double median)
-{
-    if (verdict.pairs == 0) {
-        return "-";
-    }
-    return format_number(median, verdict.figure == figure_name(FigureKind::evaluation_seconds) ? "%.4g" : "%.1f");
-}
-
 std::string percent(double change)
 {
     return format_number(change * 100, "%+.1f%%");
@@ -58,8 +48,9 @@ constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
      [](const PairedVerdict& verdict) { return verdict.figure.empty() ? std::string("-") : verdict.figure; }},
     {"pairs", Align::right, [](const PairedVerdict& verdict) { return std::to_string(verdict.pairs); }},
     {"base median", Align::right,
-     [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.base_median); }},
-    {"new median", Align::right, [](const PairedVerdict& verdict) { return median_cell(verdict, verdict.new_median); }},
+     [](const PairedVerdict& verdict) { return paired_median_text(verdict, verdict.base_median); }},
+    {"new median", Align::right,
+     [](const PairedVerdict& verdict) { return paired_median_text(verdict, verdict.new_median); }},
     {"change", Align::right,
      [](const PairedVerdict& verdict) { return change_cell(verdict, percent(verdict.change)); }},
     {"95% interval", Align::right,
@@ -72,6 +63,14 @@ constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
 }};
 
 } // namespace
+
+std::string paired_median_text(const PairedVerdict& verdict, double median)
+{
+    if (verdict.pairs == 0) {
+        return "-";
+    }
+    return format_number(median, verdict.figure == figure_name(FigureKind::evaluation_seconds) ? "%.4g" : "%.1f");
+}
 
 std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style)
 {

@@ -7,6 +7,10 @@
 #include "suite_report.h"
 #include "text_table.h"
 
+// A side's median as the table prints it, in the figure's unit: cycles to a tenth, seconds to four
+// significant digits; "-" without a counted pair.
+std::string paired_median_text(const PairedVerdict& verdict, double median);
+
 // One row per program: pairs, both sides' medians, the change with its 95 % interval, the p99's
 // change and the verdict; then a note on the confidence the verdicts were taken at, and for each
 // inconclusive program how many pairs would likely settle it.

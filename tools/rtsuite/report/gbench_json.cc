@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aggregate.h"
+#include "record_name.h"
 #include "report_header.h"
 
 namespace {
@@ -20,24 +21,36 @@ std::string library_build_type(const std::string& build_type)
     return build_type == "Debug" ? "debug" : "release";
 }
 
+// The entry's name: the program's, and in an A/B session's file its side after a slash
+// ("semring/base"), as Google Benchmark names a family's instances, so that compare.py keeps the
+// sides apart.
+std::string benchmark_name(const ProgramReport& program)
+{
+    return program.side ? program.name + "/" + *program.side : program.name;
+}
+
+// The entry's label: the side's options where it was given any, then the placement and processors.
+std::string benchmark_label(const SuiteReport& report, const ProgramReport& program)
+{
+    const std::string side = side_text(report, program);
+    const std::string placement = program.placement.empty() ? "" : program.placement + " on " + program.cpus;
+    return side.empty() || placement.empty() ? side + placement : side + "; " + placement;
+}
+
 // One counted run as an iteration entry: its nanoseconds per operation and its cycle figures.
-json benchmark_entry(const ProgramReport& program, size_t family, size_t run_index, double nanoseconds_per_cycle)
+json benchmark_entry(const SuiteReport& report, const ProgramReport& program, size_t family, size_t run_index,
+                     double nanoseconds_per_cycle)
 {
     const RunRecord& run = program.runs[run_index];
     json entry = {
-        {"name", program.name},
-        {"family_index", family},
-        {"per_family_instance_index", 0},
-        {"run_name", program.name},
-        {"run_type", "iteration"},
-        {"repetitions", program.runs.size()},
-        {"repetition_index", run_index},
-        {"threads", run.results.empty() ? 1 : run.results.size()},
-        {"iterations", program.ops_per_run},
-        {"time_unit", "ns"},
+        {"name", benchmark_name(program)},   {"family_index", family},
+        {"per_family_instance_index", 0},    {"run_name", benchmark_name(program)},
+        {"run_type", "iteration"},           {"repetitions", program.runs.size()},
+        {"repetition_index", run_index},     {"threads", run.results.empty() ? 1 : run.results.size()},
+        {"iterations", program.ops_per_run}, {"time_unit", "ns"},
     };
-    if (!program.placement.empty()) {
-        entry["label"] = program.placement + " on " + program.cpus;
+    if (const std::string label = benchmark_label(report, program); !label.empty()) {
+        entry["label"] = label;
     }
     if (const auto average = mean_average(run)) {
         entry["average_cycles"] = *average;
@@ -98,7 +111,7 @@ std::string report_to_gbench_json(const SuiteReport& report)
         const ProgramReport& program = report.programs[family];
         for (size_t run = 0; run < program.runs.size(); ++run) {
             if (program.runs[run].failure.empty()) {
-                document["benchmarks"].push_back(benchmark_entry(program, family, run, nanoseconds_per_cycle));
+                document["benchmarks"].push_back(benchmark_entry(report, program, family, run, nanoseconds_per_cycle));
             }
         }
     }

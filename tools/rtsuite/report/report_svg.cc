@@ -8,6 +8,7 @@
 #include "explanation_notes.h"
 #include "number_text.h"
 #include "operation_figure.h"
+#include "record_name.h"
 #include "report_header.h"
 #include "text_table.h"
 
@@ -20,6 +21,15 @@ constexpr double row_height = 28;
 constexpr double top = 40;
 constexpr double axis_height = 30;
 constexpr double header_line_height = 16;
+// About how wide a letter is drawn in the chart's 12-pixel sans-serif font, wide enough for most.
+constexpr double letter_width = 7;
+
+// About how wide text is drawn: its characters (UTF-8 lead bytes) at letter_width each.
+double text_width(const std::string& text)
+{
+    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return letter_width * static_cast<double>(letters);
+}
 
 std::string escape_xml(const std::string& text)
 {
@@ -78,6 +88,7 @@ constexpr double percentile_plot_width = 460;
 constexpr double percentile_plot_height = 300;
 constexpr double percentile_axis_width = 60;
 constexpr double legend_width = 100;
+constexpr double legend_text_left = 34; // from the plot's right end
 // The percentiles on the x axis, equally spaced as latency plots stretch the tail: 0, 90, 99,
 // 99.9 and 99.99 % lie at 0, 1, 2, 3 and 4.
 constexpr double tail_positions = 4;
@@ -119,7 +130,8 @@ struct WorstMark {
 
 // The program's worst operations, longest first: the k-th longest of count lies at the percentile
 // 1 - k/count, the longest at the line's maximum.
-std::vector<WorstMark> worst_marks(const ProgramReport& program, double nanoseconds_per_cycle)
+std::vector<WorstMark> worst_marks(const SuiteReport& report, const ProgramReport& program,
+                                   double nanoseconds_per_cycle)
 {
     std::vector<WorstMark> marks;
     if (!program.explanation) {
@@ -130,16 +142,17 @@ std::vector<WorstMark> worst_marks(const ProgramReport& program, double nanoseco
         const double rank = static_cast<double>(marks.size() + 1);
         marks.push_back({std::min(std::log10(std::max(count / rank, 1.0)), tail_positions),
                          static_cast<double>(operation.cycles) * nanoseconds_per_cycle, !operation.unexplained,
-                         program.name + " run " + std::to_string(operation.run) + ", thread " + operation.thread +
-                             ": " + std::to_string(operation.cycles) + " cycles" +
+                         record_name(report, program) + " run " + std::to_string(operation.run) + ", thread " +
+                             operation.thread + ": " + std::to_string(operation.cycles) + " cycles" +
                              (operation.unexplained ? ", left unexplained: " + *operation.unexplained : "")});
     }
     return marks;
 }
 
 // Latency against percentile, one line per program with a distribution, as latency tools draw it
-// (HdrHistogram's convention): nanoseconds on a logarithmic axis, the tail stretched.
-void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, double left)
+// (HdrHistogram's convention): nanoseconds on a logarithmic axis, the tail stretched; from left to
+// the returned right end of its legend.
+double write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, double left)
 {
     const double nanoseconds_per_cycle = 1e9 / static_cast<double>(report.machine.cycles_per_second);
     struct Line {
@@ -151,8 +164,9 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
     std::vector<double> values = {1, 10}; // an axis of one decade at least
     for (const ProgramReport& program : report.programs) {
         if (program.aggregate.distribution && program.aggregate.distribution->count > 0) {
-            Line line{program.name, percentile_points(*program.aggregate.distribution, nanoseconds_per_cycle),
-                      worst_marks(program, nanoseconds_per_cycle)};
+            Line line{record_name(report, program),
+                      percentile_points(*program.aggregate.distribution, nanoseconds_per_cycle),
+                      worst_marks(report, program, nanoseconds_per_cycle)};
             for (const auto& [position, ns] : line.points) {
                 values.push_back(ns);
             }
@@ -161,6 +175,10 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
             }
             lines.push_back(std::move(line));
         }
+    }
+    double legend = legend_width;
+    for (const Line& line : lines) {
+        legend = std::max(legend, legend_text_left + text_width(line.name) + 8);
     }
     const double smallest = lines.empty() ? 1 : *std::min_element(values.begin() + 2, values.end());
     const double largest = *std::max_element(values.begin(), values.end());
@@ -201,12 +219,13 @@ void write_percentile_plot(std::ostringstream& svg, const SuiteReport& report, d
                 << "\"><title>" << escape_xml(mark.title) << "</title></circle>\n";
         }
         const double legend_y = top + 10 + 18 * static_cast<double>(i);
-        const double legend_x = plot_left + percentile_plot_width + 12;
-        svg << "<line x1=\"" << legend_x << "\" y1=\"" << legend_y << "\" x2=\"" << legend_x + 16 << "\" y2=\""
+        const double legend_x = plot_left + percentile_plot_width;
+        svg << "<line x1=\"" << legend_x + 12 << "\" y1=\"" << legend_y << "\" x2=\"" << legend_x + 28 << "\" y2=\""
             << legend_y << "\" stroke-width=\"2\" stroke=\"" << colour << "\"/>\n"
-            << "<text x=\"" << legend_x + 22 << "\" y=\"" << legend_y + 4 << "\">" << escape_xml(lines[i].name)
-            << "</text>\n";
+            << "<text x=\"" << legend_x + legend_text_left << "\" y=\"" << legend_y + 4 << "\">"
+            << escape_xml(lines[i].name) << "</text>\n";
     }
+    return plot_left + percentile_plot_width + legend;
 }
 
 // The bars of the causes, under the two charts.
@@ -230,7 +249,7 @@ double write_cause_bars(std::ostringstream& svg, const SuiteReport& report, doub
             y += row_height + 10;
         }
         svg << "<text x=\"" << label_width << "\" y=\"" << y + row_height / 2 + 4 << "\" font-weight=\"bold\">"
-            << escape_xml(program.name) << ": " << explanation.operations_explained << " of "
+            << escape_xml(record_name(report, program)) << ": " << explanation.operations_explained << " of "
             << explanation.operations.size() << " worst operations explained</text>\n";
         y += row_height;
         if (explanation.operations_explained == 0) {
@@ -255,6 +274,13 @@ double write_cause_bars(std::ostringstream& svg, const SuiteReport& report, doub
     return y;
 }
 
+// The figure beside a bar: "11.9 ns p50"; an A/B side's with its median as ab's table prints it.
+std::string value_text(const OperationFigure& figure)
+{
+    const std::string text = duration_text(figure.ns) + " " + figure.name;
+    return figure.paired_median.empty() ? text : text + " (" + figure.paired_median + ")";
+}
+
 } // namespace
 
 std::string report_svg(const SuiteReport& report)
@@ -265,9 +291,15 @@ std::string report_svg(const SuiteReport& report)
     };
     std::vector<Bar> bars;
     for (const ProgramReport& program : report.programs) {
-        if (const auto figure = operation_figure(program, report.machine.cycles_per_second)) {
-            bars.push_back({program.name, *figure});
+        if (const auto figure = operation_figure(report, program)) {
+            bars.push_back({record_name(report, program), *figure});
         }
+    }
+    // The names and the figures' texts beside the bars get the room they need.
+    double bar_left = label_width, values_width = value_width;
+    for (const Bar& bar : bars) {
+        bar_left = std::max(bar_left, text_width(bar.name) + 16);
+        values_width = std::max(values_width, text_width(value_text(bar.figure)) + 16);
     }
     double smallest = 1, largest = 10;
     for (size_t i = 0; i < bars.size(); ++i) {
@@ -275,15 +307,16 @@ std::string report_svg(const SuiteReport& report)
         largest = i == 0 ? bars[i].figure.high_ns : std::max(largest, bars[i].figure.high_ns);
     }
     const DecadeAxis axis(smallest, largest);
-    const auto x_of = [&](double ns) { return label_width + plot_width * axis.fraction(ns); };
+    const auto x_of = [&](double ns) { return bar_left + plot_width * axis.fraction(ns); };
 
-    const double bar_chart_width = label_width + plot_width + value_width;
-    const double width = bar_chart_width + plot_gap + percentile_axis_width + percentile_plot_width + legend_width;
+    const double bar_chart_width = bar_left + plot_width + values_width;
     const double plot_bottom = top + row_height * static_cast<double>(std::max<size_t>(bars.size(), 1));
     const double charts_bottom = std::max(plot_bottom, top + percentile_plot_height) + axis_height;
     std::ostringstream svg;
-    svg << "<text x=\"" << label_width << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
-        << "(whiskers: lowest to highest run, avg: result line)</text>\n";
+    svg << "<text x=\"" << bar_left << "\" y=\"20\" font-size=\"14\">Nanoseconds per operation, the table's ns/op "
+        << "(whiskers: lowest to highest run, avg: result line"
+        << (report.session ? "; median: an A/B side's over the pairs ab judged, in the figure of its table" : "")
+        << ")</text>\n";
     for (int exponent = axis.low; exponent <= axis.high; ++exponent) {
         const double x = x_of(std::pow(10.0, exponent));
         svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << top << "\" x2=\"" << x << "\" y2=\"" << plot_bottom
@@ -295,20 +328,20 @@ std::string report_svg(const SuiteReport& report)
         const Bar& bar = bars[i];
         const double y = top + row_height * static_cast<double>(i);
         const double middle = y + row_height / 2;
-        svg << "<text x=\"" << label_width - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">"
+        svg << "<text x=\"" << bar_left - 8 << "\" y=\"" << middle + 4 << "\" text-anchor=\"end\">"
             << escape_xml(bar.name) << "</text>\n"
-            << "<rect class=\"bar\" x=\"" << label_width << "\" y=\"" << y + 5 << "\" width=\""
-            << x_of(bar.figure.ns) - label_width << "\" height=\"" << row_height - 10 << "\" fill=\"#4a7ab5\"/>\n"
+            << "<rect class=\"bar\" x=\"" << bar_left << "\" y=\"" << y + 5 << "\" width=\""
+            << x_of(bar.figure.ns) - bar_left << "\" height=\"" << row_height - 10 << "\" fill=\"#4a7ab5\"/>\n"
             << "<line class=\"whisker\" x1=\"" << x_of(bar.figure.low_ns) << "\" y1=\"" << middle << "\" x2=\""
             << x_of(bar.figure.high_ns) << "\" y2=\"" << middle << "\" stroke=\"#222\"/>\n";
         for (double end : {bar.figure.low_ns, bar.figure.high_ns}) {
             svg << "<line class=\"whisker\" x1=\"" << x_of(end) << "\" y1=\"" << middle - 5 << "\" x2=\"" << x_of(end)
                 << "\" y2=\"" << middle + 5 << "\" stroke=\"#222\"/>\n";
         }
-        svg << "<text x=\"" << label_width + plot_width + 8 << "\" y=\"" << middle + 4 << "\">"
-            << duration_text(bar.figure.ns) << " " << bar.figure.name << "</text>\n";
+        svg << "<text x=\"" << bar_left + plot_width + 8 << "\" y=\"" << middle + 4 << "\">"
+            << escape_xml(value_text(bar.figure)) << "</text>\n";
     }
-    write_percentile_plot(svg, report, bar_chart_width + plot_gap);
+    const double width = write_percentile_plot(svg, report, bar_chart_width + plot_gap);
     const double height = write_cause_bars(svg, report, charts_bottom);
     // The header's lines above the charts, which are moved down below them.
     const std::vector<std::string> header = report_header_lines(report);

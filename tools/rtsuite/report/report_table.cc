@@ -7,15 +7,17 @@
 #include "aggregate.h"
 #include "explanation_notes.h"
 #include "operation_figure.h"
+#include "record_name.h"
 #include "report_header.h"
 #include "text_table.h"
 
 namespace {
 
-// One program of the report, with the report's counter rate.
+// One program's record of the report, with the name the report gives it.
 struct ProgramRow {
+    const SuiteReport* report;
     const ProgramReport* program;
-    std::uint64_t cycles_per_second;
+    std::string name;
 };
 
 std::string cycles(const ProgramRow& row, std::uint64_t DistributionSummary::*field)
@@ -40,11 +42,7 @@ std::string status(const ProgramRow& row)
 
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
-    // An A/B session's file holds each program twice, once per side.
-    {"program", Align::left,
-     [](const ProgramRow& row) {
-         return row.program->side ? row.program->name + " (" + *row.program->side + ")" : row.program->name;
-     }},
+    {"program", Align::left, [](const ProgramRow& row) { return row.name; }},
     {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
@@ -59,15 +57,15 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"max", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::max); }},
     {"ns/op", Align::right,
      [](const ProgramRow& row) {
-         const auto figure = operation_figure(*row.program, row.cycles_per_second);
+         const auto figure = operation_figure(*row.report, *row.program);
          return figure ? one_decimal(figure->ns) : "-";
      }},
     {"p99 ns", Align::right,
      [](const ProgramRow& row) {
          const std::optional<DistributionSummary>& pooled = row.program->aggregate.distribution;
-         return pooled
-                    ? one_decimal(static_cast<double>(pooled->p99) * 1e9 / static_cast<double>(row.cycles_per_second))
-                    : "-";
+         return pooled ? one_decimal(static_cast<double>(pooled->p99) * 1e9 /
+                                     static_cast<double>(row.report->machine.cycles_per_second))
+                       : "-";
      }},
     {"eval s", Align::right,
      [](const ProgramRow& row) {
@@ -79,7 +77,7 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
 
 // The columns of the traces' table; a row for each program with a counted traced run.
 constexpr std::array<TableColumn<ProgramRow>, 4> trace_columns{{
-    {"traced", Align::left, [](const ProgramRow& row) { return row.program->name; }},
+    {"traced", Align::left, [](const ProgramRow& row) { return row.name; }},
     {"events", Align::right,
      [](const ProgramRow& row) {
          const auto traced = std::find_if(row.program->runs.begin(), row.program->runs.end(),
@@ -113,7 +111,7 @@ std::string report_text(const SuiteReport& report, TableStyle style)
 {
     std::vector<ProgramRow> programs, traced_programs;
     for (const ProgramReport& program : report.programs) {
-        programs.push_back({&program, report.machine.cycles_per_second});
+        programs.push_back({&report, &program, record_name(report, program)});
         if (traced(program)) {
             traced_programs.push_back(programs.back());
         }
@@ -124,19 +122,24 @@ std::string report_text(const SuiteReport& report, TableStyle style)
     text += note_line("cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the "
                       "p50, else avg",
                       style);
+    if (report.session) {
+        text += note_line("a side's ns/op is its median over the pairs of the runs' figure that ab judged (its "
+                          "base or new median), where ab judged the program",
+                          style);
+    }
     if (report.priority) {
         text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);
     }
     for (const ProgramReport& program : report.programs) {
         if (const auto& sizing = program.sizing_failure) {
-            text += note_line(program.name + " " + sizing->run + ": " + sizing->failure +
+            text += note_line(record_name(report, program) + " " + sizing->run + ": " + sizing->failure +
                                   (sizing->err.empty() ? "" : "; standard error: " + one_line(sizing->err)),
                               style);
         }
         for (size_t i = 0; i < program.runs.size(); ++i) {
             const RunRecord& run = program.runs[i];
             if (!run.failure.empty()) {
-                text += note_line(program.name + " run " + std::to_string(i + 1) + ": " + run.failure +
+                text += note_line(record_name(report, program) + " run " + std::to_string(i + 1) + ": " + run.failure +
                                       (run.err.empty() ? "" : "; standard error: " + one_line(run.err)),
                                   style);
             }
