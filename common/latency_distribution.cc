@@ -9,7 +9,16 @@
 
 std::uint64_t histogram_bucket(CycleCount value)
 {
-    return std::bit_floor(value);
+    return value & ~(histogram_bucket_width(value) - 1);
+}
+
+std::uint64_t histogram_bucket_width(std::uint64_t value)
+{
+    // Values of up to exact_bits bits have buckets of their own; a value and its bucket's lower
+    // bound share their highest bit, and so their width.
+    constexpr int exact_bits = std::bit_width(2 * histogram_buckets_per_power_of_two - 1);
+    const int bits = std::bit_width(value);
+    return bits <= exact_bits ? 1 : std::uint64_t{1} << (bits - exact_bits);
 }
 
 std::uint64_t nearest_rank(std::uint64_t count, std::uint64_t per_mille)

@@ -1,5 +1,5 @@
 // The distribution of a series of operation cycles: its exact summary (count, extremes and
-// nearest-rank percentiles), its power-of-two histogram, and the two lines that report them.
+// nearest-rank percentiles), its log-linear histogram, and the two lines that report them.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,13 @@ inline constexpr std::pair<std::uint64_t, std::uint64_t DistributionSummary::*> 
     {999, &DistributionSummary::p99_9},
 };
 
-// count values v with lower_bound ≤ v < 2 × lower_bound; the bucket of the value 0 has lower bound 0.
+// The histogram's buckets: every value below 2 × histogram_buckets_per_power_of_two has a bucket of
+// its own, and each power of two above, [2^k, 2^(k+1)), is split into this many buckets of width
+// 2^k ÷ histogram_buckets_per_power_of_two: a bucket of more than one value is at most 1/128 of its
+// lower bound wide.
+inline constexpr std::uint64_t histogram_buckets_per_power_of_two = 128;
+
+// count values v with lower_bound ≤ v < lower_bound + histogram_bucket_width(lower_bound).
 struct HistogramBucket {
     std::uint64_t lower_bound = 0;
     std::uint64_t count = 0;
@@ -60,8 +66,12 @@ struct LatencyDistribution {
     bool operator==(const LatencyDistribution&) const = default;
 };
 
-// The lower bound of the bucket that holds value: the largest power of two not above it, 0 for 0.
+// The lower bound of the bucket that holds value.
 std::uint64_t histogram_bucket(CycleCount value);
+
+// The width of the bucket that holds value, and so of the bucket whose lower bound it is: 1 below
+// 256, else 1/128 of the power of two it lies in.
+std::uint64_t histogram_bucket_width(std::uint64_t value);
 
 // The 1-based rank of the nearest-rank percentile of count values, for per_mille up to 1000: the
 // smallest rank at or below which at least per_mille thousandths of them lie (at least 1).

@@ -178,7 +178,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
                 "[ \"$3\" = -v ] && echo 2323\n"
                 "for thread in 2 3; do\n"
                 "  printf '%s\\t: distribution - count 10; min 2; p50 3; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
-                "  printf '%s\\t: histogram - 2:6 4:4\\n' $thread\n"
+                "  printf '%s\\t: histogram - 2:3 3:2 4:5\\n' $thread\n"
                 "done");
     add_program("mutexlock", "exec sleep 30");
     add_program("semnamed", "echo 'semaphore init: Permission denied' >&2; exit 1");
@@ -192,7 +192,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 16u) << run.out;
+    ASSERT_GE(lines.size(), 17u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
     EXPECT_TRUE(std::regex_match(
         lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
@@ -205,11 +205,13 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
         << lines[4];
     EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(listst +free +.* +10( +-){5} +25000000.0 +- +0.25 +ok)")))
         << lines[5];
-    EXPECT_EQ(lines[7], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[9], "mutexlock run 1: no answer within the time limit");
-    EXPECT_EQ(lines[11], "sigpong run 1: unexpected output: hello");
-    EXPECT_EQ(lines[14], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[15], "semlock       4                        3                              1");
+    EXPECT_EQ(lines[7], "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every "
+                        "operation of every run");
+    EXPECT_EQ(lines[8], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[10], "mutexlock run 1: no answer within the time limit");
+    EXPECT_EQ(lines[12], "sigpong run 1: unexpected output: hello");
+    EXPECT_EQ(lines[15], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[16], "semlock       4                        3                              1");
 
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);

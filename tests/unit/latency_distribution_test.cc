@@ -92,28 +92,74 @@ TEST(DistributionOf, NearestRankPercentilesOfTheRecordedValues)
     }
 }
 
-TEST(HistogramBucket, PowersOfTwoAtTheirBoundaries)
+TEST(HistogramBucket, ValuesBelow256AloneAbove128BucketsPerPowerOfTwo)
 {
-    const std::pair<CycleCount, std::uint64_t> cases[] = {
-        {0, 0},
-        {1, 1},
-        {2, 2},
-        {3, 2},
-        {4, 4},
-        {7, 4},
-        {8, 8},
-        {1023, 512},
-        {1024, 1024},
-        {(std::uint64_t{1} << 32) - 1, std::uint64_t{1} << 31},
-        {std::uint64_t{1} << 32, std::uint64_t{1} << 32},
-        {past_32_bits, std::uint64_t{1} << 32},
-        {largest, std::uint64_t{1} << 63},
+    const struct {
+        CycleCount value;
+        std::uint64_t bucket;
+        std::uint64_t width;
+    } cases[] = {
+        {0, 0, 1},
+        {1, 1, 1},
+        {3, 3, 1},
+        {255, 255, 1},
+        {256, 256, 2},
+        {257, 256, 2},
+        {258, 258, 2},
+        {511, 510, 2},
+        {512, 512, 4},
+        {515, 512, 4},
+        {516, 516, 4},
+        {9310, 9280, 64},
+        {9343, 9280, 64},
+        {9344, 9344, 64},
+        {16383, 16320, 64},
+        {16384, 16384, 128},
+        {(std::uint64_t{1} << 32) - 1, 0xff00'0000, std::uint64_t{1} << 24},
+        {std::uint64_t{1} << 32, std::uint64_t{1} << 32, std::uint64_t{1} << 25},
+        {past_32_bits, std::uint64_t{1} << 32, std::uint64_t{1} << 25},
+        {largest, 0xff00'0000'0000'0000, std::uint64_t{1} << 56},
     };
-    for (const auto& [value, bucket] : cases) {
-        EXPECT_EQ(histogram_bucket(value), bucket) << value;
+    for (const auto& c : cases) {
+        EXPECT_EQ(histogram_bucket(c.value), c.bucket) << c.value;
+        EXPECT_EQ(histogram_bucket_width(c.value), c.width) << c.value;
     }
-    std::vector<CycleCount> values = {8, 7, 4, 3, 2, 1, 0, 0, 15, 16};
-    EXPECT_EQ(distribution_of(values).histogram, (Histogram{{0, 2}, {1, 1}, {2, 2}, {4, 2}, {8, 2}, {16, 1}}));
+    std::vector<CycleCount> values = {8, 7, 4, 3, 2, 1, 0, 0, 15, 16, 301, 300, 302};
+    EXPECT_EQ(
+        distribution_of(values).histogram,
+        (Histogram{{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {7, 1}, {8, 1}, {15, 1}, {16, 1}, {300, 2}, {302, 1}}));
+}
+
+// Each value lies in its bucket, a bucket's lower bound is its own bucket's, the buckets follow one
+// another without a gap, and a bucket of several values is at most 1/128 of its lower bound wide:
+// every value below 2^17, and above it the neighbours of every power of two and of its second bucket.
+TEST(HistogramBucket, BucketsTileTheValuesAndKeepTheirWidthBound)
+{
+    std::vector<CycleCount> values;
+    for (CycleCount value = 0; value < (CycleCount{1} << 17); ++value) {
+        values.push_back(value);
+    }
+    for (int bit = 17; bit < 64; ++bit) {
+        for (const CycleCount boundary :
+             {CycleCount{1} << bit, (CycleCount{1} << bit) + (CycleCount{1} << (bit - 7))}) {
+            values.insert(values.end(), {boundary - 2, boundary - 1, boundary, boundary + 1});
+        }
+    }
+    values.push_back(largest);
+    for (const CycleCount value : values) {
+        const std::uint64_t bucket = histogram_bucket(value);
+        const std::uint64_t width = histogram_bucket_width(bucket);
+        ASSERT_LE(bucket, value);
+        ASSERT_LE(value - bucket, width - 1) << value;
+        ASSERT_EQ(histogram_bucket(bucket), bucket) << value;
+        ASSERT_EQ(histogram_bucket_width(value), width) << value;
+        ASSERT_TRUE(width == 1 || width * histogram_buckets_per_power_of_two <= bucket) << value;
+        if (value != largest) {
+            // The next bucket begins right after this one's last value.
+            const std::uint64_t next = histogram_bucket(bucket + width);
+            ASSERT_EQ(next, bucket + width) << value;
+        }
+    }
 }
 
 TEST(DistributionLines, WriteBothLinesToTheCharacter)
@@ -122,7 +168,7 @@ TEST(DistributionLines, WriteBothLinesToTheCharacter)
     EXPECT_EQ(distribution_lines("2", distribution_of(values)),
               "2\t: distribution - count 5; min 0; p50 1; p90 4294967301; p99 4294967301; p99.9 4294967301; "
               "max 4294967301\n"
-              "2\t: histogram - 0:1 1:2 2:1 4294967296:1\n");
+              "2\t: histogram - 0:1 1:2 3:1 4294967296:1\n");
 }
 
 // A series of no values (a sigpong process that never waits) still says so in two lines.
@@ -319,11 +365,11 @@ TEST(LatencyRecords, WorstLinesFollowTheirDistributionLines)
         print_series_lines(records, 0, "2");
     });
     EXPECT_EQ(run.out, "3\t: distribution - count 4; min 0; p50 0; p90 5; p99 5; p99.9 5; max 5\n"
-                       "3\t: histogram - 0:3 4:1\n"
+                       "3\t: histogram - 0:3 5:1\n"
                        "3\t: worst - cycles 5; start 1000; cpu 3\n"
                        "3\t: worst - cycles 0; start 1001; cpu 4\n"
                        "2\t: distribution - count 4; min 10; p50 30; p90 70; p99 70; p99.9 70; max 70\n"
-                       "2\t: histogram - 8:1 16:1 64:2\n"
+                       "2\t: histogram - 10:1 30:1 70:2\n"
                        "2\t: worst - cycles 70; start 1; cpu 4\n"
                        "2\t: worst - cycles 70; start 3; cpu 6\n");
     EXPECT_EQ(run.exit_status, 0);

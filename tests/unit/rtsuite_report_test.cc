@@ -20,20 +20,24 @@
 
 #include "aggregate.h"
 #include "catalogue.h"
+#include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "export_command.h"
 #include "gbench_json.h"
 #include "machine_description.h"
+#include "number_text.h"
 #include "one_run.h"
 #include "output_parse.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "program_run.h"
+#include "recorded_operations.h"
 #include "report_svg.h"
 #include "report_table.h"
 #include "run_file.h"
 #include "statistics.h"
 #include "suite_report.h"
+#include "text_table.h"
 #include "trace_summary.h"
 
 namespace {
@@ -249,12 +253,13 @@ SuiteReport sample_report()
     run.trace = TraceSummary{4, 3, 1};
     run.scheduling = SchedulingState{"SCHED_FIFO", 50};
     run.distribution = DistributionSummary{2000, 20, 30, 40, 600, 9000, 12000};
-    run.histogram = {{16, 1000}, {32, 900}, {512, 90}, {8192, 10}};
+    run.histogram = {{20, 1}, {30, 999}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     // A second run with another trace and p50, so that the median and the maximum of its figures
-    // differ, and the pooled p50 is estimated between the two.
+    // differ; the pooled p50 is the second run's 31, the 2000th of the 4000 operations.
     RunRecord second_run = run;
     second_run.trace = TraceSummary{4, 1, 3};
     second_run.distribution->p50 = 31;
+    second_run.histogram = {{20, 1}, {30, 998}, {31, 1}, {40, 800}, {600, 180}, {8960, 18}, {11968, 2}};
     run.sequence = 1;
     second_run.sequence = 2;
     run.pid = 4242;
@@ -348,19 +353,38 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(keys_of(program),
               (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
                     "probe", "resized_by", "sizing_failure", "runs", "aggregate", "side", "explanation"}));
-    EXPECT_EQ(keys_of(program["runs"][0]),
-              (Keys{"command", "exit_status", "end_signal", "timed_out", "elapsed_seconds", "out", "err", "results",
-                    "evaluation_seconds", "trace", "distribution", "histogram", "scheduling", "failure", "sequence",
-                    "side", "pair", "pid", "measured_seconds"}));
+    EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command",
+                                                 "exit_status",
+                                                 "end_signal",
+                                                 "timed_out",
+                                                 "elapsed_seconds",
+                                                 "out",
+                                                 "err",
+                                                 "results",
+                                                 "evaluation_seconds",
+                                                 "trace",
+                                                 "distribution",
+                                                 "histogram",
+                                                 "histogram_layout",
+                                                 "scheduling",
+                                                 "failure",
+                                                 "sequence",
+                                                 "side",
+                                                 "pair",
+                                                 "pid",
+                                                 "measured_seconds"}));
     EXPECT_EQ(keys_of(program["runs"][0]["distribution"]), (Keys{"count", "min", "p50", "p90", "p99", "p99_9", "max"}));
-    EXPECT_EQ(program["runs"][0]["histogram"], nlohmann::json::parse("[[16, 1000], [32, 900], [512, 90], [8192, 10]]"));
+    EXPECT_EQ(program["runs"][0]["histogram"],
+              nlohmann::json::parse("[[20, 1], [30, 999], [40, 800], [600, 180], [8960, 18], [11968, 2]]"));
+    EXPECT_EQ(program["runs"][0]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["runs"][0]["results"][0]), (Keys{"identity", "total", "label", "average"}));
     EXPECT_EQ(keys_of(program["runs"][0]["trace"]), (Keys{"length", "holder_changes", "longest_run"}));
     EXPECT_EQ(keys_of(program["aggregate"]),
               (Keys{"cycles_per_op", "ns_per_op", "evaluation_seconds", "trace_holder_changes", "trace_longest_run",
-                    "distribution", "histogram", "run_variation"}));
+                    "distribution", "histogram", "histogram_layout", "run_variation"}));
     EXPECT_EQ(program["aggregate"]["histogram"],
-              nlohmann::json::parse("[[16, 2000], [32, 1800], [512, 180], [8192, 20]]"));
+              nlohmann::json::parse("[[20, 2], [30, 1997], [31, 1], [40, 1600], [600, 360], [8960, 36], [11968, 4]]"));
+    EXPECT_EQ(program["aggregate"]["histogram_layout"], "log_linear");
     EXPECT_EQ(keys_of(program["aggregate"]["cycles_per_op"]), (Keys{"min", "median", "max"}));
     const nlohmann::json& explanation = program["explanation"];
     EXPECT_EQ(keys_of(explanation),
@@ -381,6 +405,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 // The notes under sample_report's table, the same in the text and the Markdown reports.
 const char* const sample_report_notes[] = {
     "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
+    "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of every run",
     "every program ran under SCHED_FIFO at priority 50",
     "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
     // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
@@ -393,7 +418,7 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 {
     const std::string table = report_table(sample_report());
     const std::vector<std::string> lines = split_lines(table);
-    ASSERT_EQ(lines.size(), 14u) << table;
+    ASSERT_EQ(lines.size(), 15u) << table;
     // 2147483650 cycles at 2.596148 GHz are 827180750.1 ns; the pooled p50 31 is 11.9 ns, p99 600 is 231.1 ns.
     EXPECT_EQ(
         lines[0],
@@ -407,11 +432,11 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[4 + i], sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[11], "semlock       4                        2                              3");
-    EXPECT_EQ(lines[12], "");
-    EXPECT_EQ(lines[13], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[12], "semlock       4                        2                              3");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
@@ -570,7 +595,7 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
 {
     std::vector<std::string> lines = split_lines(report_markdown(sample_report()));
     // The header's three lines and a blank one, checked with the other formats' headers.
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);
     EXPECT_EQ(lines[3], "");
     lines.erase(lines.begin(), lines.begin() + 4);
     EXPECT_EQ(
@@ -583,11 +608,11 @@ TEST(ReportMarkdown, WritesTheTablesAndTheirNotes)
     for (std::size_t i = 0; i < std::size(sample_report_notes); ++i) {
         EXPECT_EQ(lines[6 + i], std::string("- ") + sample_report_notes[i]);
     }
-    EXPECT_EQ(lines[11], "");
-    EXPECT_EQ(lines[12], "| traced | events | holder changes (median) | longest run of one mark (max) |");
-    EXPECT_EQ(lines[14], "| semlock | 4 | 2 | 3 |");
-    EXPECT_EQ(lines[15], "");
-    EXPECT_EQ(lines[16], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
+    EXPECT_EQ(lines[12], "");
+    EXPECT_EQ(lines[13], "| traced | events | holder changes (median) | longest run of one mark (max) |");
+    EXPECT_EQ(lines[15], "| semlock | 4 | 2 | 3 |");
+    EXPECT_EQ(lines[16], "");
+    EXPECT_EQ(lines[17], "- warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation");
 }
 
 // Every written report says where, when, by which build and by which command it was measured; a
@@ -656,7 +681,7 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
 // of operations left unexplained are listed each once.
 TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
 {
-    const std::string causes = sample_report_notes[3];
+    const std::string causes = sample_report_notes[4];
     const struct {
         const char* what;
         void (*change)(ProgramExplanation&);
@@ -801,9 +826,10 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
         std::pair<double, double> new_whisker;
     } cases[] = {
         {"judged", true, "20.2", "13.9", {40, 70}, {30, 90}},
-        // Every run's histogram is sample_report's, so both pool to its p50; the whiskers span every
-        // counted run.
-        {"without verdicts", false, "11.9", "11.9", {40, 70}, {30, 95}},
+        // Every run's histogram is sample_report's, whose p50 of 31 cycles lies below every counted
+        // run's own: a pooled p50 is kept within the runs' p50s, so each side pools to its lowest (40
+        // and 30 cycles); the whiskers span every counted run.
+        {"without verdicts", false, "15.4", "11.6", {40, 70}, {30, 95}},
     };
     for (const auto& c : cases) {
         const SuiteReport report = sample_session_report(c.judged);
@@ -838,7 +864,7 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
             EXPECT_EQ(figures, (std::vector<std::string>{"20.2 ns median (" + cells[4] + " p50 cycles)\n",
                                                          "13.9 ns median (" + cells[5] + " p50 cycles)\n"}));
         } else {
-            EXPECT_EQ(figures, (std::vector<std::string>{"11.9 ns p50\n", "11.9 ns p50\n"})) << c.what;
+            EXPECT_EQ(figures, (std::vector<std::string>{"15.4 ns p50\n", "11.6 ns p50\n"})) << c.what;
         }
         // The bar chart's grid lines of 10 and 100 ns place a figure on its logarithmic axis.
         const double ten = std::stod(xpath("string(//*[local-name()='line'][@class='grid'][1]/@x1)"));
@@ -867,6 +893,82 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
                                {{"semlock/base", "base; spread on 2,3"}, 4},
                                {{"semlock/new", "new: --placement same; spread on 2,3"}, 5}}))
             << c.what;
+    }
+}
+
+// Runs of two threads each whose p50s all lie in the power of two 8192 to 16384, as yieldtime's did:
+// its pooled p50 is within 1 % of the exact median of every operation, and the table's p50 and
+// ns/op, the chart's bar, the run file's aggregate and the export's runs show the same figures.
+TEST(PooledFigures, TheTableTheChartTheRunFileAndTheExportAgreeOnTheExactMedian)
+{
+    SuiteReport report;
+    report.machine.cycles_per_second = 2'445'405'966;
+    ProgramReport yieldtime;
+    yieldtime.name = "yieldtime";
+    yieldtime.placement = "same";
+    yieldtime.cpus = "1";
+    yieldtime.ops_per_run = 5000;
+    std::vector<CycleCount> every_value;
+    std::uint64_t seed = 0;
+    for (const CycleCount median : {9310, 9408, 9506, 10143, 12593}) {
+        std::vector<LatencyDistribution> threads;
+        for (int thread = 0; thread < 2; ++thread) {
+            std::vector<CycleCount> values = recorded_operations(++seed, 5000, median, 0.08, 0.01);
+            every_value.insert(every_value.end(), values.begin(), values.end());
+            threads.push_back(distribution_of(values));
+        }
+        const LatencyDistribution pooled = merge_distributions(threads);
+        RunRecord run;
+        run.distribution = pooled.summary;
+        run.histogram = pooled.histogram;
+        yieldtime.runs.push_back(run);
+    }
+    yieldtime.aggregate = aggregate_runs(yieldtime.runs, yieldtime.ops_per_run, report.machine.cycles_per_second);
+    report.programs = {yieldtime};
+    ASSERT_TRUE(yieldtime.aggregate.distribution);
+    const std::uint64_t p50 = yieldtime.aggregate.distribution->p50;
+    const CycleCount exact = exact_percentile(every_value, 500);
+    EXPECT_GE(p50, exact);
+    EXPECT_LE(static_cast<double>(p50 - exact), 0.01 * static_cast<double>(exact));
+
+    // The table's row, column by column under its header.
+    const std::vector<std::string> lines = split_lines(report_table(report));
+    ASSERT_GE(lines.size(), 2u);
+    // The columns are two blanks apart at least, a header's words one.
+    const auto cells = [](const std::string& line) {
+        const std::regex gap("  +");
+        return std::vector<std::string>{std::sregex_token_iterator(line.begin(), line.end(), gap, -1), {}};
+    };
+    const std::vector<std::string> header = cells(lines[0]);
+    const std::vector<std::string> row = cells(lines[1]);
+    ASSERT_EQ(header.size(), row.size()) << lines[1];
+    const auto column = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    const double ns = static_cast<double>(p50) * 1e9 / static_cast<double>(report.machine.cycles_per_second);
+    EXPECT_EQ(column("p50"), std::to_string(p50));
+    EXPECT_EQ(column("ns/op"), format_number(ns, "%.1f"));
+
+    // The bar's label, in the unit that reads best, is the table's ns/op to its last printed digit.
+    const std::string svg = report_svg(report);
+    std::smatch label;
+    ASSERT_TRUE(std::regex_search(svg, label, std::regex(">([0-9.]+) (ns|µs|ms) p50</text>"))) << svg;
+    EXPECT_EQ(label[0].str(), ">" + duration_text(ns) + " p50</text>");
+    const double unit = label[2] == "ns" ? 1 : label[2] == "µs" ? 1e3 : 1e6;
+    const std::string digits = label[1].str();
+    const double last_digit = std::pow(10.0, -static_cast<double>(digits.size() - digits.find('.') - 1)) * unit;
+    EXPECT_NEAR(std::stod(column("ns/op")), std::stod(digits) * unit, last_digit / 2 + 0.05);
+
+    // The run file holds the same figures, and its runs' p50s are what the export and compare read.
+    const nlohmann::json document = nlohmann::json::parse(report_to_json(report));
+    EXPECT_EQ(document["programs"][0]["aggregate"]["distribution"]["p50"], p50);
+    EXPECT_EQ(report_table(report_from_json(document.dump())), report_table(report));
+    const nlohmann::json exported = nlohmann::json::parse(report_to_gbench_json(report));
+    ASSERT_EQ(exported["benchmarks"].size(), yieldtime.runs.size());
+    for (std::size_t run = 0; run < yieldtime.runs.size(); ++run) {
+        EXPECT_EQ(exported["benchmarks"][run]["p50_cycles"],
+                  document["programs"][0]["runs"][run]["distribution"]["p50"]);
+        EXPECT_EQ(run_figure(yieldtime.runs[run]), static_cast<double>(yieldtime.runs[run].distribution->p50));
     }
 }
 

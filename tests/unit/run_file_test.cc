@@ -40,11 +40,12 @@ json without_new_fields(json document)
         for (const char* key : {"side", "explanation", "resized_by", "sizing_failure"}) {
             program.erase(key);
         }
+        program["aggregate"].erase("histogram_layout");
         if (program["probe"].is_object()) {
             program["probe"].erase("elapsed_seconds");
         }
         for (json& run : program["runs"]) {
-            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds"}) {
+            for (const char* key : {"sequence", "side", "pair", "pid", "measured_seconds", "histogram_layout"}) {
                 run.erase(key);
             }
         }
@@ -212,6 +213,8 @@ const struct {
     {7, {"programs", "*", "resized_by"}},
     {7, {"programs", "*", "sizing_failure"}},
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
+    {7, {"programs", "*", "runs", "*", "histogram_layout"}},
+    {7, {"programs", "*", "aggregate", "histogram_layout"}},
 };
 
 // Erase the field at the path wherever it is, or only in the first item of each list.
@@ -248,8 +251,9 @@ json as_version(json document, int version)
 }
 
 // The recorded run with every later field present and not empty: settings of the interleaved
-// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, an
-// explanation, a session and its verdicts, one of them failed.
+// order, probes and a resizing run, each run's sequence, pid, side, pair and measured span, the
+// histograms' layout this version writes, an explanation, a session and its verdicts, one of them
+// failed.
 SuiteReport every_field_present()
 {
     SuiteReport report = read_run_file(recorded_v1);
@@ -262,10 +266,12 @@ SuiteReport every_field_present()
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
         program.side = index % 2 == 0 ? "base" : "new";
+        program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
         program.resized_by = ProbeRun{5000, 100000, 0.05};
         program.sizing_failure = SizingFailure{"probe run", "exit status 3", "cannot start"};
         for (size_t run = 0; run < program.runs.size(); ++run) {
+            program.runs[run].histogram_layout = HistogramLayout::log_linear;
             program.runs[run].sequence = ++sequence;
             program.runs[run].pid = 4000 + sequence;
             program.runs[run].side = program.side;
@@ -351,6 +357,37 @@ TEST(RunFile, FilesOfEveryVersionAreReadBackWithTheirFields)
     }
 }
 
+// A file before version 7 holds power-of-two histograms (from version 2 on): once read, each of its
+// records says so, and its table says that the pooled percentiles are estimates within such a
+// bucket. A file of version 7 names its records' layout, and its table the bound of their pooled
+// percentiles.
+TEST(RunFile, FilesBeforeVersion7MarkTheirPercentilesAsPowerOfTwoEstimates)
+{
+    const json full = json::parse(report_to_json(every_field_present()));
+    for (int version = 0; version <= run_file_schema_version; ++version) {
+        const json document = as_version(full, version);
+        const HistogramLayout layout = version < 7 ? HistogramLayout::power_of_two : HistogramLayout::log_linear;
+        for (const ProgramReport& program : report_from_json(document.dump()).programs) {
+            EXPECT_EQ(program.aggregate.histogram_layout, layout) << program.name << ", version " << version;
+            for (const RunRecord& run : program.runs) {
+                EXPECT_EQ(run.histogram_layout, layout) << program.name << ", version " << version;
+            }
+        }
+        const ScratchFile file("layout.json", document.dump());
+        std::ostringstream out, err;
+        ASSERT_EQ(export_run_file({"table", file.path()}, out, err), 0) << err.str();
+        // Files before version 2 hold no distributions, and their tables no such note.
+        const std::string note =
+            version < 2   ? "pooled p50"
+            : version < 7 ? "pooled p50, p99 and p99.9: each an estimate within a power-of-two bucket (a run file "
+                            "before version 7)\n"
+                          : "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every "
+                            "operation of every run\n";
+        EXPECT_EQ(out.str().find(note) != std::string::npos, version >= 2) << "version " << version << ":\n"
+                                                                           << out.str();
+    }
+}
+
 TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
 {
     const struct {
@@ -369,6 +406,10 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs", json::object(), "programs: not a list"},
         {"/programs/0/runs/0/histogram/0", json::array({16}),
          "programs[0].runs[0].histogram[0]: not a pair [lower_bound, count]"},
+        {"/programs/0/runs/0/histogram_layout", json("powers_of_two"),
+         "programs[0].runs[0].histogram_layout: not one of log_linear, power_of_two"},
+        {"/programs/3/aggregate/histogram_layout", json(7),
+         "programs[3].aggregate.histogram_layout: not one of log_linear, power_of_two"},
         {"/programs/1/runs/1/exit_status", std::nullopt, "programs[1].runs[1].exit_status: missing"},
         {"/machine/check", std::nullopt, "machine.check: missing"},
         {"/programs/0/ops_per_run", json(3'000'000'000u),

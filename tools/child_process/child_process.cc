@@ -95,7 +95,8 @@ bool exchange(StartedChild& child, ChildRun& run, Clock::time_point deadline)
 {
     const SigpipeBlocked sigpipe_blocked;
     while (child.out.is_open() || child.err.is_open()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: a limit is never cut short by the part of a millisecond that poll cannot wait.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }

@@ -64,6 +64,7 @@ ProgramAggregate aggregate_runs(const std::vector<RunRecord>& runs, int ops_per_
                                spread_if_any(longest),
                                std::nullopt,
                                {},
+                               HistogramLayout::log_linear,
                                coefficient_of_variation(figures)};
     if (const auto merged = pooled_distribution(series)) {
         aggregate.distribution = merged->summary;

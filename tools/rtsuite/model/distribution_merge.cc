@@ -1,34 +1,21 @@
 #include "distribution_merge.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <vector>
 
 namespace {
 
-// The values of a bucket run from its lower bound to this, inclusive.
-std::uint64_t bucket_upper_bound(std::uint64_t lower_bound)
-{
-    return lower_bound == 0 ? 0 : lower_bound + (lower_bound - 1);
-}
-
-// The value of the given rank (1-based) in the pooled histogram, assuming the values of its
-// bucket spread evenly over the bucket, and kept within [low, high].
-std::uint64_t estimate_rank(const Histogram& histogram, std::uint64_t rank, std::uint64_t low, std::uint64_t high)
+// The value of the given rank (1-based) in the pooled histogram: the largest value of the bucket
+// that holds the rank, kept within [low, high].
+std::uint64_t value_at_rank(const Histogram& histogram, std::uint64_t rank, std::uint64_t low, std::uint64_t high)
 {
     std::uint64_t before = 0;
     for (const HistogramBucket& bucket : histogram) {
-        if (rank <= before + bucket.count) {
-            const std::uint64_t upper = bucket_upper_bound(bucket.lower_bound);
-            const long double width = static_cast<long double>(upper - bucket.lower_bound) + 1;
-            const long double position = (static_cast<long double>(rank - before) - 0.5L) / bucket.count;
-            const auto offset = static_cast<std::uint64_t>(std::floor(width * position));
-            const std::uint64_t estimate = bucket.lower_bound + offset;
-            // The exact value lies in this bucket and within [low, high], so the two overlap.
-            return std::clamp(estimate, std::max(low, bucket.lower_bound), std::min(high, upper));
-        }
         before += bucket.count;
+        if (rank <= before) {
+            return std::clamp(bucket.lower_bound + (histogram_bucket_width(bucket.lower_bound) - 1), low, high);
+        }
     }
     return high;
 }
@@ -70,7 +57,7 @@ LatencyDistribution merge_distributions(std::span<const LatencyDistribution> ser
             return a->summary.*field < b->summary.*field;
         };
         const auto [lowest, highest] = std::minmax_element(counted.begin(), counted.end(), by_field);
-        summary.*field = estimate_rank(merged.histogram, nearest_rank(summary.count, per_mille),
+        summary.*field = value_at_rank(merged.histogram, nearest_rank(summary.count, per_mille),
                                        (*lowest)->summary.*field, (*highest)->summary.*field);
     }
     return merged;

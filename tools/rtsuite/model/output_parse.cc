@@ -1,6 +1,5 @@
 #include "output_parse.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 
@@ -170,7 +169,7 @@ std::optional<HistogramLine> parse_histogram_line(std::string_view line)
         const auto lower_bound = parse_count(pair.substr(0, colon));
         // No colon leaves no count: the empty text is not one.
         const auto count = parse_count(colon == std::string_view::npos ? std::string_view() : pair.substr(colon + 1));
-        if (!lower_bound || !count || *count == 0 || !(*lower_bound == 0 || std::has_single_bit(*lower_bound)) ||
+        if (!lower_bound || !count || *count == 0 || histogram_bucket(*lower_bound) != *lower_bound ||
             (!parsed.histogram.empty() && parsed.histogram.back().lower_bound >= *lower_bound)) {
             return std::nullopt;
         }

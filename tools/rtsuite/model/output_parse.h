@@ -41,7 +41,7 @@ struct HistogramLine {
 // or none when the line has another form.
 std::optional<DistributionLine> parse_distribution_line(std::string_view line);
 
-// A histogram line whose buckets are powers of two (or 0), ascending, none empty; or none.
+// A histogram line whose buckets are lower bounds of histogram_bucket's, ascending, none empty; or none.
 std::optional<HistogramLine> parse_histogram_line(std::string_view line);
 
 // The identity and figures of a worst line (-W).

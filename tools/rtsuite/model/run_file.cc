@@ -1,5 +1,6 @@
 #include "run_file.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,7 +29,8 @@ constexpr int from_version_5 = 5;
 // The sides whose runs failed in an A/B session; an unbounded figure is written as "inf".
 constexpr int from_version_6 = 6;
 // The command line, the probe's length in seconds, each run's measured span, the first run that
-// sized the runs again, a failed run that sized the others.
+// sized the runs again, a failed run that sized the others; log-linear histograms, whose layout
+// each record names (files before it hold power-of-two ones).
 constexpr int from_version_7 = 7;
 
 // One field of a record: its key in the file, its member and the version that requires it.
@@ -127,6 +129,7 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
                       field("trace", &R::trace),
                       field("distribution", &R::distribution, from_version_2),
                       field("histogram", &R::histogram, from_version_2),
+                      field("histogram_layout", &R::histogram_layout, from_version_7),
                       field("scheduling", &R::scheduling, from_version_1),
                       field("failure", &R::failure),
                       field("sequence", &R::sequence, from_version_2),
@@ -139,11 +142,15 @@ constexpr auto fields_of(std::type_identity<RunRecord>)
 constexpr auto fields_of(std::type_identity<ProgramAggregate>)
 {
     using A = ProgramAggregate;
-    return std::tuple{
-        field("cycles_per_op", &A::cycles_per_op),           field("ns_per_op", &A::ns_per_op),
-        field("evaluation_seconds", &A::evaluation_seconds), field("trace_holder_changes", &A::trace_holder_changes),
-        field("trace_longest_run", &A::trace_longest_run),   field("distribution", &A::distribution, from_version_2),
-        field("histogram", &A::histogram, from_version_2),   field("run_variation", &A::run_variation, from_version_2)};
+    return std::tuple{field("cycles_per_op", &A::cycles_per_op),
+                      field("ns_per_op", &A::ns_per_op),
+                      field("evaluation_seconds", &A::evaluation_seconds),
+                      field("trace_holder_changes", &A::trace_holder_changes),
+                      field("trace_longest_run", &A::trace_longest_run),
+                      field("distribution", &A::distribution, from_version_2),
+                      field("histogram", &A::histogram, from_version_2),
+                      field("histogram_layout", &A::histogram_layout, from_version_7),
+                      field("run_variation", &A::run_variation, from_version_2)};
 }
 
 constexpr auto fields_of(std::type_identity<ExplainedCause>)
@@ -313,6 +320,13 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("comparison", &S::comparison, from_version_4)};
 }
 
+// Each enumeration's values with the names the file gives them.
+constexpr auto names_of(std::type_identity<HistogramLayout>)
+{
+    return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
+                      std::pair{HistogramLayout::power_of_two, "power_of_two"}};
+}
+
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
 template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
@@ -351,6 +365,13 @@ json to_file(const T& value)
         return list;
     } else if constexpr (std::is_same_v<T, HistogramBucket>) {
         return json::array({value.lower_bound, value.count});
+    } else if constexpr (std::is_enum_v<T>) {
+        for (const auto& [named, name] : names_of(std::type_identity<T>{})) {
+            if (named == value) {
+                return json(name);
+            }
+        }
+        throw StepFailure("a value without a name in the run file");
     } else if constexpr (std::is_floating_point_v<T>) {
         if (std::isinf(value)) {
             return json(value > 0 ? positive_infinity : negative_infinity);
@@ -437,6 +458,16 @@ void from_file(const json& value, const std::string& where, int version, T& targ
         }
         target = {whole_number<std::uint64_t>(value[0], where + "[0]"),
                   whole_number<std::uint64_t>(value[1], where + "[1]")};
+    } else if constexpr (std::is_enum_v<T>) {
+        std::string known;
+        for (const auto& [named, name] : names_of(std::type_identity<T>{})) {
+            if (value == name) {
+                target = named;
+                return;
+            }
+            known += (known.empty() ? "" : ", ") + std::string(name);
+        }
+        refuse(where, "not one of " + known);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!value.is_string()) {
             refuse(where, "not a string");
@@ -503,6 +534,14 @@ SuiteReport report_from_json(const std::string& text)
     from_file(document, "", version, report);
     if (version < from_version_3 && report.settings) {
         report.settings->order = "sequential"; // the only order there was
+    }
+    if (version < from_version_7) {
+        for (ProgramReport& program : report.programs) {
+            program.aggregate.histogram_layout = HistogramLayout::power_of_two; // the only layout there was
+            for (RunRecord& run : program.runs) {
+                run.histogram_layout = HistogramLayout::power_of_two;
+            }
+        }
     }
     return report;
 }

@@ -57,6 +57,13 @@ struct SchedulingState {
     bool operator==(const SchedulingState&) const = default;
 };
 
+// How a record's histogram divides its values, and so how close its pooled percentiles are to the
+// exact ones.
+enum class HistogramLayout {
+    log_linear,   // the programs' buckets (histogram_bucket): within 1/128, at or above the exact
+    power_of_two, // of run files before version 7: estimated within a power-of-two bucket
+};
+
 struct RunRecord {
     std::vector<std::string> command;
     int exit_status = -1;
@@ -70,10 +77,11 @@ struct RunRecord {
     std::optional<TraceSummary> trace;
     std::optional<DistributionSummary> distribution; // every operation of the run's measuring threads, with -H
     Histogram histogram;                             // of the same operations
-    std::optional<SchedulingState> scheduling;       // what the program ran under, read back after its exec
-    std::string failure;                             // why the run does not count; empty when it succeeded
-    std::optional<int> sequence; // its place among the session's runs, from 1; none in files before it
-    std::optional<int> pid;      // the program's process; none in files before it
+    HistogramLayout histogram_layout = HistogramLayout::log_linear;
+    std::optional<SchedulingState> scheduling; // what the program ran under, read back after its exec
+    std::string failure;                       // why the run does not count; empty when it succeeded
+    std::optional<int> sequence;               // its place among the session's runs, from 1; none in files before it
+    std::optional<int> pid;                    // the program's process; none in files before it
     // The shortest measuring thread's measured span in counter time (its result line's total);
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
@@ -92,6 +100,7 @@ struct ProgramAggregate {
     std::optional<Spread> trace_longest_run;
     std::optional<DistributionSummary> distribution; // every operation of every run pooled, with -H
     Histogram histogram;
+    HistogramLayout histogram_layout = HistogramLayout::log_linear;
     std::optional<double> run_variation; // coefficient of variation of the per-run figure (p50, else average)
 
     bool operator==(const ProgramAggregate&) const = default;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aggregate.h"
+#include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "operation_figure.h"
 #include "record_name.h"
@@ -97,6 +98,30 @@ bool traced(const ProgramReport& program)
     return counted_trace && program.aggregate.trace_holder_changes && program.aggregate.trace_longest_run;
 }
 
+// How close the pooled percentiles of histograms of that layout are to the exact ones.
+std::string pooled_percentile_bound(HistogramLayout layout)
+{
+    switch (layout) {
+    case HistogramLayout::log_linear:
+        return "each at most " + format_number(100 * pooled_percentile_error, "%.1f") +
+               " % above the exact percentile of every operation of every run";
+    case HistogramLayout::power_of_two:
+        return "each an estimate within a power-of-two bucket (a run file before version 7)";
+    }
+    return "";
+}
+
+// The note on the pooled percentiles of the report's distributions; none without distributions.
+std::optional<std::string> pooled_percentile_note(const SuiteReport& report)
+{
+    for (const ProgramReport& program : report.programs) {
+        if (program.aggregate.distribution) {
+            return "pooled p50, p99 and p99.9: " + pooled_percentile_bound(program.aggregate.histogram_layout);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string one_line(const std::string& text)
 {
     std::string flat = text;
@@ -122,6 +147,9 @@ std::string report_text(const SuiteReport& report, TableStyle style)
     text += note_line("cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the "
                       "p50, else avg",
                       style);
+    if (const auto note = pooled_percentile_note(report)) {
+        text += note_line(*note, style);
+    }
     if (report.session) {
         text += note_line("a side's ns/op is its median over the pairs of the runs' figure that ab judged (its "
                           "base or new median), where ab judged the program",
