@@ -23,6 +23,7 @@
 
 #include "cpu_list.h"
 #include "fifo_priority.h"
+#include "latency_distribution.h"
 #include "memory_fit.h"
 #include "pair_order.h"
 #include "processor_placement.h"
@@ -192,7 +193,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 17u) << run.out;
+    ASSERT_GE(lines.size(), 18u) << run.out;
     // Rows in the suite's order, whatever order the command line gave.
     EXPECT_TRUE(std::regex_match(
         lines[1], std::regex(R"(semlock +spread +[0-9,-]+ +10 +4 +3 +4 +4 +4 +[0-9.]+ +[0-9.]+ +- +ok)")))
@@ -207,11 +208,16 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
         << lines[5];
     EXPECT_EQ(lines[7], "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every "
                         "operation of every run");
-    EXPECT_EQ(lines[8], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
-    EXPECT_EQ(lines[10], "mutexlock run 1: no answer within the time limit");
-    EXPECT_EQ(lines[12], "sigpong run 1: unexpected output: hello");
-    EXPECT_EQ(lines[15], "traced   events  holder changes (median)  longest run of one mark (max)");
-    EXPECT_EQ(lines[16], "semlock       4                        3                              1");
+    // A p50 of 3 cycles lies within a few steps of any counter.
+    EXPECT_TRUE(
+        std::regex_match(lines[8], std::regex(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), each [0-9]+ )"
+                                              R"(cycles: it moves by whole steps, so ab and compare judge it on avg)")))
+        << lines[8];
+    EXPECT_EQ(lines[9], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
+    EXPECT_EQ(lines[11], "mutexlock run 1: no answer within the time limit");
+    EXPECT_EQ(lines[13], "sigpong run 1: unexpected output: hello");
+    EXPECT_EQ(lines[16], "traced   events  holder changes (median)  longest run of one mark (max)");
+    EXPECT_EQ(lines[17], "semlock       4                        3                              1");
 
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
@@ -319,6 +325,42 @@ TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
                            ": No such file or directory"),
               std::string::npos)
         << run.out;
+}
+
+// yieldtime's average is half a thread's yield, its distribution's operations whole ones: the note
+// under the table names the operation of each figure, from the catalogue, and the run file records
+// what the average is of; semlock's average is of its operations, so it has no such note. The run
+// file records the counter's step.
+TEST_F(StandInPrograms, YieldtimesRowNamesTheOperationOfEachFigure)
+{
+    for (const char* name : {"yieldtime", "semlock"}) {
+        add_program(name, "printf '2\\t: cycles - 60000; on sched - 3000\\n3\\t: cycles - 60000; on sched - 3000\\n'\n"
+                          "for thread in 2 3; do\n"
+                          "  printf '%s\\t: distribution - count 10; min 6000; p50 6000; p90 6000; p99 6000; "
+                          "p99.9 6000; max 6000\\n' $thread\n"
+                          "  printf '%s\\t: histogram - " +
+                              std::to_string(histogram_bucket(6000)) +
+                              ":10\\n' $thread\n"
+                              "done");
+    }
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "yieldtime", "semlock", "--repeat", "1",
+                                        "--ops", "10", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4],
+              "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of "
+              "every run");
+    EXPECT_EQ(lines[5], "yieldtime: avg is half of one thread's yield (its span ÷ yields ÷ 2); p50 to max and ns/op "
+                        "are one thread's sched_yield, which on one processor holds the other thread's turn");
+    EXPECT_EQ(run.out.find("semlock: avg"), std::string::npos) << run.out;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["programs"][1]["name"], "yieldtime");
+    EXPECT_EQ(report["programs"][1]["average_operation"], "half of one thread's yield (its span ÷ yields ÷ 2)");
+    EXPECT_TRUE(report["programs"][0]["average_operation"].is_null());
+    EXPECT_GT(report["machine"]["counter_step_cycles"], 0);
 }
 
 // A stand-in semlock whose threads take 10 and per_operation cycles an operation (the probe's
@@ -1089,25 +1131,25 @@ TEST_F(AbSession, TheVerdictFollowsTheSidesFigures)
          {130},
          {},
          1,
-         R"(semlock +average cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
+         R"(semlock +avg cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +- +slower)"},
         {"equal sides",
          {100},
          {100},
          {"--pairs", "12"},
          0,
-         R"(semlock +average cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
+         R"(semlock +avg cycles +12 +100\.0 +100\.0 +\+0\.0% +\+0\.0% to \+0\.0% +- +same)"},
         {"5 % slower, within a threshold of 10 %",
          {100},
          {105},
          {"--pairs", "12", "--threshold", "10"},
          0,
-         R"(semlock +average cycles +12 +100\.0 +105\.0 +\+5\.0% +\+5\.0% to \+5\.0% +- +same)"},
+         R"(semlock +avg cycles +12 +100\.0 +105\.0 +\+5\.0% +\+5\.0% to \+5\.0% +- +same)"},
         {"noisy",
          {100},
          {95, 100, 102, 105, 110},
          {"--pairs", "10"},
          0,
-         R"(semlock +average cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
+         R"(semlock +avg cycles +10 +100\.0 +102\.0 +.* +inconclusive)",
          R"(semlock: inconclusive after 10 pairs; about [0-9]+ pairs in all would likely settle it)"},
     };
     for (const auto& c : cases) {
@@ -1200,13 +1242,14 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
                                                             {"change", report["comparison"][0]["change"]},
                                                             {"interval", report["comparison"][0]["interval"]},
                                                             {"pairs", 10},
-                                                            {"figure", "average cycles"},
+                                                            {"figure", "avg cycles"},
                                                             {"base_median", 100.0},
                                                             {"new_median", 130.0},
                                                             {"pairs_to_settle", nullptr},
                                                             {"p99_change", nullptr},
                                                             {"p99_interval", nullptr},
-                                                            {"failures", nlohmann::json::array()}}}));
+                                                            {"failures", nlohmann::json::array()},
+                                                            {"p50_counter_steps", nullptr}}}));
     EXPECT_NEAR(report["comparison"][0]["change"].get<double>(), 0.3, 1e-12);
     EXPECT_NEAR(report["comparison"][0]["interval"]["low"].get<double>(), 0.3, 1e-12);
 
@@ -1226,8 +1269,8 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
         {"table", {"\n" + base + " ", "\n" + candidate + " "}},
         {"markdown", {"\n| " + base + " |", "\n| " + candidate + " |"}},
         {"svg",
-         {">" + base + "</text>", ">" + candidate + "</text>", " median (" + cells[4] + " average cycles)</text>",
-          " median (" + cells[5] + " average cycles)</text>"}},
+         {">" + base + "</text>", ">" + candidate + "</text>", " median (" + cells[4] + " avg cycles)</text>",
+          " median (" + cells[5] + " avg cycles)</text>"}},
         {"gbench", {"\"name\": \"semlock/base\"", "\"name\": \"semlock/new\""}},
     };
     for (const auto& [format, texts] : exports) {
@@ -1257,7 +1300,7 @@ TEST_F(AbSession, AProgramWhoseRunsFailIsAFailedRowAndFailsTheSession)
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 5u) << run.out;
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +- +0 +- +- +- +- +- +FAILED on new)"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(mutexlock +average cycles +10 +100\.0 +100\.0 .* same)")))
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(mutexlock +avg cycles +10 +100\.0 +100\.0 .* same)")))
         << lines[2];
     EXPECT_EQ(lines[4], "semlock: 10 of 10 runs failed on the new side, the last with exit status 3; standard "
                         "error: thread 2 thread 3 sem_wait: Invalid argument");
@@ -1325,6 +1368,63 @@ TEST_F(AbSession, AFailedRunThatSizesTheOthersFailsTheProgram)
     EXPECT_EQ(run_program({program_path("rtsuite"), "compare", json}).exit_status, 1);
 }
 
+// A program whose p50 lies within ten counter steps is judged on its runs' average, and the row,
+// the note under the table and the run file's verdict say so; one whose p50 lies far above keeps
+// its p50. Each side's stand-in records, with -H, ten operations of the p50 each; its averages are
+// 100 cycles on the base side and 130 on the new one.
+TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
+{
+    const struct {
+        const char* name;
+        int p50;
+        int status;
+        const char* row;
+        bool noted;
+    } cases[] = {
+        {"a p50 at the counter's step", 26, 1,
+         R"(semlock +avg cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +\+0\.0% +slower)", true},
+        {"a p50 far above it", 1'000'000, 0,
+         R"(semlock +p50 cycles +10 +1000000\.0 +1000000\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)", false},
+    };
+    for (const auto& c : cases) {
+        forget_runs();
+        for (const auto& [side, average] : {std::pair{"base", 100}, std::pair{"new", 130}}) {
+            const std::string p50 = std::to_string(c.p50);
+            write_side_program(
+                side, "semlock",
+                "printf '2\\t: cycles - 1000; on semaphore - " + std::to_string(average) +
+                    "\\n'\n"
+                    "case \" $* \" in *' -H '*)\n"
+                    "  printf '2\\t: distribution - count 10; min " +
+                    p50 + "; p50 " + p50 + "; p90 " + p50 + "; p99 " + p50 + "; p99.9 " + p50 + "; max " + p50 +
+                    "\\n'\n"
+                    "  printf '2\\t: histogram - " +
+                    std::to_string(histogram_bucket(static_cast<CycleCount>(c.p50))) + ":10\\n';;\nesac");
+        }
+        const std::string json = (directory / "ab.json").string();
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(),
+                         "--new", "--bin " + (directory / "new").string(), "--ops", "10", "--json", json});
+        EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.out << run.err;
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_GE(lines.size(), 4u) << c.name << ": " << run.out;
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.row))) << c.name << ": " << lines[1];
+        const std::regex note(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), so judged on avg cycles, )"
+                              R"(each run's mean over its operations)");
+        EXPECT_EQ(std::regex_match(lines[3], note), c.noted) << c.name << ": " << lines[3];
+        std::ifstream file(json);
+        const nlohmann::json report = nlohmann::json::parse(file);
+        const nlohmann::json& verdict = report["comparison"][0];
+        EXPECT_EQ(verdict["figure"], c.noted ? "avg cycles" : "p50 cycles") << c.name;
+        const double step = report["machine"]["counter_step_cycles"];
+        if (c.noted) {
+            EXPECT_NEAR(verdict["p50_counter_steps"].get<double>(), c.p50 / step, 1e-9) << c.name;
+        } else {
+            EXPECT_TRUE(verdict["p50_counter_steps"].is_null()) << c.name;
+        }
+    }
+}
+
 // A spent budget ends a program's pairs at once, its look taken then: both runs of a pair count,
 // so runs of 0.3 s spend 1.5 s in the third pair (in the fifth if one run a pair counted).
 TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
@@ -1335,7 +1435,7 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_GE(lines.size(), 4u) << run.out;
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +average cycles +3 +100\.0 .* inconclusive)")))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock +avg cycles +3 +100\.0 .* inconclusive)")))
         << lines[1];
     EXPECT_EQ(order().size(), 6u);
     EXPECT_EQ(lines[3], "semlock: inconclusive after 3 pairs; an interval at this confidence needs at least 8 pairs");
@@ -1500,8 +1600,9 @@ TEST_F(AbSession, TracesOneSideOnlyAndThatNeedsRoot)
         {"--explain=3", "--explain=3", "--explain on both sides: give it to the side to be traced\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> command = {program_path("rtsuite"), "ab", "semlock", "--base", c.base, "--new",
-                                            c.candidate, "--bin", (directory / "base").string()};
+        std::vector<std::string> command = {
+            program_path("rtsuite"),      "ab", "semlock", "--base", c.base, "--new", c.candidate, "--bin",
+            (directory / "base").string()};
         if (geteuid() == 0) {
             command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         }

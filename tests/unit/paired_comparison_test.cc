@@ -82,7 +82,8 @@ TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
 {
     for (const VerdictCase& c : verdict_cases) {
         const SidedRecords records = records_of(c.log_ratios);
-        const auto verdict = judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02);
+        const auto verdict =
+            judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02, std::nullopt);
         ASSERT_TRUE(verdict.has_value()) << c.name;
         EXPECT_EQ(verdict->verdict, c.verdict) << c.name;
         EXPECT_EQ(verdict->figure, "p50 cycles") << c.name;
@@ -99,7 +100,8 @@ TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
 TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
 {
     const SidedRecords records = records_of(ratios_of(0.3, 0.01, 10));
-    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    const PairedVerdict verdict =
+        *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
     EXPECT_NEAR(verdict.change, 0.3, 1e-5);
     EXPECT_NEAR(verdict.interval.low, std::expm1(std::log(1.3) - 0.01), 1e-5);
     EXPECT_NEAR(verdict.interval.high, std::expm1(std::log(1.3) + 0.01), 1e-5);
@@ -113,7 +115,8 @@ TEST(PairedComparison, ChangeIsTheEstimateOfTheLogRatiosAsARelativeChange)
 TEST(PairedComparison, AnInconclusiveVerdictSaysHowManyPairsWouldSettleIt)
 {
     const SidedRecords records = records_of(ratios_of(0.019, 0.01, 20));
-    const PairedVerdict verdict = *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02);
+    const PairedVerdict verdict =
+        *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
     ASSERT_EQ(verdict.verdict, "inconclusive");
     EXPECT_EQ(verdict.pairs_to_settle, 520);
 }
@@ -145,7 +148,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
     records.base.runs[2].err = "one\ntwo\n\nthree\nfour\n";
     records.candidate.runs[5].failure = "no result line";
     records.candidate.runs[7].failure = "ended by signal 11";
-    const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(both.verdict, "failed");
     EXPECT_EQ(both.pairs, 7);
     EXPECT_EQ(both.figure, "p50 cycles");
@@ -159,7 +162,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
         run.failure = "exit status 3";
     }
     records.base.runs[2].failure.clear();
-    const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02);
+    const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(none_counted.verdict, "failed");
     EXPECT_EQ(none_counted.name, records.base.name);
     EXPECT_EQ(none_counted.pairs, 0);
@@ -169,7 +172,7 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
 
     // Without a failure the verdict is judge_pairs's.
     const SidedRecords counted = records_of(ratios_of(0, 0, 10));
-    const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02);
+    const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02, std::nullopt);
     EXPECT_EQ(same.verdict, "same");
     EXPECT_TRUE(same.failures.empty());
     EXPECT_FALSE(any_slower_or_failed({same}));
@@ -187,11 +190,50 @@ TEST(PairedComparison, TheAverageStandsInForAMissingDistribution)
             side->runs.push_back(run);
         }
     }
-    const PairedVerdict verdict = *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02);
-    EXPECT_EQ(verdict.figure, "average cycles");
+    const PairedVerdict verdict =
+        *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
+    EXPECT_EQ(verdict.figure, "avg cycles");
     EXPECT_EQ(verdict.verdict, "slower");
     EXPECT_FALSE(verdict.p99_change.has_value());
-    EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02).has_value());
+    EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02, std::nullopt).has_value());
+}
+
+// A program whose runs' p50 lies within ten counter steps is judged on its average, which moves by
+// less than a step, and the verdict records the p50's steps; one well above them, or whose counter
+// step is not known, keeps its p50. Both sides' p50 are 26 cycles every time, their averages 100
+// and 130 cycles.
+TEST(PairedComparison, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
+{
+    const struct {
+        const char* name;
+        std::uint64_t p50;
+        std::optional<std::uint64_t> counter_step;
+        const char* figure;
+        const char* verdict;
+        std::optional<double> p50_steps;
+    } cases[] = {
+        {"at the step", 26, 26, "avg cycles", "slower", 1.0},
+        {"at the tenth step", 260, 26, "avg cycles", "slower", 10.0},
+        {"well above the step", 26000, 26, "p50 cycles", "same", std::nullopt},
+        {"no step recorded", 26, std::nullopt, "p50 cycles", "same", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SidedRecords records;
+        for (int pair = 1; pair <= 10; ++pair) {
+            for (auto [side, average] : {std::pair{&records.base, 100}, std::pair{&records.candidate, 130}}) {
+                RunRecord run = run_of(static_cast<double>(c.p50), static_cast<double>(2 * c.p50), pair);
+                run.results = {{"2", 1, "on semaphore", static_cast<std::uint64_t>(average)}};
+                side->runs.push_back(run);
+            }
+        }
+        const PairedVerdict verdict =
+            *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, c.counter_step);
+        EXPECT_EQ(verdict.figure, c.figure) << c.name;
+        EXPECT_EQ(verdict.verdict, c.verdict) << c.name;
+        EXPECT_EQ(verdict.p50_counter_steps, c.p50_steps) << c.name;
+        // The p99 is the p99 whichever figure is judged.
+        EXPECT_EQ(verdict.p99_change, 0.0) << c.name;
+    }
 }
 
 TEST(PairedComparison, LookPlans)
@@ -221,7 +263,7 @@ TEST(PairedComparison, TheLooksKeepTheFalseAlarmRate)
              {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
             for (const int look : plan.looks) {
                 const std::string verdict =
-                    judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0)->verdict;
+                    judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0, std::nullopt)->verdict;
                 if (verdict != "inconclusive") {
                     *alarms += verdict == "same" ? 0 : 1;
                     break;

@@ -15,7 +15,7 @@ PairedVerdict verdict_of(const std::string& verdict, int pairs)
 {
     PairedVerdict paired;
     paired.name = "semlock";
-    paired.figure = "average cycles";
+    paired.figure = "avg cycles";
     paired.pairs = pairs;
     paired.base_median = 100;
     paired.new_median = 130;
@@ -75,7 +75,7 @@ TEST(PairedTable, SaysWhichSideFailedAndWhyAVerdictIsInconclusive)
     for (const auto& c : cases) {
         const std::vector<std::string> lines = split_lines(paired_table({c.verdict}, 0.95, TableStyle::terminal));
         ASSERT_EQ(lines.size(), 3 + c.notes.size()) << c.name;
-        EXPECT_TRUE(lines[1].starts_with("semlock  average cycles")) << c.name << ": " << lines[1];
+        EXPECT_TRUE(lines[1].starts_with("semlock  avg cycles")) << c.name << ": " << lines[1];
         EXPECT_TRUE(lines[1].ends_with("  " + std::string(c.verdict_cell))) << c.name << ": " << lines[1];
         EXPECT_NE(lines[1].find("  +30.0%  +25.0% to +35.0%  "), std::string::npos) << c.name << ": " << lines[1];
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.notes) << c.name;

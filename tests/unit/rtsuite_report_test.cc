@@ -350,11 +350,11 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
     EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
-                                                  "rtsuite_version", "build_type", "check"}));
+                                                  "counter_step_cycles", "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
-    EXPECT_EQ(keys_of(program),
-              (Keys{"name", "operation", "placement", "cpus", "bound_each_thread", "ops_per_run", "ops_chosen_by",
-                    "probe", "resized_by", "sizing_failure", "runs", "aggregate", "side", "explanation"}));
+    EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "average_operation", "placement", "cpus",
+                                      "bound_each_thread", "ops_per_run", "ops_chosen_by", "probe", "resized_by",
+                                      "sizing_failure", "runs", "aggregate", "side", "explanation"}));
     EXPECT_EQ(keys_of(program["runs"][0]), (Keys{"command",
                                                  "exit_status",
                                                  "end_signal",
@@ -609,6 +609,100 @@ TEST(ReportSvg, MarksTheWorstOperationsAndDrawsABarPerCause)
     unexplained.programs[0].explanation.reset();
     EXPECT_EQ(xpath(unexplained, "count(//*[local-name()='circle'] | //*[local-name()='rect'][@class='cause'])"),
               "0\n");
+}
+
+// A cycle program of one run: two result lines of that average and, with a p50, a distribution
+// of 100 operations all of that many cycles.
+ProgramReport one_run_program(const std::string& name, std::uint64_t average, std::optional<std::uint64_t> p50)
+{
+    ProgramReport program;
+    program.name = name;
+    program.operation = "one " + name + " operation";
+    program.ops_per_run = 50;
+    RunRecord run;
+    run.results = {{"2", 50 * average, "; on sched - ", average}, {"3", 50 * average, "; on sched - ", average}};
+    if (p50) {
+        run.distribution = DistributionSummary{100, *p50, *p50, *p50, *p50, *p50, *p50};
+        run.histogram = {{histogram_bucket(*p50), 100}};
+    }
+    program.runs = {run};
+    program.aggregate = aggregate_runs(program.runs, 50, 2'500'000'000);
+    return program;
+}
+
+// Under the table and the chart: where a program's average is of another operation than its
+// distribution, what each figure is of (the chart's avg in nanoseconds, 3000 cycles at 2.5 GHz);
+// where its pooled p50 lies within ten counter steps, that it does. None for the others.
+TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
+{
+    const std::string halved = "half of one thread's yield (its span ÷ yields ÷ 2)";
+    const struct {
+        const char* name;
+        ProgramReport program;
+        std::optional<std::uint64_t> counter_step;
+        std::vector<std::string> table_notes;
+        std::vector<std::string> chart_notes;
+    } cases[] = {
+        {"yieldtime's halved average",
+         [&] {
+             ProgramReport program = one_run_program("yieldtime", 3000, 6000);
+             program.average_operation = halved;
+             return program;
+         }(),
+         26,
+         {"yieldtime: avg is " + halved + "; p50 to max and ns/op are one yieldtime operation"},
+         {"yieldtime: the bar (p50) and the percentile line are one yieldtime operation; its avg, 1.2 µs, is " +
+          halved}},
+        {"the halved average without a distribution",
+         [&] {
+             ProgramReport program = one_run_program("yieldtime", 3000, std::nullopt);
+             program.average_operation = halved;
+             return program;
+         }(),
+         26,
+         {"yieldtime: avg and ns/op are " + halved},
+         {"yieldtime: the bar (avg) is " + halved}},
+        {"a p50 at the counter's step",
+         one_run_program("semlock", 30, 26),
+         26,
+         {"semlock: p50 within 10 counter steps (1.0), each 26 cycles: it moves by whole steps, so ab and compare "
+          "judge it on avg"},
+         {"semlock: p50 within 10 counter steps (1.0), each 26 cycles: it moves by whole steps, so ab and compare "
+          "judge it on avg"}},
+        {"a side of an A/B session's file",
+         [] {
+             ProgramReport program = one_run_program("semlock", 30, 52);
+             program.side = "base";
+             return program;
+         }(),
+         26,
+         {"semlock (base): p50 within 10 counter steps (2.0), each 26 cycles: it moves by whole steps, so ab and "
+          "compare judge it on avg"},
+         {"semlock (base): p50 within 10 counter steps (2.0), each 26 cycles: it moves by whole steps, so ab and "
+          "compare judge it on avg"}},
+        {"a p50 without a step recorded", one_run_program("semlock", 30, 26), std::nullopt, {}, {}},
+        {"a p50 well above the step", one_run_program("semring", 24000, 24000), 26, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SuiteReport report;
+        report.machine.cycles_per_second = 2'500'000'000;
+        report.machine.counter_step_cycles = c.counter_step;
+        report.programs = {c.program};
+        std::vector<std::string> lines = split_lines(report_table(report));
+        // The header, the row, the figures' note, the pooled percentiles' bound where there are
+        // distributions, then these.
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("pooled p50"); });
+        ASSERT_EQ(lines.size(), 3 + c.table_notes.size()) << c.name << ": " << report_table(report);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.table_notes) << c.name;
+        std::vector<std::string> chart_notes;
+        const std::string svg = report_svg(report);
+        const std::regex note(R"(<text class="note" [^>]*>([^<]*)</text>)");
+        for (auto found = std::sregex_iterator(svg.begin(), svg.end(), note); found != std::sregex_iterator();
+             ++found) {
+            chart_notes.push_back((*found)[1]);
+        }
+        EXPECT_EQ(chart_notes, c.chart_notes) << c.name;
+    }
 }
 
 // The same report in Markdown: the tables as Markdown tables, the lines under them as lists.
@@ -1016,7 +1110,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
@@ -178,7 +179,7 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
             "+56.0%]   0.00794   +26.0  slower",
             "mutexlock (spread)  p50 cycles            1/1   5/5        200.0       201.0   +0.5%    [-0.7%, "
             "+0.9%]     0.829    +0.0  inconclusive",
-            "sigpong             average cycles        1/1   3/3      21600.0     21800.0   +0.9%    [-3.2%, "
+            "sigpong             avg cycles            1/1   3/3      21600.0     21800.0   +0.9%    [-3.2%, "
             "+4.3%]         1  +200.0  inconclusive",
             "listst              evaluation seconds    1/1   9/9         0.84        0.67  -20.2%  [-21.2%, "
             "-19.1%]  0.000363   -0.17  inconclusive",
@@ -328,9 +329,9 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(split_lines(outcome.out),
               (std::vector<std::string>{
-                  "program  figure          files  runs  base median  new median  change          interval   p-value  "
+                  "program  figure      files  runs  base median  new median  change          interval   p-value  "
                   "shift  verdict",
-                  "semlock  average cycles    1/1   9/9        101.0        81.0  -19.8%  [-20.8%, -17.9%]  0.000387  "
+                  "semlock  avg cycles    1/1   9/9        101.0        81.0  -19.8%  [-20.8%, -17.9%]  0.000387  "
                   "-20.0  faster",
                   "",
                   "one file on a side for every program: its runs cannot show how far invocations drift apart, so a "
@@ -364,7 +365,7 @@ TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
     const json document = json::parse(written);
     ASSERT_EQ(document["programs"].size(), 1u) << document.dump();
     const json& semlock = document["programs"][0];
-    EXPECT_EQ(semlock["figure"], "average cycles");
+    EXPECT_EQ(semlock["figure"], "avg cycles");
     EXPECT_EQ(semlock["base_median"], 62.0);
     EXPECT_EQ(semlock["new_median"], 88.0);
 }
@@ -407,6 +408,63 @@ TEST(CompareRuns, AProgramWithoutACountedRunOnASideIsNotCompared)
     }
 }
 
+// A p50 within ten steps of the larger side's counter step is compared on the runs' averages, and
+// the table and the JSON say so; without a step recorded on either side it is compared on the p50.
+// semlock's p50 is 26 cycles in every run, its averages 100 and 150 cycles.
+TEST(CompareRuns, AP50WithinAFewCounterStepsIsComparedOnTheAverage)
+{
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> base_step;
+        std::optional<std::uint64_t> new_step;
+        const char* figure;
+        const char* note; // the line under the table; none for no note
+    } cases[] = {
+        {"a step of 26 on both sides", 26, 26, "avg cycles",
+         "semlock (spread): p50 within 10 counter steps (1.0), so compared on avg cycles, each run's mean over its "
+         "operations"},
+        {"a step of 13 on the new side only", std::nullopt, 13, "avg cycles",
+         "semlock (spread): p50 within 10 counter steps (2.0), so compared on avg cycles, each run's mean over its "
+         "operations"},
+        {"no step recorded", std::nullopt, std::nullopt, "p50 cycles", nullptr},
+    };
+    const TemporaryDirectory directory;
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        std::vector<std::string> files;
+        for (const auto& [name, average, step] :
+             {std::tuple{"base.json", 100, c.base_step}, std::tuple{"new.json", 150, c.new_step}}) {
+            std::vector<RunRecord> runs;
+            for (int index = 0; index < 9; ++index) {
+                runs.push_back(run({static_cast<std::uint64_t>(average + index % 3)}, 26));
+            }
+            SuiteReport report;
+            report.machine.counter_step_cycles = step;
+            report.programs = {program("semlock", "spread", runs)};
+            settings.base_paths.push_back(directory.write(name, report_to_json(report)));
+        }
+        settings.json_path = directory.path("comparison.json");
+        settings.drift_percent = 25; // below the change of +50 %
+        const Outcome outcome = compare(settings);
+        std::ifstream written(settings.json_path);
+        const json semlock = json::parse(written)["programs"][0];
+        EXPECT_EQ(semlock["figure"], c.figure) << c.name;
+        const std::vector<std::string> lines = split_lines(outcome.out);
+        ASSERT_GE(lines.size(), 4u) << c.name << ": " << outcome.out;
+        EXPECT_TRUE(lines[1].starts_with(std::string("semlock (spread)  ") + c.figure)) << c.name << ": " << lines[1];
+        if (c.note) {
+            EXPECT_EQ(outcome.status, 1) << c.name;
+            EXPECT_EQ(lines[3], c.note) << c.name;
+            EXPECT_NEAR(semlock["p50_counter_steps"].get<double>(), 26.0 / static_cast<double>(*c.new_step), 1e-12)
+                << c.name;
+        } else {
+            EXPECT_EQ(outcome.status, 0) << c.name;
+            EXPECT_TRUE(semlock["p50_counter_steps"].is_null()) << c.name;
+            EXPECT_EQ(lines[3].find("counter steps"), std::string::npos) << c.name << ": " << lines[3];
+        }
+    }
+}
+
 // With one invocation a side the interval is widened by the drift on both sides: a change is
 // called only when the interval lies wholly beyond it, same only when threshold exceeds drift enough.
 TEST(JudgeBeyondDrift, CallsAChangeOnlyBeyondTheDrift)
@@ -441,10 +499,12 @@ TEST(JudgeInterval, CallsAChangeOnlyWhenTheIntervalSettlesIt)
         double change, low, high;
         Verdict verdict;
     } cases[] = {
-        {0.05, 0.01, 0.09, Verdict::slower},         {-0.05, -0.09, -0.01, Verdict::faster},
+        {0.05, 0.01, 0.09, Verdict::slower},
+        {-0.05, -0.09, -0.01, Verdict::faster},
         {0.05, 0.0, 0.09, Verdict::inconclusive},    // touching no change is not clearing it
         {0.015, 0.001, 0.03, Verdict::inconclusive}, // clear of 0 but within the threshold
-        {0.0, -0.02, 0.02, Verdict::same},           {0.01, -0.019, 0.021, Verdict::inconclusive},
+        {0.0, -0.02, 0.02, Verdict::same},
+        {0.01, -0.019, 0.021, Verdict::inconclusive},
         {0.0, -0.5, 0.5, Verdict::inconclusive},
         {0.02, 0.01, 0.03, Verdict::inconclusive}, // a change of the threshold itself is not beyond it
     };
@@ -487,7 +547,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)\n"},
         {directory.write("placed-twice.json", placed_twice.dump()),
          directory.path("placed-twice.json") +
              ": programs[1]: a second record of semlock (same), which --match name cannot tell from the first\n",
@@ -602,15 +662,15 @@ TEST(CompareInvocations, JudgesEachProgramByItsInvocations)
     EXPECT_EQ(
         split_lines(outcome.out),
         (std::vector<std::string>{
-            "program             figure          files   runs  base median  new median  change          interval  "
+            "program             figure      files   runs  base median  new median  change          interval  "
             "p-value    shift  verdict",
-            "semlock (spread)    p50 cycles        3/3    9/9         52.0        77.0  +48.1%  [+46.3%, +53.2%]   "
+            "semlock (spread)    p50 cycles    3/3    9/9         52.0        77.0  +48.1%  [+46.3%, +53.2%]   "
             "0.0722    +26.0  slower",
-            "sigpong             p50 cycles        3/3  15/15      22900.0     26050.0  +13.8%   [-7.6%, +33.8%]      "
+            "sigpong             p50 cycles    3/3  15/15      22900.0     26050.0  +13.8%   [-7.6%, +33.8%]      "
             "0.2  +2500.0  inconclusive",
-            "mutexlock (spread)  average cycles    3/3    9/9        210.0       210.0   +0.0%    [+0.0%, +0.0%]      "
+            "mutexlock (spread)  avg cycles    3/3    9/9        210.0       210.0   +0.0%    [+0.0%, +0.0%]      "
             "  1     +0.0  same",
-            "listst              -                 -/2    -/6            -           -       -                 -      "
+            "listst              -             -/2    -/6            -           -       -                 -      "
             "  -        -  only in new",
             "",
             "semlock (spread): 3 and 3 files; with fewer than 5 on a side the U test cannot reliably reach "

@@ -36,8 +36,9 @@ json without_new_fields(json document)
     for (const char* key : {"schema_version", "command_line", "settings", "session", "comparison"}) {
         document.erase(key);
     }
+    document["machine"].erase("counter_step_cycles");
     for (json& program : document["programs"]) {
-        for (const char* key : {"side", "explanation", "resized_by", "sizing_failure"}) {
+        for (const char* key : {"side", "explanation", "resized_by", "sizing_failure", "average_operation"}) {
             program.erase(key);
         }
         program["aggregate"].erase("histogram_layout");
@@ -215,6 +216,9 @@ const struct {
     {7, {"programs", "*", "runs", "*", "measured_seconds"}},
     {7, {"programs", "*", "runs", "*", "histogram_layout"}},
     {7, {"programs", "*", "aggregate", "histogram_layout"}},
+    {8, {"machine", "counter_step_cycles"}},
+    {8, {"programs", "*", "average_operation"}},
+    {8, {"comparison", "*", "p50_counter_steps"}},
 };
 
 // Erase the field at the path wherever it is, or only in the first item of each list.
@@ -262,10 +266,12 @@ SuiteReport every_field_present()
     report.settings->explain = 3;
     report.settings->explain_events = "full";
     report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
+    report.machine.counter_step_cycles = 26;
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
         program.side = index % 2 == 0 ? "base" : "new";
+        program.average_operation = "half of " + program.operation;
         program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
         program.resized_by = ProbeRun{5000, 100000, 0.05};
@@ -314,6 +320,7 @@ SuiteReport every_field_present()
                          std::nullopt,
                          std::nullopt,
                          {}};
+    slower.p50_counter_steps = 1.3;
     PairedVerdict failed = slower;
     failed.name = "mutexlock";
     failed.verdict = "failed";
@@ -418,9 +425,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {
@@ -483,7 +490,7 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
          ChangeInterval{-0.2, 0.4},
          {}},
         {"mutexlock",
-         "average cycles",
+         "avg cycles",
          80,
          40,
          40,

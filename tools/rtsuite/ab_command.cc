@@ -83,8 +83,8 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.fewest_pairs = fewest_pairs_bounded(looks.confidence);
     const double threshold = arguments.threshold_percent / 100;
     // A failed program is settled too: more pairs cannot undo its failed runs.
-    plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate) {
-        const auto verdict = judge_program(base, candidate, looks.confidence, threshold);
+    plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate, const MachineInfo& machine) {
+        const auto verdict = judge_program(base, candidate, looks.confidence, threshold, machine.counter_step_cycles);
         return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
     };
 

@@ -9,9 +9,9 @@
 namespace {
 
 // The counted runs of the program and each kind of figure that every one of them records.
-ProgramFigures program_figures(const ProgramReport& program)
+ProgramFigures program_figures(const ProgramReport& program, std::optional<std::uint64_t> counter_step)
 {
-    ProgramFigures figures{program.name, program.placement, 0, {}};
+    ProgramFigures figures{program.name, program.placement, 0, {}, counter_step};
     for (const RunRecord& run : program.runs) {
         if (!run.failure.empty()) {
             continue;
@@ -67,7 +67,7 @@ const char* figure_name(FigureKind kind)
     case FigureKind::p50_cycles:
         return "p50 cycles";
     case FigureKind::average_cycles:
-        return "average cycles";
+        return "avg cycles";
     case FigureKind::evaluation_seconds:
         return "evaluation seconds";
     }
@@ -76,6 +76,10 @@ const char* figure_name(FigureKind kind)
 
 std::optional<FigureKind> figure_kind_named(const std::string& name)
 {
+    // The average's name in the verdicts of files before version 8.
+    if (name == "average cycles") {
+        return FigureKind::average_cycles;
+    }
     for (const FigureKind kind : figure_kinds) {
         if (name == figure_name(kind)) {
             return kind;
@@ -98,7 +102,7 @@ std::vector<ProgramFigures> read_run_figures(const std::string& path, ProgramMat
     }
     std::vector<ProgramFigures> programs;
     for (size_t index = 0; index < report.programs.size(); ++index) {
-        const ProgramFigures figures = program_figures(report.programs[index]);
+        const ProgramFigures figures = program_figures(report.programs[index], report.machine.counter_step_cycles);
         const bool seen = std::any_of(programs.begin(), programs.end(), [&](const ProgramFigures& earlier) {
             return same_program(match, earlier.name, earlier.placement, figures.name, figures.placement);
         });
@@ -121,9 +125,11 @@ std::vector<SideFigures> read_side_figures(const std::vector<std::string>& paths
                 return same_program(match, known.name, known.placement, program.name, program.placement);
             });
             if (found == side.end()) {
-                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}});
+                found = side.insert(side.end(), {program.name, program.placement, 0, 0, {}, {}});
             }
             found->placement = with_placement(found->placement, program.placement);
+            // An optional without a value orders below every step.
+            found->counter_step = std::max(found->counter_step, program.counter_step);
             if (program.counted_runs == 0) {
                 continue;
             }

@@ -1,6 +1,7 @@
 // The per-run figures of each program in a file written by `rtsuite run --json`.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ enum class FigureKind {
 // Every figure kind, preferred first.
 constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
                                        FigureKind::evaluation_seconds};
+
+// The same for a program whose p50 lies within a few counter steps (counter_resolution.h): the
+// mean over each run's operations moves by less than a step, so it comes first.
+constexpr FigureKind figure_kinds_at_resolution[] = {FigureKind::average_cycles, FigureKind::p50_cycles,
+                                                     FigureKind::evaluation_seconds};
 
 // The run's figure of that kind, or none when it does not record it.
 std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
@@ -46,6 +52,7 @@ struct ProgramFigures {
     std::string placement; // empty when the record carries none
     int counted_runs = 0;
     std::map<FigureKind, std::vector<double>> samples;
+    std::optional<std::uint64_t> counter_step = {}; // its file's; none where the file records none
 };
 
 // The program's name, with its placement in brackets where it has one.
@@ -65,6 +72,7 @@ struct SideFigures {
     int invocations = 0;   // files with at least one counted run of the program
     int counted_runs = 0;  // over every file
     std::map<FigureKind, std::vector<std::vector<double>>> samples;
+    std::optional<std::uint64_t> counter_step = {}; // the largest its files record; none where none does
 };
 
 // Every program of the files as match takes them, in the order they first appear, each file read by

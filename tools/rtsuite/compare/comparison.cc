@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include "counter_resolution.h"
 #include "rank_statistics.h"
 #include "statistics.h"
 
@@ -42,6 +44,22 @@ std::vector<double> units_of(const std::vector<std::vector<double>>& invocations
     return units;
 }
 
+// The p50's counter steps where the median of every run's p50 on both sides lies within a few of
+// the larger side's step; none otherwise, or when a side lacks the p50.
+std::optional<double> sides_p50_steps(const SideFigures& base, const SideFigures& candidate)
+{
+    const auto base_p50 = base.samples.find(FigureKind::p50_cycles);
+    const auto new_p50 = candidate.samples.find(FigureKind::p50_cycles);
+    if (base_p50 == base.samples.end() || new_p50 == candidate.samples.end()) {
+        return std::nullopt;
+    }
+    std::vector<double> p50s = units_of(base_p50->second, false);
+    const std::vector<double> new_runs = units_of(new_p50->second, false);
+    p50s.insert(p50s.end(), new_runs.begin(), new_runs.end());
+    // An optional without a value orders below every step.
+    return p50_steps_at_resolution(spread_of(p50s).median, std::max(base.counter_step, candidate.counter_step));
+}
+
 // The new side's placement as a comparison records it: by name alone that side's, else none.
 std::optional<std::string> new_placement(const std::string& placement, ProgramMatch match)
 {
@@ -65,7 +83,8 @@ ProgramComparison compare_program(const SideFigures& base, const SideFigures& ca
         comparison.not_compared = base.counted_runs == 0 ? "no counted run in base" : "no counted run in new";
         return comparison;
     }
-    for (const FigureKind kind : figure_kinds) {
+    const std::optional<double> p50_steps = sides_p50_steps(base, candidate);
+    for (const FigureKind kind : p50_steps ? std::span(figure_kinds_at_resolution) : std::span(figure_kinds)) {
         const auto base_sample = base.samples.find(kind);
         const auto new_sample = candidate.samples.find(kind);
         if (base_sample == base.samples.end() || new_sample == candidate.samples.end()) {
@@ -73,6 +92,9 @@ ProgramComparison compare_program(const SideFigures& base, const SideFigures& ca
         }
         FigureChange change;
         change.figure = kind;
+        if (p50_steps && kind != FigureKind::p50_cycles) {
+            change.p50_counter_steps = p50_steps;
+        }
         change.by_invocation = base.invocations >= 2 && candidate.invocations >= 2;
         const std::vector<double> base_units = units_of(base_sample->second, change.by_invocation);
         const std::vector<double> new_units = units_of(new_sample->second, change.by_invocation);

@@ -27,6 +27,9 @@ struct FigureChange {
     double shift = 0;         // Hodges-Lehmann: the median of every new - base difference of units
     double drift_percent = 0; // the allowance the verdict took
     Verdict verdict = Verdict::same;
+    // Where the p50 lay within a few counter steps, so that the average was compared instead: how
+    // many steps (counter_resolution.h); none otherwise.
+    std::optional<double> p50_counter_steps;
 };
 
 // One program of either side, as CompareSettings::match pairs them.
@@ -61,7 +64,9 @@ struct CompareSettings {
 };
 
 // Every program of the base side in its order, then those only in the new side, matched as
-// settings.match says; each compared on the first figure kind that every invocation of both records.
+// settings.match says; each compared on the first figure kind that every invocation of both
+// records, the average first where the median of every run's p50, both sides', lies within a few
+// steps of the larger of the sides' counter steps.
 std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
                                                 const std::vector<SideFigures>& candidate,
                                                 const CompareSettings& settings);

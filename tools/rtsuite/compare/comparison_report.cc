@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "counter_resolution.h"
 #include "text_table.h"
 
 namespace {
@@ -177,6 +178,8 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
     if (program.result) {
         const FigureChange& result = *program.result;
         entry["figure"] = figure_name(result.figure);
+        entry["p50_counter_steps"] =
+            result.p50_counter_steps ? nlohmann::ordered_json(*result.p50_counter_steps) : nlohmann::ordered_json();
         entry["base_median"] = result.base_median;
         entry["new_median"] = result.new_median;
         entry["change"] = result.change;
@@ -206,6 +209,12 @@ std::string comparison_table(const std::vector<ProgramComparison>& programs, boo
     std::string text = column_table<ProgramComparison>(comparison_columns, programs, style);
     std::string notes;
     for (const ProgramComparison& program : programs) {
+        if (program.result && program.result->p50_counter_steps) {
+            notes += note_line(program_label(program.name, program.placement) + ": " +
+                                   p50_at_resolution_text(*program.result->p50_counter_steps) + ", so compared on " +
+                                   figure_name(program.result->figure) + ", each run's mean over its operations",
+                               style);
+        }
         if (const std::string note = units_note(program); !note.empty()) {
             notes += note_line(note, style);
         }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "compared_figures.h"
+#include "counter_resolution.h"
 #include "err_tail.h"
 #include "paired_statistics.h"
 #include "statistics.h"
@@ -73,6 +75,23 @@ std::optional<SideFailure> side_failure(const ProgramReport& program)
     return failure.failed_runs > 0 ? std::optional(failure) : std::nullopt;
 }
 
+// The p50's counter steps where the median of every run's p50, both sides', lies within a few of
+// them; none otherwise, or when a run records no p50.
+std::optional<double> pairs_p50_steps(const std::vector<RunPair>& pairs, std::optional<std::uint64_t> counter_step)
+{
+    std::vector<double> p50s;
+    for (const RunPair& pair : pairs) {
+        for (const RunRecord* run : {pair.base, pair.candidate}) {
+            const std::optional<double> p50 = run_figure(*run, FigureKind::p50_cycles);
+            if (!p50) {
+                return std::nullopt;
+            }
+            p50s.push_back(*p50);
+        }
+    }
+    return p50s.empty() ? std::nullopt : p50_steps_at_resolution(spread_of(p50s).median, counter_step);
+}
+
 } // namespace
 
 LookPlan look_plan(std::optional<int> fixed_pairs)
@@ -100,9 +119,10 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
 }
 
 std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
-                                         double threshold)
+                                         double threshold, std::optional<std::uint64_t> counter_step)
 {
-    for (const FigureKind kind : figure_kinds) {
+    const std::optional<double> p50_steps = pairs_p50_steps(pairs, counter_step);
+    for (const FigureKind kind : p50_steps ? std::span(figure_kinds_at_resolution) : std::span(figure_kinds)) {
         const auto ratios = log_ratios(pairs, [kind](const RunRecord& run) { return run_figure(run, kind); });
         if (!ratios || ratios->empty()) {
             continue;
@@ -112,6 +132,9 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
         PairedVerdict verdict;
         verdict.name = name;
         verdict.figure = figure_name(kind);
+        if (p50_steps && kind != FigureKind::p50_cycles) {
+            verdict.p50_counter_steps = p50_steps;
+        }
         verdict.pairs = static_cast<int>(pairs.size());
         verdict.base_median = side_median(pairs, kind, &RunPair::base);
         verdict.new_median = side_median(pairs, kind, &RunPair::candidate);
@@ -140,10 +163,10 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
 }
 
 std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
-                                           double threshold)
+                                           double threshold, std::optional<std::uint64_t> counter_step)
 {
     std::optional<PairedVerdict> verdict =
-        judge_pairs(base.name, counted_pairs(base, candidate), confidence, threshold);
+        judge_pairs(base.name, counted_pairs(base, candidate), confidence, threshold, counter_step);
     std::vector<SideFailure> failures;
     for (const ProgramReport* side : {&base, &candidate}) {
         if (auto failure = side_failure(*side)) {
@@ -182,7 +205,7 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
             continue;
         }
         if (auto verdict = judge_program(base, *candidate, report.session->verdict_confidence,
-                                         report.session->threshold_percent / 100)) {
+                                         report.session->threshold_percent / 100, report.machine.counter_step_cycles)) {
             verdicts.push_back(std::move(*verdict));
         }
     }

@@ -2,6 +2,7 @@
 // log ratios of a per-run figure, its interval and verdict, and the looks at which a session judges.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,20 +37,22 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
 // its 95 % interval (and the p99's, where every run records one), and the verdict of judge_interval
 // on the interval at confidence with threshold (a fraction); for an inconclusive one the pairs
 // that would likely settle it. The figure is the first kind (p50, else average, else evaluation
-// time) that every run records above 0. None when no pair has such a figure.
+// time) that every run records above 0; the average comes first, its p50's steps recorded, where
+// the median of every run's p50 lies within a few steps of the counter (counter_resolution.h).
+// None when no pair has such a figure.
 std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vector<RunPair>& pairs, double confidence,
-                                         double threshold);
+                                         double threshold, std::optional<std::uint64_t> counter_step);
 
 // The verdict on one program's two records: judge_pairs on the pairs in which both runs counted,
 // and "failed" when runs failed on a side, with each such side's failure, whatever those pairs
 // say (their figures are kept where there are any). None when no run failed and no pair has a
 // figure.
 std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
-                                           double threshold);
+                                           double threshold, std::optional<std::uint64_t> counter_step);
 
 // The verdicts on every program of an A/B session's report, its base and new records matched by
-// name, with the session's confidence and threshold, in the order of the base records; a program
-// that judge_program gives none for is left out.
+// name, with the session's confidence and threshold and the machine's counter step, in the order
+// of the base records; a program that judge_program gives none for is left out.
 std::vector<PairedVerdict> judge_session(const SuiteReport& report);
 
 // Whether any verdict is slower or failed, which fails the command.

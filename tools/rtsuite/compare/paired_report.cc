@@ -4,6 +4,7 @@
 #include <array>
 
 #include "compared_figures.h"
+#include "counter_resolution.h"
 #include "paired_statistics.h"
 
 namespace {
@@ -85,6 +86,11 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
     for (const PairedVerdict& verdict : verdicts) {
         for (const SideFailure& failure : verdict.failures) {
             text += note_line(failure_note(verdict, failure), style);
+        }
+        if (verdict.p50_counter_steps) {
+            text += note_line(verdict.name + ": " + p50_at_resolution_text(*verdict.p50_counter_steps) +
+                                  ", so judged on " + verdict.figure + ", each run's mean over its operations",
+                              style);
         }
         if (verdict.verdict != "inconclusive") {
             continue;

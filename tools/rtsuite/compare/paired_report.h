@@ -12,6 +12,7 @@
 std::string paired_median_text(const PairedVerdict& verdict, double median);
 
 // One row per program: pairs, both sides' medians, the change with its 95 % interval, the p99's
-// change and the verdict; then a note on the confidence the verdicts were taken at, and for each
-// inconclusive program how many pairs would likely settle it.
+// change and the verdict; then a note on the confidence the verdicts were taken at, for each
+// program judged on its average because its p50 lay within a few counter steps that it was, and
+// for each inconclusive program how many pairs would likely settle it.
 std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "build_version.h"
+#include "counter_step.h"
 #include "cycle_rate.h"
 
 namespace {
@@ -38,6 +39,7 @@ MachineInfo describe_machine()
             static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)),
             std::string(system.sysname) + " " + system.release + " " + system.machine,
             cycles_per_second(),
+            measure_counter_step(),
             rtsuite_version,
             rtsuite_build_type,
             std::nullopt};

@@ -32,6 +32,9 @@ constexpr int from_version_6 = 6;
 // sized the runs again, a failed run that sized the others; log-linear histograms, whose layout
 // each record names (files before it hold power-of-two ones).
 constexpr int from_version_7 = 7;
+// The counter's step, what a program's average is of, and the p50's steps where a verdict took the
+// average instead.
+constexpr int from_version_8 = 8;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -109,6 +112,7 @@ constexpr auto fields_of(std::type_identity<MachineInfo>)
                       field("cores", &M::cores),
                       field("kernel", &M::kernel),
                       field("cycles_per_second", &M::cycles_per_second),
+                      field("counter_step_cycles", &M::counter_step_cycles, from_version_8),
                       field("rtsuite_version", &M::rtsuite_version, from_version_1),
                       field("build_type", &M::build_type, from_version_1),
                       field("check", &M::check, from_version_1)};
@@ -226,6 +230,7 @@ constexpr auto fields_of(std::type_identity<ProgramReport>)
     return std::tuple{field("name", &P::name),
                       field("side", &P::side, from_version_4),
                       field("operation", &P::operation),
+                      field("average_operation", &P::average_operation, from_version_8),
                       field("placement", &P::placement, from_version_1),
                       field("cpus", &P::cpus, from_version_1),
                       field("bound_each_thread", &P::bound_each_thread, from_version_1),
@@ -297,6 +302,7 @@ constexpr auto fields_of(std::type_identity<PairedVerdict>)
                       field("interval", &V::interval),
                       field("pairs", &V::pairs),
                       field("figure", &V::figure),
+                      field("p50_counter_steps", &V::p50_counter_steps, from_version_8),
                       field("base_median", &V::base_median),
                       field("new_median", &V::new_median),
                       field("pairs_to_settle", &V::pairs_to_settle),

@@ -42,6 +42,8 @@ struct MachineInfo {
     unsigned cores = 0;
     std::string kernel;
     std::uint64_t cycles_per_second = 0;
+    // The smallest interval the counter typically shows (machine/counter_step.h); none in files before it.
+    std::optional<std::uint64_t> counter_step_cycles;
     std::string rtsuite_version;
     std::string build_type;
     std::optional<MachineCheck> check; // before and after the run; none until the run has ended
@@ -187,7 +189,10 @@ struct ProgramExplanation {
 struct ProgramReport {
     std::string name;
     std::optional<std::string> side; // in an A/B session: "base" or "new", whose runs these are
-    std::string operation;
+    std::string operation;           // what one operation is: what its distribution records, else its average's
+    // What its result lines' average is of, where not of one operation (yieldtime's halved figure);
+    // none where it is, and in files before it.
+    std::optional<std::string> average_operation;
     std::string placement;          // "same", "spread" or "free"
     std::string cpus;               // the affinity mask it ran under, in taskset's list syntax
     bool bound_each_thread = false; // started with -a
@@ -273,7 +278,7 @@ struct SideFailure {
 // One program's verdict in an A/B session, from the paired log ratios of its runs.
 struct PairedVerdict {
     std::string name;
-    std::string figure; // the per-run figure: "p50 cycles", "average cycles" or "evaluation seconds"
+    std::string figure; // the per-run figure: "p50 cycles", "avg cycles" or "evaluation seconds"
     int pairs = 0;      // of counted runs on both sides
     double base_median = 0;
     double new_median = 0;
@@ -286,6 +291,9 @@ struct PairedVerdict {
     std::optional<double> p99_change;   // the same for the runs' p99, where every run records it
     std::optional<ChangeInterval> p99_interval;
     std::vector<SideFailure> failures; // each side with failed runs, base first
+    // Where the median of every run's p50 lay within a few counter steps, so that the average was
+    // judged instead: how many steps; none otherwise and in files before it.
+    std::optional<double> p50_counter_steps = {};
 
     bool operator==(const PairedVerdict&) const = default;
 };

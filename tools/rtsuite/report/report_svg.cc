@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explanation_notes.h"
+#include "figure_notes.h"
 #include "number_text.h"
 #include "operation_figure.h"
 #include "record_name.h"
@@ -281,6 +282,25 @@ std::string value_text(const OperationFigure& figure)
     return figure.paired_median.empty() ? text : text + " (" + figure.paired_median + ")";
 }
 
+// The lines under the two charts that say what a program's bar and line are of, where its
+// figures are not all of one operation, and which p50 lies within a few counter steps; from top,
+// to the returned bottom.
+double write_figure_notes(std::ostringstream& svg, const SuiteReport& report, double top_y)
+{
+    double y = top_y;
+    for (const ProgramReport& program : report.programs) {
+        for (const auto& note : {chart_operation_note(report, program), resolution_note(report, program)}) {
+            if (note) {
+                y += header_line_height;
+                svg << "<text class=\"note\" x=\"" << label_width << "\" y=\"" << y << "\">" << escape_xml(*note)
+                    << "</text>\n";
+            }
+        }
+    }
+    // Room under the last line for its descenders.
+    return y == top_y ? y : y + header_line_height / 2;
+}
+
 } // namespace
 
 std::string report_svg(const SuiteReport& report)
@@ -342,7 +362,7 @@ std::string report_svg(const SuiteReport& report)
             << escape_xml(value_text(bar.figure)) << "</text>\n";
     }
     const double width = write_percentile_plot(svg, report, bar_chart_width + plot_gap);
-    const double height = write_cause_bars(svg, report, charts_bottom);
+    const double height = write_cause_bars(svg, report, write_figure_notes(svg, report, charts_bottom));
     // The header's lines above the charts, which are moved down below them.
     const std::vector<std::string> header = report_header_lines(report);
     const double header_height = header_line_height * static_cast<double>(header.size()) + 8;

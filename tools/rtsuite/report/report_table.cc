@@ -7,6 +7,7 @@
 #include "aggregate.h"
 #include "distribution_merge.h"
 #include "explanation_notes.h"
+#include "figure_notes.h"
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"
@@ -154,6 +155,13 @@ std::string report_text(const SuiteReport& report, TableStyle style)
         text += note_line("a side's ns/op is its median over the pairs of the runs' figure that ab judged (its "
                           "base or new median), where ab judged the program",
                           style);
+    }
+    for (const ProgramReport& program : report.programs) {
+        for (const auto& note : {row_operation_note(report, program), resolution_note(report, program)}) {
+            if (note) {
+                text += note_line(*note, style);
+            }
+        }
     }
     if (report.priority) {
         text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);

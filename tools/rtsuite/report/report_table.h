@@ -6,7 +6,8 @@
 #include "suite_report.h"
 
 // For the terminal, as `rtsuite run` prints it: one row per program with its placement and
-// processors, the figures' note and the priority when one was asked for, then the failed runs with
+// processors, the figures' note, what each figure is of where a row's are not of one operation and
+// the p50s within a few counter steps, and the priority when one was asked for, then the failed runs with
 // their status and standard error, then (when traces were recorded) one row per traced program,
 // then the warnings.
 std::string report_table(const SuiteReport& report);

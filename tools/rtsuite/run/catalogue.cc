@@ -8,15 +8,16 @@ const std::vector<BenchmarkProgram>& benchmark_programs()
     // list programs' workload is their own thread structure, left to the scheduler.
     static const std::vector<BenchmarkProgram> programs = {
         // name, operation, measures cycles, trace, default ops, measuring threads, placement, records waits,
-        // handover
+        // handover, what its average is of where not of one operation
         {"semlock", "semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false,
          Handover::other_threads},
         {"semnamed", "named semaphore take+release, 2 threads", true, true, 1000, 2, Placement::spread, false,
          Handover::other_threads},
         {"mutexlock", "mutex lock+unlock, 2 threads", true, true, 1000, 2, Placement::spread, false,
          Handover::other_threads},
-        {"yieldtime", "sched_yield, 2 threads taking turns", true, false, 1000, 2, Placement::same, false,
-         Handover::other_threads},
+        {"yieldtime", "one thread's sched_yield, which on one processor holds the other thread's turn", true, false,
+         1000, 2, Placement::same, false, Handover::other_threads,
+         "half of one thread's yield (its span ÷ yields ÷ 2)"},
         {"semring", "semaphore hand-off around a ring of 2 threads", true, true, 1000, 2, Placement::spread, false,
          Handover::ring_predecessor},
         {"sigpong", "signal between two processes", true, false, 1000, 2, Placement::spread, true,

@@ -29,6 +29,9 @@ struct BenchmarkProgram {
     Placement default_placement;
     bool records_waits; // its -H records each wait, one fewer than the operations (sigpong)
     Handover handover;
+    // What its result lines' average is of, where that is not one operation (yieldtime's halved
+    // figure); empty where it is the mean of the operations its distribution records.
+    std::string_view average_operation = {};
 };
 
 // How many operations each measuring thread's distribution holds in a run of ops operations.

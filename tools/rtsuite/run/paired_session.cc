@@ -123,7 +123,8 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
         const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;
         if (pair == *next_look || budget_spent) {
             ++next_look;
-            if (budget_spent || next_look == plan.looks.end() || plan.settled(sides[0].report, sides[1].report)) {
+            if (budget_spent || next_look == plan.looks.end() ||
+                plan.settled(sides[0].report, sides[1].report, session.report.machine)) {
                 return;
             }
         }

@@ -107,6 +107,9 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.program = &program;
     plan.report.name = std::string(program.name);
     plan.report.operation = std::string(program.operation);
+    if (!program.average_operation.empty()) {
+        plan.report.average_operation = std::string(program.average_operation);
+    }
     plan.report.placement = std::string(placement_name(placement));
     plan.report.cpus = format_cpu_list(choice.cpus);
     plan.report.bound_each_thread = choice.bind_each_thread;

@@ -1,0 +1,18 @@
+#include "counter_resolution.h"
+
+#include "text_table.h"
+
+std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<std::uint64_t> counter_step)
+{
+    if (!counter_step || *counter_step == 0) {
+        return std::nullopt;
+    }
+    const double steps = p50_cycles / static_cast<double>(*counter_step);
+    return steps <= resolution_steps ? std::optional(steps) : std::nullopt;
+}
+
+std::string p50_at_resolution_text(double steps)
+{
+    return "p50 within " + format_number(resolution_steps, "%g") + " counter steps (" + format_number(steps, "%.1f") +
+           ")";
+}
