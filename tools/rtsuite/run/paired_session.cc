@@ -16,23 +16,37 @@ namespace {
 // A program's two sides, made ready for their pairs.
 using SidePlans = std::array<ProgramPlan, 2>;
 
-// A run's seconds at the plan's length, from its probe and a run of one operation: what starting
-// and ending the program costs, and what each operation adds. None without a probe, or when the
-// run of one operation fails, which the program's record keeps.
+// A run's seconds at the plan's length, from its probe, a run of one operation and a run of ten
+// times the probe's operations: what starting and ending the program costs, and what each
+// operation adds, the lower of the two slopes, since a delay only lengthens a run (one delay of
+// the short probe's, scaled to the runs' length, must not refuse a budget that fits). None without
+// a probe, or when a run fails, which the program's record keeps.
 std::optional<double> estimated_run_seconds(ProgramPlan& plan)
 {
     if (!plan.report.probe || plan.report.probe->ops < 2) {
         return std::nullopt;
     }
+    const ProbeRun& probe = *plan.report.probe;
+    const int longer_ops = std::max(probe.ops, std::min(plan.report.ops_per_run, 10 * probe.ops));
     const RunRecord start_only = run_once(*plan.program, probe_setup(plan.setup, 1));
     stop_if_asked();
-    if (!start_only.failure.empty()) {
-        plan.report.sizing_failure = SizingFailure{"run of 1 operation", start_only.failure, err_tail(start_only.err)};
-        return std::nullopt;
+    // Runs no longer than the probe have it for their length already.
+    const bool probe_is_short = longer_ops > probe.ops && start_only.failure.empty();
+    const RunRecord longer = probe_is_short ? run_once(*plan.program, probe_setup(plan.setup, longer_ops)) : start_only;
+    stop_if_asked();
+    for (const auto& [record, name] :
+         {std::pair{&start_only, "run of 1 operation"}, std::pair{&longer, "run to estimate a pair's length"}}) {
+        if (!record->failure.empty()) {
+            plan.report.sizing_failure = SizingFailure{name, record->failure, err_tail(record->err)};
+            return std::nullopt;
+        }
     }
-    const ProbeRun& probe = *plan.report.probe;
+    const auto slope = [&](double seconds, int ops) {
+        return std::max(0.0, (seconds - start_only.elapsed_seconds) / static_cast<double>(ops - 1));
+    };
     const double per_operation =
-        std::max(0.0, (probe.elapsed_seconds - start_only.elapsed_seconds) / static_cast<double>(probe.ops - 1));
+        probe_is_short ? std::min(slope(probe.elapsed_seconds, probe.ops), slope(longer.elapsed_seconds, longer_ops))
+                       : slope(probe.elapsed_seconds, probe.ops);
     return start_only.elapsed_seconds + per_operation * plan.report.ops_per_run;
 }
 
