@@ -1205,6 +1205,18 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
             EXPECT_EQ(sides, first_order);
         }
     }
+    // Without --seed the seed drawn is printed, and given back it draws the same order.
+    std::filesystem::remove(directory / "order");
+    const ProgramRun drawn_run = ab({});
+    std::smatch seed_line;
+    ASSERT_TRUE(std::regex_search(drawn_run.out, seed_line,
+                                  std::regex(R"(\nseed ([0-9]+) \(--seed repeats the order of every pair\)\n)")))
+        << drawn_run.out;
+    const std::vector<std::string> drawn_order = order();
+    std::filesystem::remove(directory / "order");
+    const ProgramRun repeated = ab({"--seed", seed_line[1]});
+    EXPECT_EQ(repeated.exit_status, 1) << repeated.out << repeated.err;
+    EXPECT_EQ(order(), drawn_order) << "seed " << seed_line[1];
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
@@ -1256,6 +1268,14 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
     EXPECT_EQ(compared.exit_status, 1) << compared.err;
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
+    const ProgramRun compared_markdown = run_program({program_path("rtsuite"), "compare", json, "--markdown"});
+    EXPECT_EQ(compared_markdown.exit_status, 1) << compared_markdown.err;
+    const std::vector<std::string> markdown_lines = split_lines(compared_markdown.out);
+    ASSERT_GE(markdown_lines.size(), 3u) << compared_markdown.out;
+    EXPECT_TRUE(markdown_lines[0].starts_with("| ")) << markdown_lines[0];
+    EXPECT_TRUE(std::regex_match(
+        markdown_lines[2], std::regex(R"(\| semlock \| average cycles \| 10 \| 100\.0 \| 130\.0 \| .* \| slower \|)")))
+        << markdown_lines[2];
     // ab's row: semlock, the figure's two words, the pairs, the base median, the new median.
     std::istringstream row(split_lines(run.out).at(1));
     const std::vector<std::string> cells{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
@@ -1281,6 +1301,45 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
                                                                       << exported.out;
         }
     }
+}
+
+// Each side runs at the priority its own options ask for, and the run file records that one.
+TEST_F(AbSession, EachSideKeepsItsOwnPriority)
+{
+    if (fifo_priority_refusal(10)) {
+        GTEST_SKIP() << "SCHED_FIFO at priority 10 cannot be had here: " << *fifo_priority_refusal(10);
+    }
+    add_side("base", {100});
+    add_side("new", {130});
+    const std::string json = (directory / "ab.json").string();
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "ab", "semlock", "--base",
+                     "--bin " + (directory / "base").string() + " --priority 10", "--new",
+                     "--bin " + (directory / "new").string(), "--ops", "10", "--no-distribution", "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["session"]["base"]["priority"], 10);
+    EXPECT_TRUE(report["session"]["new"]["priority"].is_null()) << report["session"]["new"];
+}
+
+// A side whose figures vary between runs is named with its side in the variation warning.
+TEST_F(AbSession, NamesTheSideWhoseFiguresVary)
+{
+    add_side("base", {100});
+    add_side("new", {100, 200});
+    const ProgramRun run = ab({"--pairs", "10"});
+    std::vector<std::string> variation_lines;
+    for (const std::string& line : split_lines(run.out)) {
+        if (line.find("varies") != std::string::npos) {
+            variation_lines.push_back(line);
+        }
+    }
+    // Five runs of 100 and five of 200: a sample deviation of 52.7 over a mean of 150.
+    EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
+                                                        "of variation) by 35.1 % (semlock, new side), so a single "
+                                                        "run's figure does not repeat on this machine."})
+        << run.out;
 }
 
 // A program whose runs fail on one side is a failed row, with the side, the reason and the end of

@@ -273,6 +273,25 @@ const ChangeCase change_cases[] = {
      {1, 2},
      {"warning: the load average was 4.5 at the end, more than the 4 processors online, so other work competed with "
       "the run for processors."}},
+    {"a counter with constant_tsc that stops in idle",
+     [](const FileTree& start, const FileTree& end) {
+         for (const FileTree* tree : {&start, &end}) {
+             tree->write("proc/cpuinfo", "processor\t: 0\nflags\t\t: fpu tsc constant_tsc cpuid\n\n");
+         }
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: the cycle counter lacks nonstop_tsc, so it can stop in deep idle states and a span that waits may "
+      "count short."}},
+    {"steal of exactly the threshold is not above it",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[1].steal += 10, times[1].user -= 10; // 10 of the 2000 ticks used: 0.5 %
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
