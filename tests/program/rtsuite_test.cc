@@ -1274,7 +1274,7 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     ASSERT_GE(markdown_lines.size(), 3u) << compared_markdown.out;
     EXPECT_TRUE(markdown_lines[0].starts_with("| ")) << markdown_lines[0];
     EXPECT_TRUE(std::regex_match(
-        markdown_lines[2], std::regex(R"(\| semlock \| average cycles \| 10 \| 100\.0 \| 130\.0 \| .* \| slower \|)")))
+        markdown_lines[2], std::regex(R"(\| semlock \| avg cycles \| 10 \| 100\.0 \| 130\.0 \| .* \| slower \|)")))
         << markdown_lines[2];
     // ab's row: semlock, the figure's two words, the pairs, the base median, the new median.
     std::istringstream row(split_lines(run.out).at(1));
