@@ -436,6 +436,9 @@ TEST_F(EchoManager, FiftyFirstRequestWaitsForAFreeThread)
 // has seen the first's go.
 TEST_F(EchoManager, MemoryComesBackAfterBurstsOfLargeWrites)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed memory in quarantine and gives none back";
+#endif
     ASSERT_NO_FATAL_FAILURE(start_manager());
     const auto idle = [this] {
         const int waiting = manager_threads_receiving();

@@ -1,5 +1,6 @@
 // The suite runner started as a user starts it: against stand-in programs that hang or fail,
 // and end to end against the real programs.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "cpu_list.h"
 #include "fifo_priority.h"
@@ -30,6 +33,105 @@
 #include "text_file.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Whether the file is there within the limit.
+bool appears(const std::filesystem::path& path, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A child's setup in which the stop signals have their default action, as in a terminal's
+// foreground job, whatever this test inherited.
+ProgramSetup stop_signals_default()
+{
+    ProgramSetup setup;
+    setup.before_exec = [] {
+        for (const int signal_number : {SIGINT, SIGTERM}) {
+            signal(signal_number, SIG_DFL);
+        }
+    };
+    return setup;
+}
+
+// A pseudo-terminal whose far end a child takes as its standard error, as it has on a user's
+// terminal; what the child wrote there is read once it has ended.
+class TerminalStandardError {
+public:
+    TerminalStandardError() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            const char* name = ptsname(master_);
+            far_end_ = name ? name : "";
+        }
+    }
+    ~TerminalStandardError()
+    {
+        if (master_ >= 0) {
+            close(master_);
+        }
+    }
+    TerminalStandardError(const TerminalStandardError&) = delete;
+    TerminalStandardError& operator=(const TerminalStandardError&) = delete;
+
+    bool opened() const { return !far_end_.empty(); }
+
+    // A setup that makes the far end the child's standard error.
+    ProgramSetup setup() const
+    {
+        ProgramSetup setup;
+        setup.before_exec = [path = far_end_.c_str()] {
+            const int terminal = open(path, O_WRONLY | O_NOCTTY);
+            if (terminal >= 0) {
+                dup2(terminal, STDERR_FILENO);
+                close(terminal);
+            }
+        };
+        return setup;
+    }
+
+    // Everything written there so far.
+    std::string written() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        return text;
+    }
+
+private:
+    int master_;
+    std::string far_end_;
+};
+
+// The progress lines rtsuite wrote to a terminal, each over the one before, the estimate of the
+// time left shown as N (its figure is timing's); the blank line that clears the last is left out.
+std::vector<std::string> progress_lines(const std::string& written)
+{
+    static const std::string overwrite = "\r\033[K";
+    static const std::regex time_left("(about|up to) [0-9]+ (s|min) left");
+    std::vector<std::string> lines;
+    for (size_t start = written.find(overwrite); start != std::string::npos;) {
+        start += overwrite.size();
+        const size_t end = written.find(overwrite, start);
+        const std::string line = written.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) {
+            lines.push_back(std::regex_replace(line, time_left, "$1 N $2 left"));
+        }
+        start = end;
+    }
+    return lines;
+}
 
 // A directory of stand-in programs, removed with everything in it at the end of the test.
 class StandInPrograms : public testing::Test {
@@ -184,19 +286,30 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
     }
 }
 
-// A figure that moves between runs is named under the table, whatever the priority.
-TEST_F(StandInPrograms, WarnsOfAFigureThatVariesBetweenRuns)
+// The figures that move between runs are named under the table in one line, each program with
+// its figure; one that holds still is not.
+TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
 {
     add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
                                    "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    add_program_by_run("mutexlock", {"printf '2\\t: cycles - 1000; on mutex - 100\\n'",
+                                     "printf '2\\t: cycles - 1100; on mutex - 110\\n'"});
+    add_program("semnamed", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
     const std::string json = (directory / "report.json").string();
-    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
-                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "semlock", "semnamed", "mutexlock", "--repeat", "2", "--ops", "10",
+                     "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    // 100 and 200: a sample deviation of 70.7 over a mean of 150.
-    EXPECT_NE(run.out.find("\nwarning: the per-run average of semlock varies by 47.1 % between runs (coefficient of "
-                           "variation), so a single run's figure does not repeat on this machine.\n"),
-              std::string::npos)
+    // 100 and 200: a sample deviation of 70.7 over a mean of 150; 100 and 110: 7.07 over 105.
+    std::vector<std::string> variation_lines;
+    for (const std::string& line : split_lines(run.out)) {
+        if (line.find("varies") != std::string::npos) {
+            variation_lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
+                                                        "of variation) by 47.1 % (semlock) and 6.7 % (mutexlock), so a "
+                                                        "single run's figure does not repeat on this machine."})
         << run.out;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
@@ -235,8 +348,11 @@ TEST_F(StandInPrograms, YieldtimesRowNamesTheOperationOfEachFigure)
                                         "--ops", "10", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 5u) << run.out;
-    EXPECT_EQ(lines[4], "yieldtime: avg is half of one thread's yield (its span ÷ yields ÷ 2); p50 to max and ns/op "
+    ASSERT_GE(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4],
+              "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of "
+              "every run");
+    EXPECT_EQ(lines[5], "yieldtime: avg is half of one thread's yield (its span ÷ yields ÷ 2); p50 to max and ns/op "
                         "are one thread's sched_yield, which on one processor holds the other thread's turn");
     EXPECT_EQ(run.out.find("semlock: avg"), std::string::npos) << run.out;
     std::ifstream file(json);
@@ -431,7 +547,7 @@ TEST_F(StandInPrograms, AStopSignalEndsTheRunningProgramThenRtsuiteByIt)
         const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
                                             "--bin", directory.string(), "--json", json.string()});
         EXPECT_EQ(run.end_signal, signal_number) << name << ": " << run.exit_status << run.out << run.err;
-        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.out, "interrupted: 0 of 1 programs finished\n") << name;
         EXPECT_FALSE(std::filesystem::exists(json)) << name;
         std::ifstream pid_file(pids);
         std::vector<pid_t> started;
@@ -448,6 +564,73 @@ TEST_F(StandInPrograms, AStopSignalEndsTheRunningProgramThenRtsuiteByIt)
             kill(started.front(), SIGKILL);
         }
     }
+}
+
+// Ctrl-C (or SIGTERM) sent to rtsuite while a program runs: the table holds the programs with runs
+// finished before it, each with those runs, and says it was interrupted; rtsuite then ends by the
+// signal, its report files removed, and starts no other program.
+TEST_F(StandInPrograms, AStopSignalPrintsTheTableOfWhatWasFinished)
+{
+    const std::filesystem::path stopping = directory / "stopping";
+    const std::filesystem::path unstarted = directory / "yieldtime started";
+    const std::string result = "printf '2\\t: cycles - 1000; on semaphore - 100\\n'";
+    for (const auto& [signal_number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        std::filesystem::remove(stopping);
+        std::filesystem::remove(directory / "mutexlock.starts");
+        add_program("semlock", result);
+        add_program("semnamed", result);
+        add_program_by_run("mutexlock", {result, "touch '" + stopping.string() + "'; exec sleep 30"});
+        add_program("yieldtime", "touch '" + unstarted.string() + "'");
+        const std::filesystem::path json = directory / "report.json";
+        const std::filesystem::path markdown = directory / "report.md";
+        StartedProgram rtsuite({program_path("rtsuite"), "run", "semlock", "semnamed", "mutexlock", "yieldtime",
+                                "--repeat", "2", "--ops", "10", "--no-distribution", "--order", "sequential", "--bin",
+                                directory.string(), "--json", json.string(), "--markdown", markdown.string()},
+                               stop_signals_default());
+        ASSERT_TRUE(appears(stopping, 30s)) << name << ": mutexlock's second run did not start";
+        ASSERT_EQ(kill(rtsuite.pid(), signal_number), 0);
+        const ProgramRun run = rtsuite.wait(30s);
+        EXPECT_EQ(run.end_signal, signal_number) << name << ": " << run.exit_status << run.err;
+        std::vector<std::string> programs;
+        for (const std::string& line : split_lines(run.out)) {
+            if (line.starts_with("cycles:")) {
+                break;
+            }
+            programs.push_back(line.substr(0, line.find(' ')));
+        }
+        EXPECT_EQ(programs, (std::vector<std::string>{"program", "semlock", "semnamed", "mutexlock"}))
+            << name << ": " << run.out;
+        EXPECT_TRUE(run.out.ends_with("\ninterrupted: 2 of 4 programs finished; the rows of the others hold fewer "
+                                      "runs than 2: 1 (mutexlock)\n"))
+            << name << ": " << run.out;
+        EXPECT_FALSE(std::filesystem::exists(json)) << name;
+        EXPECT_FALSE(std::filesystem::exists(markdown)) << name;
+        EXPECT_FALSE(std::filesystem::exists(unstarted)) << name;
+    }
+}
+
+// On a terminal, standard error shows each step: the program's place among all, its probe run or
+// its run, the runs done of all and, from the first one done, the time left.
+TEST_F(StandInPrograms, ProgressShowsThePlaceTheRunsDoneAndTheTimeLeft)
+{
+    const TerminalStandardError terminal;
+    if (!terminal.opened()) {
+        GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
+    }
+    add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("mutexlock", "printf '2\\t: cycles - 1000; on mutex - 100\\n'");
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "mutexlock", "--repeat", "2",
+                                        "--no-distribution", "--order", "sequential", "--bin", directory.string()},
+                                       terminal.setup());
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_EQ(progress_lines(terminal.written()), (std::vector<std::string>{
+                                                      "[1/2] semlock probe run, 0 of 4 runs done",
+                                                      "[2/2] mutexlock probe run, 0 of 4 runs done",
+                                                      "[1/2] semlock run 1 of 2, 0 of 4 runs done",
+                                                      "[1/2] semlock run 2 of 2, 1 of 4 runs done, about N s left",
+                                                      "[2/2] mutexlock run 1 of 2, 2 of 4 runs done, about N s left",
+                                                      "[2/2] mutexlock run 2 of 2, 3 of 4 runs done, about N s left",
+                                                  }));
 }
 
 // A report that cannot be written is refused before any program runs: the stand-in would leave a mark.
@@ -1022,6 +1205,18 @@ TEST_F(AbSession, PairsAreBalancedAndTheSeedRepeatsTheirOrder)
             EXPECT_EQ(sides, first_order);
         }
     }
+    // Without --seed the seed drawn is printed, and given back it draws the same order.
+    std::filesystem::remove(directory / "order");
+    const ProgramRun drawn_run = ab({});
+    std::smatch seed_line;
+    ASSERT_TRUE(std::regex_search(drawn_run.out, seed_line,
+                                  std::regex(R"(\nseed ([0-9]+) \(--seed repeats the order of every pair\)\n)")))
+        << drawn_run.out;
+    const std::vector<std::string> drawn_order = order();
+    std::filesystem::remove(directory / "order");
+    const ProgramRun repeated = ab({"--seed", seed_line[1]});
+    EXPECT_EQ(repeated.exit_status, 1) << repeated.out << repeated.err;
+    EXPECT_EQ(order(), drawn_order) << "seed " << seed_line[1];
 }
 
 // The run file holds both sides' runs, each with its side and pair, the session's settings and the
@@ -1073,6 +1268,14 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     const ProgramRun compared = run_program({program_path("rtsuite"), "compare", json});
     EXPECT_EQ(compared.exit_status, 1) << compared.err;
     EXPECT_EQ(compared.out, run.out.substr(0, run.out.find("\nseed ") + 1));
+    const ProgramRun compared_markdown = run_program({program_path("rtsuite"), "compare", json, "--markdown"});
+    EXPECT_EQ(compared_markdown.exit_status, 1) << compared_markdown.err;
+    const std::vector<std::string> markdown_lines = split_lines(compared_markdown.out);
+    ASSERT_GE(markdown_lines.size(), 3u) << compared_markdown.out;
+    EXPECT_TRUE(markdown_lines[0].starts_with("| ")) << markdown_lines[0];
+    EXPECT_TRUE(std::regex_match(
+        markdown_lines[2], std::regex(R"(\| semlock \| avg cycles \| 10 \| 100\.0 \| 130\.0 \| .* \| slower \|)")))
+        << markdown_lines[2];
     // ab's row: semlock, the figure's two words, the pairs, the base median, the new median.
     std::istringstream row(split_lines(run.out).at(1));
     const std::vector<std::string> cells{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
@@ -1098,6 +1301,45 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
                                                                       << exported.out;
         }
     }
+}
+
+// Each side runs at the priority its own options ask for, and the run file records that one.
+TEST_F(AbSession, EachSideKeepsItsOwnPriority)
+{
+    if (fifo_priority_refusal(10)) {
+        GTEST_SKIP() << "SCHED_FIFO at priority 10 cannot be had here: " << *fifo_priority_refusal(10);
+    }
+    add_side("base", {100});
+    add_side("new", {130});
+    const std::string json = (directory / "ab.json").string();
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "ab", "semlock", "--base",
+                     "--bin " + (directory / "base").string() + " --priority 10", "--new",
+                     "--bin " + (directory / "new").string(), "--ops", "10", "--no-distribution", "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    EXPECT_EQ(report["session"]["base"]["priority"], 10);
+    EXPECT_TRUE(report["session"]["new"]["priority"].is_null()) << report["session"]["new"];
+}
+
+// A side whose figures vary between runs is named with its side in the variation warning.
+TEST_F(AbSession, NamesTheSideWhoseFiguresVary)
+{
+    add_side("base", {100});
+    add_side("new", {100, 200});
+    const ProgramRun run = ab({"--pairs", "10"});
+    std::vector<std::string> variation_lines;
+    for (const std::string& line : split_lines(run.out)) {
+        if (line.find("varies") != std::string::npos) {
+            variation_lines.push_back(line);
+        }
+    }
+    // Five runs of 100 and five of 200: a sample deviation of 52.7 over a mean of 150.
+    EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
+                                                        "of variation) by 35.1 % (semlock, new side), so a single "
+                                                        "run's figure does not repeat on this machine."})
+        << run.out;
 }
 
 // A program whose runs fail on one side is a failed row, with the side, the reason and the end of
@@ -1441,8 +1683,94 @@ TEST_F(AbSession, AStopSignalEndsIt)
     const std::string json = (directory / "ab.json").string();
     const ProgramRun run = ab({"--json", json});
     EXPECT_EQ(run.end_signal, SIGTERM) << run.exit_status << run.out << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "interrupted: 0 of 1 programs finished\n");
     EXPECT_FALSE(std::filesystem::exists(json));
+}
+
+// Ctrl-C sent to ab among a program's pairs: the table holds the programs whose pairs had ended and
+// says it was interrupted; the one stopped among its pairs is left out, and ab ends by the signal
+// with no run file.
+TEST_F(AbSession, AStopSignalPrintsTheProgramsWhosePairsHadEnded)
+{
+    const std::filesystem::path stopping = directory / "stopping";
+    add_side("base", {100});
+    add_side("new", {100});
+    add_side("base", {100}, "mutexlock");
+    write_side_program("new", "mutexlock", "touch '" + stopping.string() + "'; exec sleep 30");
+    const std::string json = (directory / "ab.json").string();
+    std::vector<std::string> command = {program_path("rtsuite"),
+                                        "ab",
+                                        "semlock",
+                                        "mutexlock",
+                                        "--base",
+                                        "--bin " + (directory / "base").string(),
+                                        "--new",
+                                        "--bin " + (directory / "new").string(),
+                                        "--ops",
+                                        "10",
+                                        "--no-distribution",
+                                        "--pairs",
+                                        "6",
+                                        "--json",
+                                        json};
+    StartedProgram rtsuite(command, stop_signals_default());
+    ASSERT_TRUE(appears(stopping, 30s)) << "mutexlock's new side did not start";
+    ASSERT_EQ(kill(rtsuite.pid(), SIGINT), 0);
+    const ProgramRun run = rtsuite.wait(30s);
+    EXPECT_EQ(run.end_signal, SIGINT) << run.exit_status << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(lines[0].starts_with("program ")) << run.out;
+    EXPECT_TRUE(lines[1].starts_with("semlock ")) << run.out;
+    EXPECT_FALSE(lines[2].starts_with("mutexlock ")) << run.out;
+    EXPECT_EQ(lines.back(), "interrupted: 1 of 2 programs finished");
+    EXPECT_FALSE(std::filesystem::exists(json));
+}
+
+// On a terminal, ab's progress shows each pair: without a budget the runs of all and an estimate of
+// the time left, with one the runs done and the most time the budgets leave.
+TEST_F(AbSession, ProgressShowsThePlaceTheRunsDoneAndTheTimeLeft)
+{
+    const TerminalStandardError terminal;
+    if (!terminal.opened()) {
+        GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
+    }
+    add_side("base", {100});
+    add_side("new", {100});
+    struct {
+        std::vector<std::string> extra;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"--pairs", "6"},
+         {"[1/1] semlock pair 1 of at most 6, 0 of 12 runs done",
+          "[1/1] semlock pair 2 of at most 6, 2 of 12 runs done, about N s left",
+          "[1/1] semlock pair 3 of at most 6, 4 of 12 runs done, about N s left",
+          "[1/1] semlock pair 4 of at most 6, 6 of 12 runs done, about N s left",
+          "[1/1] semlock pair 5 of at most 6, 8 of 12 runs done, about N s left",
+          "[1/1] semlock pair 6 of at most 6, 10 of 12 runs done, about N s left"}},
+        // Both sides alike settle at the first look, after 10 pairs.
+        {{"--budget", "30"}, {}},
+    };
+    for (int pair = 1; pair <= 10; ++pair) {
+        cases[1].lines.push_back("[1/1] semlock pair " + std::to_string(pair) + " of at most 80, " +
+                                 std::to_string(2 * (pair - 1)) + " runs done, up to N s left");
+    }
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {program_path("rtsuite"),
+                                            "ab",
+                                            "semlock",
+                                            "--base",
+                                            "--bin " + (directory / "base").string(),
+                                            "--new",
+                                            "--bin " + (directory / "new").string(),
+                                            "--ops",
+                                            "10",
+                                            "--no-distribution"};
+        command.insert(command.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = run_program(command, terminal.setup());
+        EXPECT_EQ(run.exit_status, 0) << run.out;
+        EXPECT_EQ(progress_lines(terminal.written()), c.lines) << c.extra.front();
+    }
 }
 
 } // namespace

@@ -57,6 +57,16 @@ ProgramRun StartedProgram::stop()
     return run;
 }
 
+ProgramRun StartedProgram::wait(std::chrono::milliseconds limit)
+{
+    if (child_.pid <= 0) {
+        return {};
+    }
+    const ProgramRun run = collect_child(child_, std::chrono::steady_clock::now() + limit);
+    child_.pid = -1;
+    return run;
+}
+
 ProgramRun run_echocli(const std::vector<std::string>& arguments, const std::string& input)
 {
     std::vector<std::string> command = {program_path("echocli")};

@@ -47,6 +47,9 @@ public:
     // Kill the group, reap the program and return what it wrote and how it ended (end_signal
     // SIGKILL unless it had ended by itself); an empty result once it has been stopped.
     ProgramRun stop();
+    // Wait for the program to end by itself, its group killed at the limit (timed_out then), and
+    // return what it wrote and how it ended; an empty result once it has been stopped.
+    ProgramRun wait(std::chrono::milliseconds limit);
 
 private:
     StartedChild child_;

@@ -273,6 +273,25 @@ const ChangeCase change_cases[] = {
      {1, 2},
      {"warning: the load average was 4.5 at the end, more than the 4 processors online, so other work competed with "
       "the run for processors."}},
+    {"a counter with constant_tsc that stops in idle",
+     [](const FileTree& start, const FileTree& end) {
+         for (const FileTree* tree : {&start, &end}) {
+             tree->write("proc/cpuinfo", "processor\t: 0\nflags\t\t: fpu tsc constant_tsc cpuid\n\n");
+         }
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: the cycle counter lacks nonstop_tsc, so it can stop in deep idle states and a span that waits may "
+      "count short."}},
+    {"steal of exactly the threshold is not above it",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[1].steal += 10, times[1].user -= 10; // 10 of the 2000 ticks used: 0.5 %
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
@@ -324,13 +343,43 @@ TEST(RunVariation, IsTheSampleDeviationOverTheMean)
     EXPECT_EQ(coefficient_of_variation({0, 0}), std::nullopt);
 }
 
-TEST(RunVariation, AProgramAboveFivePercentIsNamed)
+// Every program above 5 % is named in one line with its figure, those of one kind of figure
+// together, in the order they come.
+TEST(RunVariation, OneLineNamesEachProgramAboveFivePercent)
 {
-    EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.05), std::nullopt);
-    EXPECT_EQ(run_variation_warning_line("mutexlock", "p50", 0.0123), std::nullopt);
-    EXPECT_EQ(run_variation_warning_line("yieldtime", "p50", 0.073),
-              "warning: the per-run p50 of yieldtime varies by 7.3 % between runs (coefficient of variation), so a "
-              "single run's figure does not repeat on this machine.");
+    const std::string meaning = ", so a single run's figure does not repeat on this machine.";
+    const struct {
+        const char* name;
+        std::vector<FigureVariation> programs;
+        std::optional<std::string> line;
+    } cases[] = {
+        {"none", {}, std::nullopt},
+        {"at or below 5 %", {{"mutexlock", "p50", 0.05}, {"semlock", "p50", 0.0123}}, std::nullopt},
+        {"one",
+         {{"mutexlock", "p50", 0.05}, {"yieldtime", "p50", 0.073}},
+         "warning: the per-run p50 varies between runs (coefficient of variation) by 7.3 % (yieldtime)" + meaning},
+        {"several of one figure",
+         {{"semlock", "p50", 0.074},
+          {"semnamed", "p50", 0.01},
+          {"mutexlock", "p50", 1.061},
+          {"yieldtime", "p50", 0.1894}},
+         "warning: the per-run p50 varies between runs (coefficient of variation) by 7.4 % (semlock), 106.1 % "
+         "(mutexlock) and 18.9 % (yieldtime)" +
+             meaning},
+        {"two figures, each listed where it first comes",
+         {{"semlock", "average", 0.08}, {"listst", "evaluation time", 0.12}, {"sigpong", "average", 0.3}},
+         "warning: the per-run average varies between runs (coefficient of variation) by 8.0 % (semlock) and "
+         "30.0 % (sigpong), the evaluation time by 12.0 % (listst)" +
+             meaning},
+        {"both sides of an A/B session",
+         {{"semring, base side", "p50", 0.062}, {"semring, new side", "p50", 0.071}},
+         "warning: the per-run p50 varies between runs (coefficient of variation) by 6.2 % (semring, base side) and "
+         "7.1 % (semring, new side)" +
+             meaning},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_variation_warning_line(c.programs), c.line) << c.name;
+    }
 }
 
 // A run read back under another policy or priority is named; one that could not be read back is not.

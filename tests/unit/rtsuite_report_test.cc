@@ -29,6 +29,7 @@
 #include "machine_description.h"
 #include "number_text.h"
 #include "one_run.h"
+#include "operation_figure.h"
 #include "output_parse.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
@@ -688,8 +689,10 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
         report.machine.cycles_per_second = 2'500'000'000;
         report.machine.counter_step_cycles = c.counter_step;
         report.programs = {c.program};
-        const std::vector<std::string> lines = split_lines(report_table(report));
-        // The header, the row, the figures' note, then these.
+        std::vector<std::string> lines = split_lines(report_table(report));
+        // The header, the row, the figures' note, the pooled percentiles' bound where there are
+        // distributions, then these.
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("pooled p50"); });
         ASSERT_EQ(lines.size(), 3 + c.table_notes.size()) << c.name << ": " << report_table(report);
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.table_notes) << c.name;
         std::vector<std::string> chart_notes;
@@ -738,7 +741,7 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     recorded.machine.check = MachineCheck{};
     recorded.machine.check->hypervisor = true;
     recorded.machine.check->hypervisor_name = "KVMKVMKVM";
-    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "-n=5"};
+    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5"};
     const std::string machine_line =
         "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, without PREEMPT_RT, under a "
         "hypervisor (KVMKVMKVM)";
@@ -750,7 +753,7 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
         {"recorded",
          recorded,
          {machine_line, "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
-          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' -n=5"}},
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
         {"older file",
          sample_report(),
          {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, machine check not recorded",
@@ -785,8 +788,57 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     EXPECT_EQ(context["kernel"], "Linux 6.1 x86_64");
     EXPECT_EQ(context["preempt_rt"], false);
     EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
-    EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' -n=5");
+    EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5");
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
+    SuiteReport bare_metal = sample_report();
+    bare_metal.machine.check = MachineCheck{};
+    EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(bare_metal))["context"]["hypervisor"].is_null());
+}
+
+// A session of listst, which gives only its evaluation time: each side's ns/op is the median time
+// ab judged over the operations of a run, whiskered over the side's runs.
+TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
+{
+    SuiteReport report = sample_report();
+    report.settings.reset();
+    report.priority.reset();
+    report.warnings.clear();
+    report.session = SessionSettings{};
+    const auto listst = std::find_if(report.programs.begin(), report.programs.end(),
+                                     [](const ProgramReport& program) { return program.name == "listst"; });
+    ASSERT_NE(listst, report.programs.end());
+    const ProgramReport list_program = *listst;
+    report.programs.clear();
+    for (const auto& [side, seconds] : {std::pair{"base", std::vector<double>{2.0, 1.0, 3.0}},
+                                        std::pair{"new", std::vector<double>{4.0, 6.0, 5.0}}}) {
+        ProgramReport record = list_program;
+        record.side = side;
+        record.runs.clear();
+        for (size_t pair = 0; pair < seconds.size(); ++pair) {
+            RunRecord run = list_program.runs.front();
+            run.side = side;
+            run.pair = static_cast<int>(pair) + 1;
+            run.evaluation_seconds = seconds[pair];
+            record.runs.push_back(run);
+        }
+        record.aggregate = aggregate_runs(record.runs, record.ops_per_run, report.machine.cycles_per_second);
+        report.programs.push_back(record);
+    }
+    report.comparison = judge_session(report);
+    ASSERT_EQ(report.comparison.size(), 1u);
+    ASSERT_EQ(report.comparison[0].figure, "evaluation seconds");
+    // listst's 1000 operations a run: 2 s a run is 2e6 ns an operation.
+    const struct {
+        double ns, low_ns, high_ns;
+    } expected[] = {{2e6, 1e6, 3e6}, {5e6, 4e6, 6e6}};
+    for (size_t side = 0; side < 2; ++side) {
+        const std::optional<OperationFigure> figure = operation_figure(report, report.programs[side]);
+        ASSERT_TRUE(figure.has_value()) << *report.programs[side].side;
+        EXPECT_STREQ(figure->name, "median");
+        EXPECT_DOUBLE_EQ(figure->ns, expected[side].ns) << *report.programs[side].side;
+        EXPECT_DOUBLE_EQ(figure->low_ns, expected[side].low_ns) << *report.programs[side].side;
+        EXPECT_DOUBLE_EQ(figure->high_ns, expected[side].high_ns) << *report.programs[side].side;
+    }
 }
 
 // semlock's notes as its explanation changes: events lost are told even where every operation was

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +268,14 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
     const std::vector<std::string> mixed = split_lines(compare(settings).out);
     ASSERT_GE(mixed.size(), 6u);
     EXPECT_TRUE(mixed[5].starts_with("semring (base spread, new same+spread)")) << mixed[5];
+    // A file that does not record semring's placement adds none to the one the other file names.
+    settings.new_paths = {directory.write("unplaced.json", run_file({program("semring", "", p50_runs({3000, 3100}))})),
+                          directory.path("new.json")};
+    const std::vector<std::string> unplaced = split_lines(compare(settings).out);
+    const auto semring_row = std::find_if(unplaced.begin(), unplaced.end(),
+                                          [](const std::string& line) { return line.starts_with("semring "); });
+    ASSERT_NE(semring_row, unplaced.end()) << compare(settings).out;
+    EXPECT_TRUE(semring_row->starts_with("semring (base spread, new same) ")) << *semring_row;
 }
 
 TEST(CompareRuns, PrintsTheSameTableAsMarkdown)

@@ -35,7 +35,8 @@ struct HandoverCase {
     const char* what;
     BenchmarkProgram program;
     std::string identity;
-    RunPlacement placement;
+    std::vector<int> cpus; // of the run's placement
+    bool bound_each_thread;
     std::vector<int> expected;
 };
 
@@ -43,17 +44,17 @@ TEST(HandoverCpus, AreThoseOfTheThreadsThatHandOverToTheOperation)
 {
     constexpr int parent = 100;
     const HandoverCase cases[] = {
-        {"the lock's other thread", program_named("semlock"), "2", {{2, 3}, true}, {3}},
-        {"the lock's other thread, from the second", program_named("mutexlock"), "3", {{2, 3}, true}, {2}},
-        {"both threads on one processor", program_named("semlock"), "2", {{5}, true}, {5}},
-        {"the ring's predecessor of the first", ring_of_three(), "2", {{4, 5, 6}, true}, {6}},
-        {"the ring's predecessor of the last", ring_of_three(), "4", {{4, 5, 6}, true}, {5}},
-        {"the parent's peer, the child", program_named("sigpong"), "100 -> 101", {{1, 7}, true}, {7}},
-        {"the child's peer, the parent", program_named("sigpong"), "101 -> 100", {{1, 7}, true}, {1}},
-        {"unbound threads: every processor of the run", program_named("semring"), "2", {{1, 2, 3}, false}, {1, 2, 3}},
+        {"the lock's other thread", program_named("semlock"), "2", {2, 3}, true, {3}},
+        {"the lock's other thread, from the second", program_named("mutexlock"), "3", {2, 3}, true, {2}},
+        {"both threads on one processor", program_named("semlock"), "2", {5}, true, {5}},
+        {"the ring's predecessor of the first", ring_of_three(), "2", {4, 5, 6}, true, {6}},
+        {"the ring's predecessor of the last", ring_of_three(), "4", {4, 5, 6}, true, {5}},
+        {"the parent's peer, the child", program_named("sigpong"), "100 -> 101", {1, 7}, true, {7}},
+        {"the child's peer, the parent", program_named("sigpong"), "101 -> 100", {1, 7}, true, {1}},
+        {"unbound threads: every processor of the run", program_named("semring"), "2", {1, 2, 3}, false, {1, 2, 3}},
     };
     for (const HandoverCase& c : cases) {
-        EXPECT_EQ(handover_cpus(c.program, c.identity, c.placement, parent), c.expected) << c.what;
+        EXPECT_EQ(handover_cpus(c.program, c.identity, {c.cpus, c.bound_each_thread}, parent), c.expected) << c.what;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "text_table.h"
 #include "value_checks.h"
 #include "verdict.h"
+#include "warning_lines.h"
 
 namespace {
 
@@ -96,12 +97,22 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     report.command_line = arguments.shared.command_line;
     report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
     report.comparison = judge_session(report);
-    stop_if_asked();
-    out << paired_table(report.comparison, looks.confidence, TableStyle::terminal);
-    out << note_line("seed " + std::to_string(plan.seed) + " (--seed repeats the order of every pair)",
-                     TableStyle::terminal);
-    for (const std::string& warning : report.warnings) {
-        out << note_line(warning, TableStyle::terminal);
+    // Interrupted, the table holds the programs whose pairs had ended, each side with its record.
+    const bool interrupted = stop_asked();
+    const int finished = static_cast<int>(report.programs.size() / 2);
+    if (!interrupted || finished > 0) {
+        out << paired_table(report.comparison, looks.confidence, TableStyle::terminal);
+        out << note_line("seed " + std::to_string(plan.seed) + " (--seed repeats the order of every pair)",
+                         TableStyle::terminal);
+        for (const std::string& warning : report.warnings) {
+            out << note_line(warning, TableStyle::terminal);
+        }
+    }
+    if (interrupted) {
+        out << note_line(interrupted_line(finished, static_cast<int>(plan.base.programs.size()), {}, 0),
+                         TableStyle::terminal)
+            << std::flush;
+        stop_if_asked();
     }
     out << std::flush;
     int status = any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0;

@@ -17,7 +17,9 @@
 #include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
+#include "text_table.h"
 #include "value_checks.h"
+#include "warning_lines.h"
 
 namespace {
 
@@ -59,6 +61,22 @@ std::vector<ReportFile> open_report_files(const std::map<std::string, std::strin
     return files;
 }
 
+// The note under the table of an interrupted run, each program in it that did not finish its runs
+// named with those it finished.
+std::string interrupted_run_line(const SuiteReport& report, const SuiteSettings& settings)
+{
+    const int repeat = settings.run.repeat;
+    std::vector<ShortRow> short_rows;
+    for (const ProgramReport& program : report.programs) {
+        const int runs = static_cast<int>(program.runs.size());
+        if (runs < repeat) {
+            short_rows.push_back({program.name, runs});
+        }
+    }
+    const int finished = static_cast<int>(report.programs.size() - short_rows.size());
+    return interrupted_line(finished, static_cast<int>(settings.programs.size()), short_rows, repeat);
+}
+
 // The command, which a stop signal ends by throwing StopRequest.
 int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session)
@@ -76,7 +94,13 @@ int run_until_stopped(const RunArguments& arguments, std::ostream& out, std::ost
     }
     SuiteReport report = run_suite(settings);
     report.command_line = arguments.command_line;
-    stop_if_asked();
+    if (stop_asked()) {
+        if (!report.programs.empty()) {
+            out << report_table(report);
+        }
+        out << note_line(interrupted_run_line(report, settings), TableStyle::terminal) << std::flush;
+        stop_if_asked();
+    }
     out << report_table(report) << std::flush;
     int status = report.all_succeeded ? 0 : exit_failed;
     for (ReportFile& report_file : reports) {

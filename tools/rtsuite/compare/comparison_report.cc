@@ -65,7 +65,9 @@ constexpr std::array<TableColumn<ProgramComparison>, 11> comparison_columns{{
     {"change", Align::right,
      compared<[](const FigureChange& result) { return format_number(result.change * 100, "%+.1f%%"); }>},
     {"interval", Align::right, compared<[](const FigureChange& result) {
-         return "[" + bound_text(result.interval.low) + ", " + bound_text(result.interval.high) + "]";
+         std::string interval = "[";
+         interval += bound_text(result.interval.low) + ", " + bound_text(result.interval.high) + "]";
+         return interval;
      }>},
     {"p-value", Align::right,
      compared<[](const FigureChange& result) { return format_number(result.p_value, "%.3g"); }>},

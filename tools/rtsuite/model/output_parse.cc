@@ -167,7 +167,8 @@ std::optional<HistogramLine> parse_histogram_line(std::string_view line)
     for (const std::string_view pair : split(line.substr(separator + histogram_separator.size()), " ")) {
         const size_t colon = pair.find(':');
         const auto lower_bound = parse_count(pair.substr(0, colon));
-        const auto count = colon == std::string_view::npos ? std::nullopt : parse_count(pair.substr(colon + 1));
+        // No colon leaves no count: the empty text is not one.
+        const auto count = parse_count(colon == std::string_view::npos ? std::string_view() : pair.substr(colon + 1));
         if (!lower_bound || !count || *count == 0 || histogram_bucket(*lower_bound) != *lower_bound ||
             (!parsed.histogram.empty() && parsed.histogram.back().lower_bound >= *lower_bound)) {
             return std::nullopt;

@@ -20,7 +20,8 @@ std::string scheduling_text(const CauseOverOperations& cause)
     }
     std::string policy = cause.policy->starts_with(prefix) ? cause.policy->substr(prefix.size()) : *cause.policy;
     if ((policy == "FIFO" || policy == "RR") && cause.priority >= 0 && cause.priority < 100) {
-        policy += " " + std::to_string(99 - cause.priority);
+        policy += ' ';
+        policy += std::to_string(99 - cause.priority);
     }
     return policy;
 }

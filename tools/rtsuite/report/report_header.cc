@@ -15,6 +15,20 @@ bool needs_no_quotes(const std::string& argument)
     });
 }
 
+// The argument as a shell reads it back: as it is, else in single quotes, each quote in it closed,
+// escaped and opened again.
+std::string shell_quoted(const std::string& argument)
+{
+    if (needs_no_quotes(argument)) {
+        return argument;
+    }
+    std::string quoted = "'";
+    for (const char c : argument) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 std::string machine_line(const MachineInfo& machine)
 {
     std::string line = (machine.host_name.empty() ? "host " + not_recorded : machine.host_name) + ": " +
@@ -38,15 +52,10 @@ std::string shell_command_line(const std::vector<std::string>& arguments)
 {
     std::string line;
     for (const std::string& argument : arguments) {
-        std::string quoted = argument;
-        if (!needs_no_quotes(argument)) {
-            quoted = "'";
-            for (const char c : argument) {
-                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            }
-            quoted += "'";
+        if (!line.empty()) {
+            line += ' ';
         }
-        line += (line.empty() ? "" : " ") + quoted;
+        line += shell_quoted(argument);
     }
     return line;
 }

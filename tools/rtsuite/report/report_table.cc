@@ -187,7 +187,8 @@ std::string report_text(const SuiteReport& report, TableStyle style)
         }
     }
     if (!traced_programs.empty()) {
-        text += "\n" + column_table<ProgramRow>(trace_columns, traced_programs, style);
+        text += '\n';
+        text += column_table<ProgramRow>(trace_columns, traced_programs, style);
     }
     if (!report.warnings.empty()) {
         text += "\n";

@@ -26,6 +26,7 @@ struct PairedSessionPlan {
 // fewest_pairs would take longer. Then take each program's pairs, asking at each look whether it
 // is settled: a settled program takes no more, nor one whose budget is spent (whose last look is
 // then). The report holds each program's base record, then its new one, each
-// with its side, every run with its side and pair, and the machine check around the session. After
-// a stop signal throws StopRequest once the run it ended is collected.
+// with its side, every run with its side and pair, and the machine check around the session. A
+// stop signal ends it at once: the report then holds the programs whose pairs had ended before
+// it; stop_if_asked then throws.
 SuiteReport run_paired_session(const PairedSessionPlan& plan);

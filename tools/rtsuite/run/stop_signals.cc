@@ -46,6 +46,11 @@ void catch_stop_signals()
     }
 }
 
+bool stop_asked()
+{
+    return stop_signal != 0;
+}
+
 void stop_if_asked()
 {
     if (const int signal = stop_signal; signal != 0) {

@@ -2,7 +2,8 @@
 // program's whole process group at once, since it runs in a group of its own that the terminal's
 // signals do not reach, removes --explain's trace instance, and notes the signal; the run stops at its next step by throwing
 // StopRequest, so that every clean-up held by an object (a report file not yet written, a trace
-// instance) is done as the stack unwinds; and rtsuite then ends by the same signal, writing no report.
+// instance) is done as the stack unwinds; and rtsuite then ends by the same signal, writing no report
+// file (the table of what was finished goes to standard output first).
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,9 @@ struct StopRequest {
 // Catch the stop signals from now on, each one unless it was ignored when rtsuite started (as nohup
 // and a shell's background jobs leave SIGHUP and SIGINT).
 void catch_stop_signals();
+
+// Whether a stop signal has come.
+bool stop_asked();
 
 // Throw StopRequest when a stop signal has come.
 void stop_if_asked();

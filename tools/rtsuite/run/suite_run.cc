@@ -31,7 +31,8 @@ std::uint64_t smallest_span(const RunRecord& run)
 // The operations per run: --ops, else for a cycle-measuring program sized by time from a probe
 // run, else the program's own workload.
 void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const SuiteSettings& settings,
-                       std::uint64_t cycles_per_second, ProgramReport& report, const ProgressLine& progress)
+                       std::uint64_t cycles_per_second, ProgramReport& report, const ProgressLine& progress,
+                       Progress where)
 {
     if (settings.run.ops) {
         setup.options.ops = *settings.run.ops;
@@ -40,7 +41,8 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         setup.options.ops = program.default_ops;
         report.ops_chosen_by = "workload";
     } else {
-        progress.show(program, "probe run");
+        where.step = "probe run";
+        progress.show(where);
         const RunRecord probe = run_once(program, probe_setup(setup, program.default_ops));
         stop_if_asked();
         if (probe.failure.empty()) {
@@ -88,7 +90,7 @@ SuiteSession begin_session()
 }
 
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
-                         const ProgressLine& progress)
+                         const ProgressLine& progress, const Progress& where)
 {
     const std::optional<Placement> placement_asked =
         settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
@@ -113,7 +115,8 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.report.bound_each_thread = choice.bind_each_thread;
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
-    choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress);
+    choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress,
+                      where);
     plan.min_time_seconds = plan.report.ops_chosen_by == "min_time" ? settings.run.min_time_seconds : 0;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
@@ -122,15 +125,17 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
 void take_run(ProgramPlan& plan, SuiteSession& session)
 {
     const int run = static_cast<int>(plan.report.runs.size()) + 1;
-    plan.report.runs.push_back(plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run)
-                                              : run_once(*plan.program, plan.setup));
+    RunRecord taken =
+        plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run) : run_once(*plan.program, plan.setup);
+    // A run that a stop signal ended says nothing of the program: it is not recorded.
+    stop_if_asked();
+    plan.report.runs.push_back(std::move(taken));
     RunRecord& record = plan.report.runs.back();
     record.sequence = ++session.runs_taken;
     const std::uint64_t cycles_per_second = session.report.machine.cycles_per_second;
     if (plan.program->measures_cycles && !record.results.empty() && cycles_per_second > 0) {
         record.measured_seconds = static_cast<double>(smallest_span(record)) / static_cast<double>(cycles_per_second);
     }
-    stop_if_asked();
     // A traced run's worst operations are kept by the explainer, so it is never taken back.
     const bool first_counted = run == 1 && record.failure.empty() && !plan.report.resized_by;
     if (!first_counted || plan.explainer || plan.min_time_seconds == 0 || !record.measured_seconds ||
@@ -159,10 +164,8 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
-        const std::string name = std::string(plan.program->name) + (report.side ? " (" + *report.side + " side)" : "");
-        if (const auto line = run_variation_warning_line(name, run_figure_name(report.aggregate), *variation)) {
-            session.variation_lines.push_back(*line);
-        }
+        const std::string name = std::string(plan.program->name) + (report.side ? ", " + *report.side + " side" : "");
+        session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
     if (priority) {
         const auto lines = scheduling_warnings(report, *priority);
@@ -180,9 +183,11 @@ SuiteReport end_session(SuiteSession session)
     const MachineCheck check =
         check_machine(session.start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
     std::vector<std::string> warnings = machine_warnings(check);
-    for (const auto* lines : {&session.placement_lines, &session.variation_lines, &session.scheduling_lines}) {
-        warnings.insert(warnings.end(), lines->begin(), lines->end());
+    warnings.insert(warnings.end(), session.placement_lines.begin(), session.placement_lines.end());
+    if (const auto variation_line = run_variation_warning_line(session.variations)) {
+        warnings.push_back(*variation_line);
     }
+    warnings.insert(warnings.end(), session.scheduling_lines.begin(), session.scheduling_lines.end());
     SuiteReport report = std::move(session.report);
     report.warnings = std::move(warnings);
     report.machine.check = check;
@@ -195,31 +200,55 @@ SuiteReport run_suite(const SuiteSettings& settings)
     session.report.settings = settings.run;
     session.report.priority = settings.priority;
     const ProgressLine progress(settings.show_progress);
-    std::vector<ProgramPlan> plans;
-    for (const BenchmarkProgram* program : settings.programs) {
-        plans.push_back(plan_program(*program, settings, session, progress));
-    }
     const int repeat = settings.run.repeat;
-    const auto take = [&](ProgramPlan& plan, int run) {
-        progress.show(*plan.program, "run " + std::to_string(run) + " of " + std::to_string(repeat));
+    const int programs = static_cast<int>(settings.programs.size());
+    std::vector<ProgramPlan> plans;
+    const auto progress_at = [&](int place, const BenchmarkProgram& program, std::string step) {
+        std::vector<ProgramRuns> runs;
+        for (const ProgramPlan& plan : plans) {
+            runs.push_back(program_runs(plan.report, repeat - static_cast<int>(plan.report.runs.size())));
+        }
+        const std::optional<double> seconds_left = estimated_seconds_left(runs);
+        return Progress{place,
+                        programs,
+                        program.name,
+                        std::move(step),
+                        session.runs_taken,
+                        programs * repeat,
+                        seconds_left ? std::optional(TimeLeft{*seconds_left, false}) : std::nullopt};
+    };
+    const auto take = [&](ProgramPlan& plan, int run, int place) {
+        progress.show(
+            progress_at(place, *plan.program, "run " + std::to_string(run) + " of " + std::to_string(repeat)));
         take_run(plan, session);
     };
-    if (settings.run.order == "sequential") {
-        for (ProgramPlan& plan : plans) {
+    try {
+        for (const BenchmarkProgram* program : settings.programs) {
+            plans.push_back(plan_program(*program, settings, session, progress,
+                                         progress_at(static_cast<int>(plans.size()) + 1, *program, "")));
+        }
+        if (settings.run.order == "sequential") {
+            for (size_t index = 0; index < plans.size(); ++index) {
+                for (int run = 1; run <= repeat; ++run) {
+                    take(plans[index], run, static_cast<int>(index) + 1);
+                }
+            }
+        } else {
+            std::mt19937_64 generator(settings.run.seed.value_or(0));
             for (int run = 1; run <= repeat; ++run) {
-                take(plan, run);
+                int place = 0;
+                for (const std::size_t index : shuffled_order(plans.size(), generator)) {
+                    take(plans[index], run, ++place);
+                }
             }
         }
-    } else {
-        std::mt19937_64 generator(settings.run.seed.value_or(0));
-        for (int run = 1; run <= repeat; ++run) {
-            for (const std::size_t index : shuffled_order(plans.size(), generator)) {
-                take(plans[index], run);
-            }
-        }
+    } catch (const StopRequest&) {
+        // The runs finished before the stop make the report; the caller then ends by the signal.
     }
     for (ProgramPlan& plan : plans) {
-        session.report.programs.push_back(close_program(std::move(plan), settings.priority, session));
+        if (!plan.report.runs.empty()) {
+            session.report.programs.push_back(close_program(std::move(plan), settings.priority, session));
+        }
     }
     return end_session(std::move(session));
 }

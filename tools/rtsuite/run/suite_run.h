@@ -12,6 +12,7 @@
 #include "one_run.h"
 #include "progress_line.h"
 #include "suite_report.h"
+#include "warning_lines.h"
 #include "worst_explainer.h"
 
 // What a suite run does.
@@ -19,7 +20,7 @@ struct SuiteSettings {
     std::vector<const BenchmarkProgram*> programs;
     RunSettings run;                     // recorded in the report as they are; the placement a known name
     std::optional<int> priority;         // SCHED_FIFO priority of every program, already known to be possible
-    bool show_progress = false;          // which program, which run, elapsed time, on standard error
+    bool show_progress = false;          // the progress line on standard error
     WorstExplainer* explainer = nullptr; // --explain: traces each run of a cycle-measuring program
 };
 
@@ -30,7 +31,7 @@ struct SuiteSession {
     std::vector<int> cpus_used; // by the programs planned so far
     int runs_taken = 0;         // the last run's sequence number
     std::vector<std::string> placement_lines;
-    std::vector<std::string> variation_lines;
+    std::vector<FigureVariation> variations; // of the programs closed so far
     std::vector<std::string> scheduling_lines;
 };
 
@@ -50,15 +51,16 @@ RunSetup probe_setup(const RunSetup& setup, int ops);
 SuiteSession begin_session();
 
 // Choose the program's processors by its placement and its run length (--ops, its workload, or
-// sized by time from a probe run), as settings ask.
+// sized by time from a probe run), as settings ask; a probe run is shown where the session is.
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
-                         const ProgressLine& progress);
+                         const ProgressLine& progress, const Progress& where);
 
 // Take one run of the planned program, numbered in the session's order, with its measured span;
 // traced, and its worst operations explained, where the plan has --explain's explainer. A probe
 // taken while the host was slower can size the runs short: when the first counted run of a program
 // sized by time falls short of --min-time (below the cap of operations, and untraced), the runs are
-// sized again from it and it is taken again at the new length, recorded as resized_by.
+// sized again from it and it is taken again at the new length, recorded as resized_by. After a stop
+// signal it throws StopRequest, recording nothing of the run it ended.
 void take_run(ProgramPlan& plan, SuiteSession& session);
 
 // The program's report with its aggregate (and --explain's explanation); its warnings are kept for
@@ -71,6 +73,7 @@ SuiteReport end_session(SuiteSession session);
 // Run every selected program repeat times, each on the processors its placement chooses and at
 // the priority asked for, never through a shell: round by round, each round's programs in a fresh
 // random order from the settings' seed, or each program's runs one after the other for the
-// sequential order. The probe runs come first; the machine is checked before and after. After a
-// stop signal (catch_stop_signals) throws StopRequest once the run it ended is collected.
+// sequential order. The probe runs come first; the machine is checked before and after. A stop
+// signal (catch_stop_signals) ends it at once: the report holds every program with a run finished
+// before it, each with those runs, the run it ended left out; stop_if_asked then throws.
 SuiteReport run_suite(const SuiteSettings& settings);

@@ -147,15 +147,46 @@ std::vector<std::string> placement_warnings(std::string_view program, const CpuC
     return lines;
 }
 
-std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
-                                                      double variation)
+std::optional<std::string> run_variation_warning_line(const std::vector<FigureVariation>& programs)
 {
-    if (variation <= run_variation_warning) {
+    // Each kind of figure in the order it first comes, with its programs' "7.4 % (semlock)".
+    std::vector<std::pair<std::string_view, std::vector<std::string>>> figures;
+    for (const FigureVariation& program : programs) {
+        if (program.variation <= run_variation_warning) {
+            continue;
+        }
+        auto figure = std::find_if(figures.begin(), figures.end(),
+                                   [&](const auto& listed_figure) { return listed_figure.first == program.figure; });
+        if (figure == figures.end()) {
+            figure = figures.insert(figures.end(), {program.figure, {}});
+        }
+        figure->second.push_back(one_decimal(program.variation * 100) + " % (" + program.program + ")");
+    }
+    if (figures.empty()) {
         return std::nullopt;
     }
-    return line("the per-run " + std::string(figure) + " of " + std::string(program) + " varies by " +
-                    one_decimal(variation * 100) + " % between runs (coefficient of variation)",
-                "a single run's figure does not repeat on this machine");
+    std::string seen = "the per-run " + std::string(figures.front().first) +
+                       " varies between runs (coefficient of variation) by " + listed(figures.front().second);
+    for (auto figure = figures.begin() + 1; figure != figures.end(); ++figure) {
+        seen += ", the ";
+        seen += figure->first;
+        seen += " by " + listed(figure->second);
+    }
+    return line(seen, "a single run's figure does not repeat on this machine");
+}
+
+std::string interrupted_line(int finished, int programs, const std::vector<ShortRow>& short_rows, int repeat)
+{
+    std::string text =
+        "interrupted: " + std::to_string(finished) + " of " + std::to_string(programs) + " programs finished";
+    if (short_rows.empty()) {
+        return text;
+    }
+    std::vector<std::string> rows;
+    for (const ShortRow& row : short_rows) {
+        rows.push_back(std::to_string(row.runs) + " (" + row.program + ")");
+    }
+    return text + "; the rows of the others hold fewer runs than " + std::to_string(repeat) + ": " + listed(rows);
 }
 
 std::vector<std::string> scheduling_warnings(const ProgramReport& program, int priority)

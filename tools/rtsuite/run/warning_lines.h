@@ -1,5 +1,6 @@
 // The lines under the table that say what could make the figures mean less: each one plain
-// sentence after "warning: ", what was seen and what it does to the figures.
+// sentence after "warning: ", what was seen and what it does to the figures; and the note of a
+// session cut short.
 #pragma once
 
 #include <optional>
@@ -24,10 +25,26 @@ std::vector<std::string> machine_warnings(const MachineCheck& check);
 // siblings, processor 0).
 std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads);
 
-// The line for a program whose per-run figure (its "p50", "average" or "evaluation time") varies
-// by more than run_variation_warning, or none.
-std::optional<std::string> run_variation_warning_line(std::string_view program, std::string_view figure,
-                                                      double variation);
+// How much a program's per-run figure varies between its runs.
+struct FigureVariation {
+    std::string program;     // with its side in an A/B session
+    std::string_view figure; // "p50", "average" or "evaluation time"
+    double variation;        // coefficient of variation
+};
+
+// One line naming every program whose per-run figure varies by more than run_variation_warning,
+// each with its figure, those of one kind of figure together; none when no program does.
+std::optional<std::string> run_variation_warning_line(const std::vector<FigureVariation>& programs);
+
+// A row of an interrupted session's table whose program had not finished its runs.
+struct ShortRow {
+    std::string program;
+    int runs; // that it finished
+};
+
+// The note under the table of a session that a stop signal ended: "interrupted: 3 of 9 programs
+// finished", then the runs of each short row, of fewer than the repeat asked for.
+std::string interrupted_line(int finished, int programs, const std::vector<ShortRow>& short_rows, int repeat);
 
 // One line per run of the program that was read back under another policy or priority than
 // SCHED_FIFO at priority.
