@@ -34,6 +34,14 @@
 
 namespace {
 
+// The variation warnings among the lines of rtsuite's output.
+std::vector<std::string> variation_warnings(const std::string& out)
+{
+    std::vector<std::string> lines = split_lines(out);
+    std::erase_if(lines, [](const std::string& line) { return line.find("varies") == std::string::npos; });
+    return lines;
+}
+
 using namespace std::chrono_literals;
 
 // Whether the file is there within the limit.
@@ -301,12 +309,7 @@ TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
                      "--no-distribution", "--bin", directory.string(), "--json", json});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     // 100 and 200: a sample deviation of 70.7 over a mean of 150; 100 and 110: 7.07 over 105.
-    std::vector<std::string> variation_lines;
-    for (const std::string& line : split_lines(run.out)) {
-        if (line.find("varies") != std::string::npos) {
-            variation_lines.push_back(line);
-        }
-    }
+    const std::vector<std::string> variation_lines = variation_warnings(run.out);
     EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
                                                         "of variation) by 47.1 % (semlock) and 6.7 % (mutexlock), so a "
                                                         "single run's figure does not repeat on this machine."})
@@ -1329,12 +1332,7 @@ TEST_F(AbSession, NamesTheSideWhoseFiguresVary)
     add_side("base", {100});
     add_side("new", {100, 200});
     const ProgramRun run = ab({"--pairs", "10"});
-    std::vector<std::string> variation_lines;
-    for (const std::string& line : split_lines(run.out)) {
-        if (line.find("varies") != std::string::npos) {
-            variation_lines.push_back(line);
-        }
-    }
+    const std::vector<std::string> variation_lines = variation_warnings(run.out);
     // Five runs of 100 and five of 200: a sample deviation of 52.7 over a mean of 150.
     EXPECT_EQ(variation_lines, std::vector<std::string>{"warning: the per-run average varies between runs (coefficient "
                                                         "of variation) by 35.1 % (semlock, new side), so a single "
