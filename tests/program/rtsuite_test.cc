@@ -1425,6 +1425,68 @@ TEST_F(AbSession, AFailedRunThatSizesTheOthersFailsTheProgram)
     EXPECT_EQ(run_program({program_path("rtsuite"), "compare", json}).exit_status, 1);
 }
 
+// Both sides of a program run at one length, as a figure can follow it: sized by time, at the
+// longer of the two sides' lengths; and when a side's first run falls short of --min-time and
+// sizes it again, the other side's first run is taken again at that length. Each side's stand-in
+// logs its arguments and takes, on its first start (the probe), its own cycles an operation.
+TEST_F(AbSession, BothSidesOfAProgramRunAtOneLength)
+{
+    const struct {
+        const char* name;
+        int base_probe, base_later, new_probe, new_later;
+        bool new_resized, base_resized;
+    } cases[] = {
+        {"the new side's slower probe", 1000, 1000, 2000, 1000, false, false},
+        {"the base side's slower probe", 4000, 1000, 1000, 1000, false, false},
+        {"the new side's first run faster", 1000, 1000, 1000, 500, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* side : {"base", "new"}) {
+            std::filesystem::remove(directory / side / "arguments");
+            std::filesystem::remove(directory / side / "starts");
+        }
+        write_side_program("base", "semlock",
+                           semlock_by_speed(directory / "base" / "arguments", directory / "base" / "starts",
+                                            c.base_probe, c.base_later));
+        write_side_program("new", "semlock",
+                           semlock_by_speed(directory / "new" / "arguments", directory / "new" / "starts", c.new_probe,
+                                            c.new_later));
+        const std::string json = (directory / "ab.json").string();
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(),
+                         "--new", "--bin " + (directory / "new").string(), "--min-time", "0.01", "--pairs", "6",
+                         "--json", json});
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+        std::ifstream file(json);
+        const nlohmann::json report = nlohmann::json::parse(file);
+        const std::uint64_t cycles_per_second = report["machine"]["cycles_per_second"];
+        const auto sized = [&](int probe_cycles) {
+            return ops_for_min_time(1000, 1000ULL * probe_cycles, 0.01, cycles_per_second, 2, physical_memory_bytes());
+        };
+        int ops = std::max(sized(c.base_probe), sized(c.new_probe));
+        if (c.new_resized) {
+            ops = ops_for_min_time(ops, static_cast<std::uint64_t>(ops) * c.new_later, 0.01, cycles_per_second, 2,
+                                   physical_memory_bytes());
+        }
+        ASSERT_EQ(report["programs"].size(), 2u);
+        for (const nlohmann::json& side : report["programs"]) {
+            SCOPED_TRACE(side["side"].get<std::string>());
+            EXPECT_EQ(side["ops_per_run"], ops);
+            EXPECT_EQ(side["ops_chosen_by"], "min_time");
+            EXPECT_EQ(side["resized_by"].is_null(), !(side["side"] == "new" ? c.new_resized : c.base_resized));
+            ASSERT_EQ(side["runs"].size(), 6u);
+            for (const nlohmann::json& counted : side["runs"]) {
+                EXPECT_EQ(counted["command"][2], std::to_string(ops)) << counted["pair"];
+            }
+            EXPECT_EQ(side["runs"][0]["pair"], 1);
+        }
+        // The probe of each side is still its own.
+        EXPECT_EQ(report["programs"][0]["probe"]["smallest_span_cycles"], 1000 * c.base_probe);
+        EXPECT_EQ(report["programs"][1]["probe"]["smallest_span_cycles"], 1000 * c.new_probe);
+    }
+}
+
 // A program whose p50 lies within ten counter steps is judged on its runs' average, and the row,
 // the note under the table and the run file's verdict say so; one whose p50 lies far above keeps
 // its p50. Each side's stand-in records, with -H, ten operations of the p50 each; its averages are

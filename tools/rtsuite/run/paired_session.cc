@@ -108,6 +108,38 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
     return seconds ? std::optional(TimeLeft{*seconds, false}) : std::nullopt;
 }
 
+// Both sides of a program run at one length, the longer of the two sized by time: a figure can
+// follow the run's length (semring's p50 does), and sides sized from their own probes would then
+// differ by that alone.
+void size_sides_alike(SidePlans& sides)
+{
+    if (sides[0].report.ops_chosen_by != "min_time" || sides[1].report.ops_chosen_by != "min_time") {
+        return;
+    }
+    const int ops = std::max(sides[0].setup.options.ops, sides[1].setup.options.ops);
+    for (ProgramPlan& side : sides) {
+        side.setup.options.ops = ops;
+        side.report.ops_per_run = ops;
+    }
+}
+
+// A first run short of --min-time sizes its side again (take_run); the other side follows, its
+// first run taken again at that length. Returns the seconds of the run taken again, if any.
+double follow_a_resized_side(SidePlans& sides, SuiteSession& session)
+{
+    const size_t shorter = sides[0].setup.options.ops < sides[1].setup.options.ops ? 0 : 1;
+    ProgramPlan& plan = sides[shorter];
+    const int ops = sides[1 - shorter].setup.options.ops;
+    if (plan.setup.options.ops == ops || plan.report.runs.size() != 1 || !plan.report.runs.back().failure.empty()) {
+        return 0;
+    }
+    take_first_run_again(plan, ops, session);
+    RunRecord& run = plan.report.runs.back();
+    run.side = plan.report.side;
+    run.pair = 1;
+    return run.elapsed_seconds;
+}
+
 // Take the pairs of the program at index until it is settled, its budget is spent or it has taken
 // its most pairs, each look asking whether it is settled.
 void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSessionPlan& plan, SuiteSession& session,
@@ -132,6 +164,9 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
             run.side = sides[side].report.side;
             run.pair = pair;
             seconds_spent += run.elapsed_seconds;
+        }
+        if (pair == 1) {
+            seconds_spent += follow_a_resized_side(sides, session);
         }
         // A spent budget takes the next look now, and it is the last.
         const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;
@@ -165,6 +200,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
                                  std::nullopt};
             programs.push_back({plan_program(*program, plan.base, session, progress, where),
                                 plan_program(*program, plan.candidate, session, progress, where)});
+            size_sides_alike(programs.back());
         }
         if (plan.budget_seconds) {
             check_budget(programs, *plan.budget_seconds, plan.fewest_pairs);

@@ -147,9 +147,15 @@ void take_run(ProgramPlan& plan, SuiteSession& session)
     if (resized <= plan.setup.options.ops) {
         return;
     }
-    plan.report.resized_by = ProbeRun{plan.setup.options.ops, smallest_span(record), record.elapsed_seconds};
-    plan.setup.options.ops = resized;
-    plan.report.ops_per_run = resized;
+    take_first_run_again(plan, resized, session);
+}
+
+void take_first_run_again(ProgramPlan& plan, int ops, SuiteSession& session)
+{
+    const RunRecord& first = plan.report.runs.back();
+    plan.report.resized_by = ProbeRun{plan.setup.options.ops, smallest_span(first), first.elapsed_seconds};
+    plan.setup.options.ops = ops;
+    plan.report.ops_per_run = ops;
     plan.report.runs.pop_back();
     --session.runs_taken;
     take_run(plan, session);

@@ -63,6 +63,9 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
 // signal it throws StopRequest, recording nothing of the run it ended.
 void take_run(ProgramPlan& plan, SuiteSession& session);
 
+// Take the plan's only run again at ops operations, recording the run it replaces as resized_by.
+void take_first_run_again(ProgramPlan& plan, int ops, SuiteSession& session);
+
 // The program's report with its aggregate (and --explain's explanation); its warnings are kept for
 // the session's end.
 ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session);
