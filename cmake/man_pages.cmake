@@ -1,24 +1,18 @@
-# The manual pages: each page of docs/ named here is turned into roff by docutils' rst2man at build
-# time and installed compressed, as Debian installs manual pages, in the section its
-# ":Manual section:" field names.
+# The manual pages: each page of docs/ with a ":Manual section:" field is a manual page, turned
+# into roff by docutils' rst2man at build time and installed compressed, as Debian installs manual
+# pages, in that section.
 find_program(RST2MAN rst2man REQUIRED)
-set(man_page_sources
-  rtsuite rtsuite-run rtsuite-ab rtsuite-compare rtsuite-export rtsuite-explain rtsuite-run-file
-  rtsuite-programs
-  programs/semlock programs/semnamed programs/mutexlock programs/yieldtime programs/semring
-  programs/sigpong programs/prodcons programs/listst programs/listmt programs/priobeat
-  programs/thrprint programs/echocli programs/echomgr programs/wmng-watchdog)
+file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.rst)
 
 set(man_dir ${PROJECT_BINARY_DIR}/man)
 set(man_pages "")
-foreach(source IN LISTS man_page_sources)
-  set(page_source ${PROJECT_SOURCE_DIR}/docs/${source}.rst)
+foreach(page_source IN LISTS page_sources)
   file(STRINGS ${page_source} section_field REGEX "^:Manual section: [1-8]$")
   if(NOT section_field)
-    message(FATAL_ERROR "${page_source} names no \":Manual section:\"")
+    continue()
   endif()
   string(REGEX REPLACE "^:Manual section: " "" section "${section_field}")
-  get_filename_component(name ${source} NAME)
+  get_filename_component(name ${page_source} NAME_WE)
   set(page ${man_dir}/${name}.${section}.gz)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -D RST2MAN=${RST2MAN} -D SOURCE=${page_source} -D OUTPUT=${page}
