@@ -295,14 +295,14 @@ TEST(DocumentationTest, EveryExampleCommandLineIsAccepted)
         if (*program == "echocli" || *program == "echomgr") {
             continue;
         }
-        ProgramSetup setup;
-        // Refusals come before any run; a line still running at the limit has been accepted.
-        setup.time_limit = std::chrono::seconds(5);
+        // Refusals come before any run; a line still running after 5 s has been accepted. It is
+        // stopped with SIGTERM, on which rtsuite ends the program it runs in a process group of
+        // its own, so that none outlives the test.
         const std::vector<std::string> command = example_command(words, directory);
-        const std::string here = "cd " + directory.path("") + " && ";
-        std::vector<std::string> in_directory = {"/bin/sh", "-c", here + "exec \"$0\" \"$@\""};
-        in_directory.insert(in_directory.end(), command.begin(), command.end());
-        const ProgramRun run = run_program(in_directory, setup);
+        std::vector<std::string> stopped_in_directory = {
+            "/bin/sh", "-c", "cd \"$0\" && exec timeout --signal=TERM 5 \"$@\"", directory.path("")};
+        stopped_in_directory.insert(stopped_in_directory.end(), command.begin(), command.end());
+        const ProgramRun run = run_program(stopped_in_directory);
         const std::string said = run.out + run.err;
         if (*program == "rtsuite") {
             const bool refused_for_root = said.find("tracing needs root") != std::string::npos;
