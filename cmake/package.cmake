@@ -1,6 +1,9 @@
 # The Debian package that tools/make-package.sh builds: rtsuite on the PATH, the programs in
-# RTSUITE_INSTALL_PROGRAM_DIR, the README as its documentation.
+# RTSUITE_INSTALL_PROGRAM_DIR, the manual pages and the bash completion, the README as its
+# documentation.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
+install(FILES tools/bash-completion/rtsuite DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "rtsuite maintainers <maintainers@users.noreply.c-seed-4348b633.example>")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build the Debian package in a Release build of its own and print its path:
 #   tools/make-package.sh [BUILD_DIR]    ->  BUILD_DIR/rtsuite_<version>_<arch>.deb (default build/package)
-# rtsuite goes in /usr/bin, the programs in /usr/lib/rtsuite/bin, the README in /usr/share/doc/rtsuite;
+# rtsuite goes in /usr/bin, the programs in /usr/lib/rtsuite/bin, the manual pages in /usr/share/man, the bash
+# completion in /usr/share/bash-completion/completions, the README in /usr/share/doc/rtsuite;
 # the dependencies are those of the shared libraries the programs link (dpkg-shlibdeps).
 # The build's own output goes to standard error, so that standard output is the path alone.
 set -euo pipefail

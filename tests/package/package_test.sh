@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built by tools/make-package.sh in BUILD_DIR, extracted into a temporary
 # directory (removed at the end), checked for its files, its version (which its rtsuite --version says),
-# its dependency on libfuse3 and by lintian, and its rtsuite run from where it was extracted.
+# its dependency on libfuse3, its manual pages and bash completion, and by lintian, and its rtsuite
+# run from where it was extracted.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
@@ -17,16 +18,24 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$package" "$root"
 
 # rtsuite alone on the PATH; the programs with echomgr's watchdog, and nothing built for tests or
-# benchmarks, off it.
+# benchmarks, off it. A manual page for every page of docs/ that names its section, compressed.
+man_pages=$(grep -rl --include='*.rst' '^:Manual section: [1-8]$' "$sources/docs" | while read -r page; do
+  section=$(sed -n 's/^:Manual section: \([1-8]\)$/\1/p' "$page")
+  echo "./usr/share/man/man$section/$(basename "$page" .rst).$section.gz"
+done)
 expected_files=$(
-  echo ./usr/bin/rtsuite
-  for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
-    semring sigpong thrprint wmng-watchdog yieldtime; do
-    echo "./usr/lib/rtsuite/bin/$program"
-  done
-  for document in README.md changelog.gz copyright; do
-    echo "./usr/share/doc/rtsuite/$document"
-  done
+  {
+    echo ./usr/bin/rtsuite
+    for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
+      semring sigpong thrprint wmng-watchdog yieldtime; do
+      echo "./usr/lib/rtsuite/bin/$program"
+    done
+    echo ./usr/share/bash-completion/completions/rtsuite
+    for document in README.md changelog.gz copyright; do
+      echo "./usr/share/doc/rtsuite/$document"
+    done
+    echo "$man_pages"
+  } | LC_ALL=C sort
 )
 files=$(cd "$root" && find . -type f | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
@@ -46,11 +55,25 @@ for option in --version -V; do
   [ "$said" = "rtsuite $version" ] || fail "rtsuite $option says \"$said\", not \"rtsuite $version\""
 done
 
-# Debian's own checks, where lintian is installed: no error (its status 2), warnings allowed.
+# man finds each page by its name where the package puts them, as after apt install: the command
+# pages and a program's, in section 1, and the manager's in section 8.
+for page in rtsuite rtsuite-run rtsuite-ab rtsuite-compare rtsuite-export semring 8:echomgr; do
+  name=${page#*:}
+  section=$([ "$name" = "$page" ] && echo 1 || echo "${page%%:*}")
+  shown=$(MANPATH="$root/usr/share/man" MANWIDTH=80 man "$section" "$name" 2>&1) ||
+    fail "man $section $name finds no page:"$'\n'"$shown"
+  grep -Eq "^${name^^}\($section\)" <<<"$shown" || fail "man $section $name shows:"$'\n'"$shown"
+done
+# The completion is registered for rtsuite once bash-completion loads its file.
+registered=$(bash --norc --noprofile -c 'source "$1" && complete -p rtsuite' bash \
+  "$root/usr/share/bash-completion/completions/rtsuite" 2>&1) || fail "the completion does not load: $registered"
+[ "$registered" = "complete -F _rtsuite rtsuite" ] || fail "the completion registers: $registered"
+
+# Debian's own checks, where lintian is installed: no error and no warning (its status 2).
 if command -v lintian >/dev/null; then
   lintian_status=0
-  report=$(lintian --fail-on error "$package" 2>&1) || lintian_status=$?
-  [ "$lintian_status" = 0 ] || fail "lintian finds errors (status $lintian_status):"$'\n'"$report"
+  report=$(lintian --fail-on error,warning "$package" 2>&1) || lintian_status=$?
+  [ "$lintian_status" = 0 ] || fail "lintian finds errors or warnings (status $lintian_status):"$'\n'"$report"
 fi
 
 # From another directory, with its programs found relative to itself.

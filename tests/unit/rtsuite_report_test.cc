@@ -339,7 +339,7 @@ std::set<std::string> keys_of(const nlohmann::json& object)
     return keys;
 }
 
-// The names the README documents, literally: a field renamed on both sides of the round trip, or
+// The names docs/rtsuite-run-file.rst documents, literally: a field renamed on both sides of the round trip, or
 // one added without being documented, fails here.
 TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
