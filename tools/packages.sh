@@ -1,11 +1,17 @@
 # Debian packages the suite needs, sourced by the set-up scripts.
 build_packages=(g++ cmake make pkg-config libfuse3-dev libcli11-dev nlohmann-json3-dev)
 # python3-scipy and libbenchmark-tools: Google Benchmark's compare.py reads the suite's export in a test.
-# clang: the second compiler; g++-multilib: the 32-bit x86 build; lintian: the package test's check;
+# clang: the second compiler; lintian: the package test's check;
 # liburing-dev: the device tests' io_uring clients.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fuse3 libxml2-utils git libseccomp-dev python3-scipy
-  libbenchmark-tools clang g++-multilib lintian liburing-dev)
+  libbenchmark-tools clang lintian liburing-dev)
 # What tools/make-package.sh needs beyond the build: dpkg-shlibdeps, and file to find the executables.
 package_packages=(dpkg-dev file)
+# The cross builds (tools/make-package.sh --arch, ./test.sh's 32-bit x86 build): Debian's cross compilers,
+# and each architecture's libraries that the programs link, installed beside the host's (multiarch);
+# qemu-user runs the ARM builds in ./test.sh. Not g++-multilib: Debian's gcc-multilib conflicts with
+# every cross compiler.
+cross_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+  libfuse3-dev:arm64 libstdc++6:arm64 libfuse3-dev:armhf libstdc++6:armhf libfuse3-dev:i386 libstdc++6:i386)
 # The independent tools that bench/contention_costs.sh compares against.
 bench_packages=(libbenchmark-dev rt-tests linux-perf)
