@@ -17,8 +17,8 @@ void return_from_probe(int)
 // generic timer or the kernel does not let user space read it.
 bool probe_virtual_count()
 {
-    struct sigaction catching{};
-    struct sigaction previous{};
+    struct sigaction catching {};
+    struct sigaction previous {};
     catching.sa_handler = return_from_probe;
     sigemptyset(&catching.sa_mask);
     if (sigaction(SIGILL, &catching, &previous) != 0) {

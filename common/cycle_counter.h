@@ -7,19 +7,14 @@
 
 #include <cstdint>
 
+#include "counter_source.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
 
 // A number of cycle-counter ticks; differences and sums wrap modulo 2^64.
 using CycleCount = std::uint64_t;
-
-// What read_cycle_counter reads on this machine.
-enum class CounterSource {
-    x86_tsc,             // the time-stamp counter (RDTSC)
-    arm_virtual_count,   // the generic timer's virtual count (CNTVCT)
-    monotonic_raw_clock, // CLOCK_MONOTONIC_RAW, in nanoseconds: no counter that user space can read
-};
 
 #if defined(__arm__)
 // Whether this 32-bit ARM processor has the generic timer and lets user space read its virtual

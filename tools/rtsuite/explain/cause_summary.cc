@@ -29,7 +29,8 @@ CauseSummary summarise_causes(const std::vector<Operation>& operations,
             total.cause = share.cause;
             ++total.operations;
             // Exact: cycles × excess ÷ caused, never above cycles.
-            const std::uint64_t part = caused <= excess ? share.cycles : multiplied_divided(share.cycles, excess, caused);
+            const std::uint64_t part =
+                caused <= excess ? share.cycles : multiplied_divided(share.cycles, excess, caused);
             total.excess_cycles += part;
             given += part;
         }
