@@ -30,12 +30,16 @@ if [ "$architecture" != "$host_architecture" ]; then
     exit 2
   fi
   tools/ensure-packages.sh "${build_packages[@]}" "${package_packages[@]}" "${cross_packages[@]}" >&2
-  cmake_options=(--toolchain "${toolchains[$architecture]}")
+  toolchain=${toolchains[$architecture]}
   build_dir=build/package-$architecture
 else
   tools/ensure-packages.sh "${build_packages[@]}" "${package_packages[@]}" >&2
 fi
 build_dir=$(realpath -m "${1:-$build_dir}")
+# The toolchain is taken at the first configure and kept in the cache.
+if [ -n "${toolchain:-}" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake_options=(--toolchain "$toolchain")
+fi
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DRTSUITE_TESTS=OFF -DRTSUITE_BENCH=OFF "${cmake_options[@]}" >&2
 cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
