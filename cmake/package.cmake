@@ -1,6 +1,9 @@
 # The Debian package that tools/make-package.sh builds: rtsuite on the PATH, the programs in
-# RTSUITE_INSTALL_PROGRAM_DIR, the README as its documentation.
+# RTSUITE_INSTALL_PROGRAM_DIR, the README as its documentation, the LAVA test definition.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The LAVA test definition and its script, for a farm to take into a repository of its own.
+install(FILES tools/lava/rtsuite.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/rtsuite/lava)
+install(PROGRAMS tools/lava/rtsuite-lava.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/rtsuite/lava)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "rtsuite maintainers <maintainers@users.noreply.c-seed-4348b633.example>")

@@ -27,6 +27,8 @@ expected_files=$(
   for document in README.md changelog.gz copyright; do
     echo "./usr/share/doc/rtsuite/$document"
   done
+  echo ./usr/share/rtsuite/lava/rtsuite-lava.sh
+  echo ./usr/share/rtsuite/lava/rtsuite.yaml
 )
 files=$(cd "$root" && find . -type f | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
