@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${cross_packages[@]}"
+tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${cross_packages[@]}" \
+  "${lava_packages[@]}"
 
 jobs=$(nproc)
 configure() { # <build directory> [cmake options...]

@@ -35,7 +35,9 @@ install_package() {
     fetch "$PACKAGE" "$package" || return 1
     ;;
   esac
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$(realpath "$package")"
+  # Waiting a while for another apt or dpkg to finish rather than failing at once.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=120 \
+    "$(realpath "$package")"
 }
 
 if [ -n "$PACKAGE" ]; then
