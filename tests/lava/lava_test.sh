@@ -2,9 +2,10 @@
 # The shipped LAVA test definition, unchanged, through the real engine: lava-run (the dispatcher
 # alone) runs a job on an ssh device that is this machine, reached through a private sshd with
 # keys of its own on 127.0.0.1, in a network namespace of its own (never the machine's sshd or its
-# port 22). The job gives the definition the package that tools/make-package.sh builds and two sets
-# of parameters: two programs whose run file goes to a small HTTP server on loopback, and a program
-# killed by its time limit (listst, which takes 0.8 s) beside a name with a semicolon, whose run file stays on the device.
+# port 22). The job gives the definition the package that tools/make-package.sh builds and three
+# sets of parameters: two programs whose run file goes to a small HTTP server on loopback; a program
+# killed by its time limit (listst, which takes 0.8 s) beside a name with a semicolon, whose run
+# file cannot reach its upload URL and stays on the device; and one program without an upload URL.
 # LAVA's own results must say that each case passed or failed as it should, with the measurements
 # in ns of the run file uploaded. The package is purged at the end, and the job's directories on
 # the device, the run file kept there, the namespace's sshd and HTTP server go with it.
@@ -37,7 +38,7 @@ cleanup() {
     dpkg --purge rtsuite >/dev/null
   fi
   if [ -f "$scratch/kept" ]; then
-    rm -f "$(cat "$scratch/kept")"
+    xargs -r rm -f <"$scratch/kept"
   fi
   $runs_directory_was_there || rmdir /var/tmp/rtsuite-lava 2>/dev/null || true
   rm -rf "$scratch"
@@ -57,6 +58,7 @@ HOME=$scratch ssh-keygen -q -t ed25519 -N '' -f "$scratch/client_key"
 cp "$scratch/client_key.pub" "$scratch/authorized_keys"
 ssh_port=2222
 upload_port=8089
+unreachable_port=8090
 cat >"$scratch/sshd_config" <<CONFIG
 Port $ssh_port
 ListenAddress 127.0.0.1
@@ -111,7 +113,10 @@ $(definition uploaded "        PROGRAMS: semlock,mutexlock
         UPLOAD_URL: http://127.0.0.1:$upload_port/run.json")
 $(definition failing "        PROGRAMS: \"listst,sem;lock\"
         LABEL: failing
-        RUN_OPTIONS: --time-limit 0.1")
+        RUN_OPTIONS: --time-limit 0.1
+        UPLOAD_URL: http://127.0.0.1:$unreachable_port/run.json")
+$(definition kept "        PROGRAMS: yieldtime
+        LABEL: kept")
 JOB
 
 # A server that stores what it is sent with PUT, on loopback in the namespace, for at most the job.
@@ -199,13 +204,22 @@ if reference and reference.get("reference") != "http://127.0.0.1:%s/run.json" % 
     problems.append("the uploaded run file's reference is %s" % reference.get("reference"))
 expect("1_failing", "listst", "fail")
 expect("1_failing", "refused-program-2", "fail")
-kept = expect("1_failing", "rtsuite-run-file", "pass").get("reference", "")
-if kept.startswith("file:///var/tmp/rtsuite-lava/failing-"):
-    open(kept_path, "w").write(kept[len("file://"):])
-    if not os.path.exists(kept[len("file://"):]):
-        problems.append("the run file %s was not kept on the device" % kept)
-else:
-    problems.append("the kept run file's reference is %r" % kept)
+expect("1_failing", "rtsuite-upload", "fail")
+expect("2_kept", "yieldtime", "pass")
+# Each program's cases lie in the test set of its label.
+for definition, name, label in (("0_uploaded", "semlock", "uploaded"), ("1_failing", "listst", "failing"),
+                                ("2_kept", "yieldtime", "kept")):
+    if case(definition, name).get("set") != label:
+        problems.append("%s of %s is not in the test set %s" % (name, definition, label))
+with open(kept_path, "w") as kept_list:
+    for definition, label in (("1_failing", "failing"), ("2_kept", "kept")):
+        kept = expect(definition, "rtsuite-run-file", "pass").get("reference", "")
+        if kept.startswith("file:///var/tmp/rtsuite-lava/%s-" % label):
+            kept_list.write(kept[len("file://"):] + "\n")
+            if not os.path.exists(kept[len("file://"):]):
+                problems.append("the run file %s was not kept on the device" % kept)
+        else:
+            problems.append("%s's kept run file's reference is %r" % (definition, kept))
 if ("lava", "job") not in results or results[("lava", "job")]["result"] != "pass":
     problems.append("the job itself did not pass: %s" % results.get(("lava", "job")))
 for problem in problems:
