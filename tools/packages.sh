@@ -13,8 +13,8 @@ package_packages=(dpkg-dev file)
 # every cross compiler.
 cross_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
   libfuse3-dev:arm64 libstdc++6:arm64 libfuse3-dev:armhf libstdc++6:armhf libfuse3-dev:i386 libstdc++6:i386)
-# The LAVA test: the dispatcher alone (no lava-server), the sshd of its device, and curl, with which
-# the test definition sends its run file.
-lava_packages=(lava-dispatcher openssh-server curl)
+# The LAVA test: the dispatcher alone (no lava-server), the sshd of its device, ip to bring up the
+# loopback of its network namespace, and curl, with which the test definition sends its run file.
+lava_packages=(lava-dispatcher openssh-server iproute2 curl)
 # The independent tools that bench/contention_costs.sh compares against.
 bench_packages=(libbenchmark-dev rt-tests linux-perf)

@@ -21,7 +21,7 @@ skip() {
   exit 77
 }
 [ "$(id -u)" = 0 ] || skip "needs root"
-for tool in lava-run /usr/sbin/sshd ssh-keygen curl git python3; do
+for tool in lava-run /usr/sbin/sshd ssh-keygen ip curl git python3; do
   command -v "$tool" >/dev/null || skip "needs $tool"
 done
 ! dpkg-query -W -f='${Status}' rtsuite 2>/dev/null | grep -q 'install ok installed' ||
