@@ -3,12 +3,14 @@
 # a build with AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first error).
 # The trace recorder's tests also run under ThreadSanitizer. The normal build's tests include the
 # Debian package's (label package), made in a Release build of its own in build/test. Then
-# clang++ builds everything once more, and the programs alone are built for 32-bit x86 and each
-# one that ends by itself is run. Warnings are errors in all of these builds.
+# clang++ builds everything once more, the programs alone are built for 32-bit x86 and each
+# one that ends by itself is run, and the packages for the ARM boards are built and run under
+# qemu-user. Warnings are errors in all of these builds but the packages' (Release, as users build).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
-tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+tools/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${cross_packages[@]}" \
+  "${lava_packages[@]}"
 
 jobs=$(nproc)
 configure() { # <build directory> [cmake options...]
@@ -35,8 +37,10 @@ ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^TraceRecorder\.'
 configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0
 cmake --build build/clang -j "$jobs"
 
-# The processor the programs were designed for; without the device, whose libfuse has no 32-bit
-# build installed.
+# The processor the programs were designed for, the programs alone, as a small target builds them.
 configure build/x86-32 --toolchain cmake/x86-32.cmake -C cmake/programs-alone.cmake -DRTSUITE_DEVICE=OFF
 cmake --build build/x86-32 -j "$jobs"
-tests/x86_32/run_programs.sh build/x86-32/bin
+tests/x86_32/run_programs.sh build/x86-32/bin 32
+
+# The boards' packages, cross-built in build/package-arm64 and build/package-armhf.
+tests/boards/emulated_packages.sh

@@ -1,9 +1,12 @@
 # The Debian package that tools/make-package.sh builds: rtsuite on the PATH, the programs in
 # RTSUITE_INSTALL_PROGRAM_DIR, the manual pages and the bash completion, the README as its
-# documentation.
+# documentation, the LAVA test definition.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 install(FILES tools/bash-completion/rtsuite DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The LAVA test definition and its script, for a farm to take into a repository of its own.
+install(FILES tools/lava/rtsuite.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/rtsuite/lava)
+install(PROGRAMS tools/lava/rtsuite-lava.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/rtsuite/lava)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "rtsuite maintainers <maintainers@users.noreply.c-seed-4348b633.example>")

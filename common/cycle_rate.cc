@@ -13,16 +13,9 @@ namespace {
 // to better than 1e-5; short enough to stay well inside the 25 ms that a run may spend on it.
 constexpr std::chrono::milliseconds calibration_span{20};
 
-std::int64_t monotonic_raw_nanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 // One clock reading and the counter value at that instant.
 struct ClockSample {
-    std::int64_t nanoseconds;
+    std::uint64_t nanoseconds;
     CycleCount cycles;
 };
 
@@ -34,7 +27,7 @@ ClockSample take_clock_sample()
     CycleCount best_width = ~CycleCount{0};
     for (int attempt = 0; attempt < 8; ++attempt) {
         const CycleCount before = read_cycle_counter();
-        const std::int64_t nanoseconds = monotonic_raw_nanoseconds();
+        const std::uint64_t nanoseconds = monotonic_raw_nanoseconds();
         const CycleCount after = read_cycle_counter();
         if (after - before < best_width) {
             best_width = after - before;
@@ -48,11 +41,20 @@ ClockSample take_clock_sample()
 
 std::uint64_t published_cycles_per_second()
 {
+    // The clock's fallback counts nanoseconds.
+    if (cycle_counter_source() == CounterSource::monotonic_raw_clock) {
+        return 1'000'000'000;
+    }
+    // On ARM the generic timer's frequency register, which the firmware sets (0 where it did not).
 #if defined(__aarch64__)
     std::uint64_t frequency;
     asm volatile("mrs %0, cntfrq_el0" : "=r"(frequency));
     return frequency;
-#else
+#elif defined(__arm__)
+    std::uint32_t frequency;
+    asm volatile("mrc p15, 0, %0, c14, c0, 0" : "=r"(frequency));
+    return frequency;
+#elif defined(__x86_64__) || defined(__i386__)
     // CPUID leaf 0x15 with a crystal frequency, else the hypervisor timing leaf 0x40000010 (kHz).
     if (highest_cpuid_leaf() >= 0x15) {
         const CpuidRegisters crystal = read_cpuid(0x15);
@@ -67,6 +69,8 @@ std::uint64_t published_cycles_per_second()
         }
     }
     return 0;
+#else
+    return 0;
 #endif
 }
 
@@ -75,7 +79,7 @@ std::uint64_t calibrate_cycles_per_second(std::chrono::milliseconds span)
     const ClockSample start = take_clock_sample();
     delay(static_cast<unsigned>(span.count()));
     const ClockSample end = take_clock_sample();
-    const auto elapsed_nanoseconds = static_cast<std::uint64_t>(end.nanoseconds - start.nanoseconds);
+    const std::uint64_t elapsed_nanoseconds = end.nanoseconds - start.nanoseconds;
     return times_billion_divided(end.cycles - start.cycles, elapsed_nanoseconds);
 }
 

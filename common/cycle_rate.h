@@ -8,7 +8,8 @@
 // calibration. Computed on the first call and kept; call it before the measured work.
 std::uint64_t cycles_per_second();
 
-// The rate that the processor or hypervisor publishes for the counter, or 0 where none is given.
+// The rate that the processor or hypervisor publishes for the counter (CPUID on x86, the generic
+// timer's frequency register on ARM; 10^9 for the nanosecond clock's fallback), or 0 where none is given.
 std::uint64_t published_cycles_per_second();
 
 // The rate measured against CLOCK_MONOTONIC_RAW over the given span.

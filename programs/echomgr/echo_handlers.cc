@@ -17,6 +17,12 @@
 #include "request_delay.h"
 #include "requester_state.h"
 
+// Kernel headers older than the flag (Debian's cross-compiler ones, 6.1.4) lack its name; its value
+// is fixed by the FUSE protocol, and a kernel that does not know it ignores it.
+#ifndef FOPEN_PARALLEL_DIRECT_WRITES
+#define FOPEN_PARALLEL_DIRECT_WRITES (1 << 6)
+#endif
+
 namespace {
 
 // An open's block, owned jointly by the open (through its file handle) and by each request in

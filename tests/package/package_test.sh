@@ -31,6 +31,8 @@ expected_files=$(
       echo "./usr/lib/rtsuite/bin/$program"
     done
     echo ./usr/share/bash-completion/completions/rtsuite
+    echo ./usr/share/rtsuite/lava/rtsuite-lava.sh
+    echo ./usr/share/rtsuite/lava/rtsuite.yaml
     for document in README.md changelog.gz copyright; do
       echo "./usr/share/doc/rtsuite/$document"
     done

@@ -954,7 +954,7 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
         {{"export", "--format", "gbench", "/nonexistent/run.json"},
          "rtsuite export: cannot read /nonexistent/run.json: No such file or directory\n"},
         {{"export", "--format", "csv", "run.json"},
-         "rtsuite export: --format: csv not in {table,markdown,json,svg,gbench}\n"},
+         "rtsuite export: --format: csv not in {table,markdown,json,svg,gbench,lava}\n"},
         {{"export", "--format", "json", "a.json", "b.json"}, "rtsuite export: unexpected argument b.json\n"},
         {{"ab", "--new", ""}, "rtsuite ab: --base is required\n"},
         {{"ab", "--base", "", "--new", "", "--svg", "x.svg"},

@@ -54,6 +54,32 @@ TEST(CyclesToNanoseconds, ExactForEveryCount)
     }
 }
 
+TEST(MultipliedDivided, ExactWherePastSixtyFourBits)
+{
+    struct Case {
+        std::uint64_t value;
+        std::uint64_t multiplier;
+        std::uint64_t divisor;
+        std::uint64_t result;
+    };
+    const Case cases[] = {
+        {0, max_count, 7, 0},
+        {max_count, 0, 7, 0},
+        {7, 3, 2, 10},
+        // The product past 2^64, the result below it.
+        {max_count, max_count - 1, max_count, max_count - 1},
+        {1ull << 40, 1ull << 40, 1ull << 30, 1ull << 50},
+        {10'000'000'000'000, 3'000'000'000, 7'000'000'000'000, 4'285'714'285},
+        // A result past 2^64 saturates.
+        {max_count, 3, 2, max_count},
+        {1ull << 33, 1ull << 33, 2, max_count},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(multiplied_divided(c.value, c.multiplier, c.divisor), c.result)
+            << c.value << " x " << c.multiplier << " / " << c.divisor;
+    }
+}
+
 // Capture what print_result_line writes to standard output.
 std::string result_line(std::string_view identity, std::string_view label, CycleCount total, CycleCount average)
 {

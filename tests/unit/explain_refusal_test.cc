@@ -42,4 +42,23 @@ TEST(ExplainRefusal, SaysWhyTheTraceCannotBeHadBeforeAnyRun)
     }
 }
 
+// The trace's x86-tsc clock is the time-stamp counter: with any other counter the programs read, no
+// event could be placed among their readings, so --explain is refused before tracefs is touched.
+TEST(ExplainRefusal, NeedsTheTimeStampCounterThatTheTraceClockCounts)
+{
+    const struct {
+        CounterSource counter;
+        const char* refusal;
+    } cases[] = {
+        {CounterSource::x86_tsc, ""},
+        {CounterSource::arm_virtual_count, "it needs the x86-tsc trace clock, which counts the programs' counter on "
+                                           "x86 alone; here they read arm-cntvct"},
+        {CounterSource::monotonic_raw_clock, "it needs the x86-tsc trace clock, which counts the programs' counter on "
+                                             "x86 alone; here they read clock-monotonic-raw"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trace_clock_refusal(c.counter), c.refusal) << counter_source_name(c.counter);
+    }
+}
+
 } // namespace

@@ -350,8 +350,9 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     EXPECT_EQ(keys_of(document["settings"]),
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
-    EXPECT_EQ(keys_of(document["machine"]), (Keys{"host_name", "cpu_model", "cores", "kernel", "cycles_per_second",
-                                                  "counter_step_cycles", "rtsuite_version", "build_type", "check"}));
+    EXPECT_EQ(keys_of(document["machine"]),
+              (Keys{"host_name", "cpu_model", "cores", "kernel", "architecture", "counter", "cycles_per_second",
+                    "counter_step_cycles", "rtsuite_version", "build_type", "check"}));
     const nlohmann::json& program = document["programs"][0];
     EXPECT_EQ(keys_of(program), (Keys{"name", "operation", "average_operation", "placement", "cpus",
                                       "bound_each_thread", "ops_per_run", "ops_chosen_by", "probe", "resized_by",
@@ -741,10 +742,18 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     recorded.machine.check = MachineCheck{};
     recorded.machine.check->hypervisor = true;
     recorded.machine.check->hypervisor_name = "KVMKVMKVM";
+    recorded.machine.architecture = "x86_64";
+    recorded.machine.counter = CounterSource::x86_tsc;
     recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5"};
     const std::string machine_line =
-        "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, without PREEMPT_RT, under a "
-        "hypervisor (KVMKVMKVM)";
+        "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter x86-tsc (cycles), "
+        "without PREEMPT_RT, under a hypervisor (KVMKVMKVM)";
+    // A board whose user space reads no counter: the programs' figures are nanoseconds.
+    SuiteReport board = recorded;
+    board.machine.cpu_model = "ARMv7 Processor rev 5 (v7l)";
+    board.machine.kernel = "Linux 6.1 armv7l";
+    board.machine.architecture = "arm";
+    board.machine.counter = CounterSource::monotonic_raw_clock;
     const struct {
         const char* what;
         SuiteReport report;
@@ -754,9 +763,16 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
          recorded,
          {machine_line, "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
           "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
+        {"board without a readable counter",
+         board,
+         {"bench-host: ARMv7 Processor rev 5 (v7l) (2 processors), Linux 6.1 armv7l, arm build, counter "
+          "clock-monotonic-raw (ns), without PREEMPT_RT, under a hypervisor (KVMKVMKVM)",
+          "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
         {"older file",
          sample_report(),
-         {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, machine check not recorded",
+         {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, counter not recorded, machine check "
+          "not recorded",
           "2026-12-22T04:53:12+00:00, rtsuite not recorded", "command line: not recorded"}},
     };
     for (const auto& [what, report, header] : cases) {
@@ -786,10 +802,13 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     EXPECT_EQ(context["rtsuite_version"], "1.2.3");
     EXPECT_EQ(context["cpu_model"], "AMD <EPYC> & \"co\"");
     EXPECT_EQ(context["kernel"], "Linux 6.1 x86_64");
+    EXPECT_EQ(context["architecture"], "x86_64");
+    EXPECT_EQ(context["counter"], "x86-tsc");
     EXPECT_EQ(context["preempt_rt"], false);
     EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
     EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5");
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
+    EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["counter"].is_null());
     SuiteReport bare_metal = sample_report();
     bare_metal.machine.check = MachineCheck{};
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(bare_metal))["context"]["hypervisor"].is_null());
@@ -1160,7 +1179,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

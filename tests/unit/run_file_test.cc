@@ -36,7 +36,9 @@ json without_new_fields(json document)
     for (const char* key : {"schema_version", "command_line", "settings", "session", "comparison"}) {
         document.erase(key);
     }
-    document["machine"].erase("counter_step_cycles");
+    for (const char* key : {"counter_step_cycles", "architecture", "counter"}) {
+        document["machine"].erase(key);
+    }
     for (json& program : document["programs"]) {
         for (const char* key : {"side", "explanation", "resized_by", "sizing_failure", "average_operation"}) {
             program.erase(key);
@@ -219,6 +221,8 @@ const struct {
     {8, {"machine", "counter_step_cycles"}},
     {8, {"programs", "*", "average_operation"}},
     {8, {"comparison", "*", "p50_counter_steps"}},
+    {9, {"machine", "architecture"}},
+    {9, {"machine", "counter"}},
 };
 
 // Erase the field at the path wherever it is, or only in the first item of each list.
@@ -267,6 +271,8 @@ SuiteReport every_field_present()
     report.settings->explain_events = "full";
     report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
     report.machine.counter_step_cycles = 26;
+    report.machine.architecture = "aarch64";
+    report.machine.counter = CounterSource::arm_virtual_count;
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
@@ -417,6 +423,7 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
          "programs[0].runs[0].histogram_layout: not one of log_linear, power_of_two"},
         {"/programs/3/aggregate/histogram_layout", json(7),
          "programs[3].aggregate.histogram_layout: not one of log_linear, power_of_two"},
+        {"/machine/counter", json("tsc"), "machine.counter: not one of x86-tsc, arm-cntvct, clock-monotonic-raw"},
         {"/programs/1/runs/1/exit_status", std::nullopt, "programs[1].runs[1].exit_status: missing"},
         {"/machine/check", std::nullopt, "machine.check: missing"},
         {"/programs/0/ops_per_run", json(3'000'000'000u),
@@ -425,9 +432,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "command_failure.h"
 #include "cpu_list.h"
+#include "cycle_counter.h"
 #include "fifo_priority.h"
 #include "output_file.h"
 #include "processor_placement.h"
@@ -120,6 +121,9 @@ std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, cons
 {
     if (settings.explain == 0) {
         return nullptr;
+    }
+    if (const std::string refusal = trace_clock_refusal(cycle_counter_source()); !refusal.empty()) {
+        throw StepFailure("explain: " + refusal);
     }
     try {
         return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,

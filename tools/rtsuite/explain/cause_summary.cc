@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "cycle_conversion.h"
+
 CauseSummary summarise_causes(const std::vector<Operation>& operations,
                               const std::vector<OperationExplanation>& explanations, std::uint64_t p50)
 {
@@ -26,11 +28,9 @@ CauseSummary summarise_causes(const std::vector<Operation>& operations,
             CauseTotal& total = totals[share.cause];
             total.cause = share.cause;
             ++total.operations;
-            // Exact in 128 bits: cycles × excess ÷ caused, never above cycles.
+            // Exact: cycles × excess ÷ caused, never above cycles.
             const std::uint64_t part =
-                caused <= excess
-                    ? share.cycles
-                    : static_cast<std::uint64_t>(static_cast<unsigned __int128>(share.cycles) * excess / caused);
+                caused <= excess ? share.cycles : multiplied_divided(share.cycles, excess, caused);
             total.excess_cycles += part;
             given += part;
         }

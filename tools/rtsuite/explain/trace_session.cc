@@ -457,3 +457,13 @@ void remove_trace_instance_now()
         instance_active = 0;
     }
 }
+
+std::string trace_clock_refusal(CounterSource programs_counter)
+{
+    if (programs_counter == CounterSource::x86_tsc) {
+        return "";
+    }
+    return std::string(
+               "it needs the x86-tsc trace clock, which counts the programs' counter on x86 alone; here they read ") +
+           counter_source_name(programs_counter);
+}

@@ -19,8 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "counter_source.h"
 #include "operation_causes.h"
 #include "tracefs.h"
+
+// Why no trace can be placed among the programs' readings of that counter: the session's x86-tsc
+// clock counts the time-stamp counter, so only x86's programs share it. "" for that counter.
+std::string trace_clock_refusal(CounterSource programs_counter);
 
 // Every event that names a cause, "group:name". A hand-off costs five to seven of them.
 const std::vector<std::string>& full_trace_events();

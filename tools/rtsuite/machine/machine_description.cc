@@ -9,6 +9,7 @@
 
 #include "build_version.h"
 #include "counter_step.h"
+#include "cycle_counter.h"
 #include "cycle_rate.h"
 
 namespace {
@@ -28,6 +29,23 @@ std::string processor_model()
     return "unknown";
 }
 
+// The processor architecture the programs (built with this runner) were compiled for, which a
+// 32-bit build on a 64-bit kernel does not share with uname's.
+constexpr const char* build_architecture()
+{
+#if defined(__x86_64__)
+    return "x86_64";
+#elif defined(__i386__)
+    return "i686";
+#elif defined(__aarch64__)
+    return "aarch64";
+#elif defined(__arm__)
+    return "arm";
+#else
+    return "unknown";
+#endif
+}
+
 } // namespace
 
 MachineInfo describe_machine()
@@ -38,6 +56,8 @@ MachineInfo describe_machine()
             processor_model(),
             static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)),
             std::string(system.sysname) + " " + system.release + " " + system.machine,
+            build_architecture(),
+            cycle_counter_source(),
             cycles_per_second(),
             measure_counter_step(),
             rtsuite_version,

@@ -35,6 +35,8 @@ constexpr int from_version_7 = 7;
 // The counter's step, what a program's average is of, and the p50's steps where a verdict took the
 // average instead.
 constexpr int from_version_8 = 8;
+// The architecture the programs were built for and the counter they read.
+constexpr int from_version_9 = 9;
 
 // One field of a record: its key in the file, its member and the version that requires it.
 template <class Record, class Value>
@@ -111,6 +113,8 @@ constexpr auto fields_of(std::type_identity<MachineInfo>)
                       field("cpu_model", &M::cpu_model),
                       field("cores", &M::cores),
                       field("kernel", &M::kernel),
+                      field("architecture", &M::architecture, from_version_9),
+                      field("counter", &M::counter, from_version_9),
                       field("cycles_per_second", &M::cycles_per_second),
                       field("counter_step_cycles", &M::counter_step_cycles, from_version_8),
                       field("rtsuite_version", &M::rtsuite_version, from_version_1),
@@ -331,6 +335,11 @@ constexpr auto names_of(std::type_identity<HistogramLayout>)
 {
     return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
                       std::pair{HistogramLayout::power_of_two, "power_of_two"}};
+}
+
+constexpr auto names_of(std::type_identity<CounterSource>)
+{
+    return counter_source_names;
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "counter_source.h"
 #include "latency_distribution.h"
 #include "output_parse.h"
 #include "statistics.h"
@@ -41,7 +42,9 @@ struct MachineInfo {
     std::string cpu_model;
     unsigned cores = 0;
     std::string kernel;
-    std::uint64_t cycles_per_second = 0;
+    std::string architecture; // the programs' build: "x86_64", "i686", "aarch64", "arm"; "" in files before it
+    std::optional<CounterSource> counter; // what the programs' counter reads; none in files before it
+    std::uint64_t cycles_per_second = 0;  // of that counter (10^9 for the nanosecond clock)
     // The smallest interval the counter typically shows (machine/counter_step.h); none in files before it.
     std::optional<std::uint64_t> counter_step_cycles;
     std::string rtsuite_version;

@@ -98,6 +98,8 @@ std::string report_to_gbench_json(const SuiteReport& report)
              {"rtsuite_version", machine.rtsuite_version},
              {"cpu_model", machine.cpu_model},
              {"kernel", machine.kernel},
+             {"architecture", machine.architecture},
+             {"counter", machine.counter ? json(counter_source_name(*machine.counter)) : json(nullptr)},
              {"preempt_rt", machine.check ? json(machine.check->preempt_rt) : json(nullptr)},
              {"hypervisor",
               machine.check && machine.check->hypervisor ? json(machine.check->hypervisor_name) : json(nullptr)},

@@ -29,10 +29,21 @@ std::string shell_quoted(const std::string& argument)
     return quoted + "'";
 }
 
+// The programs' build and the counter they read: "aarch64 build, counter arm-cntvct (cycles)".
+std::string counter_text(const MachineInfo& machine)
+{
+    if (!machine.counter) {
+        return "counter " + not_recorded;
+    }
+    return machine.architecture + " build, counter " + counter_source_name(*machine.counter) + " (" +
+           counter_unit(*machine.counter) + ")";
+}
+
 std::string machine_line(const MachineInfo& machine)
 {
     std::string line = (machine.host_name.empty() ? "host " + not_recorded : machine.host_name) + ": " +
-                       machine.cpu_model + " (" + std::to_string(machine.cores) + " processors), " + machine.kernel;
+                       machine.cpu_model + " (" + std::to_string(machine.cores) + " processors), " + machine.kernel +
+                       ", " + counter_text(machine);
     if (!machine.check) {
         return line + ", machine check " + not_recorded;
     }
