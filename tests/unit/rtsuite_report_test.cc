@@ -213,12 +213,12 @@ ProgramExplanation sample_explanation()
     explanation.events = "full";
     explanation.lost_events = 12;
     explanation.steal_percent = 0.25;
-    const ExplainedCause hog{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
-    const ExplainedCause tick{"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 500, 2};
+    const ExplainedCause hog{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
+    const ExplainedCause tick{CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 500, 2};
     explanation.operations = {{1, "2", 12000, 5'000'000, 2, 11970, std::nullopt, {hog, tick}, 2000, 500},
                               {2, "3", 9000, 6'000'000, 3, 8969, "lost events on processor 3", {}, 0, 0}};
-    explanation.causes = {{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 1, 9000, 9000.0 / 11970},
-                          {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 1, 500, 500.0 / 11970}};
+    explanation.causes = {{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO", 1, 9000, 9000.0 / 11970},
+                          {CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 1, 500, 500.0 / 11970}};
     explanation.operations_explained = 1;
     explanation.excess_cycles = 11970;
     explanation.not_seen_cycles = 2470;
@@ -461,12 +461,12 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 TEST(ExplanationNotes, NameTheFourLargestCausesAndSumTheRest)
 {
     const std::vector<CauseOverOperations> causes = {
-        {"interrupt", "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
-        {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
-        {"ipi", "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
-        {"softirq", "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
-        {"migration", "", -1, -1, std::nullopt, 1, 500, 0.05},
-        {"page_fault", "", -1, -1, std::nullopt, 1, 100, 0.01},
+        {CauseKind::interrupt, "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
+        {CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
+        {CauseKind::ipi, "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
+        {CauseKind::softirq, "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
+        {CauseKind::migration, "", -1, -1, std::nullopt, 1, 500, 0.05},
+        {CauseKind::page_fault, "", -1, -1, std::nullopt, 1, 100, 0.01},
     };
     const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) "
                               "40 %, timer tick 20 %, IPI reschedule 10 %, softirq TIMER 9.0 %, ";

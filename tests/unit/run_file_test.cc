@@ -295,10 +295,10 @@ SuiteReport every_field_present()
                                1,
                                8000,
                                std::nullopt,
-                               {{"interrupt", "eth0", 24, -1, std::nullopt, 7000, 1}},
+                               {{CauseKind::interrupt, "eth0", 24, -1, std::nullopt, 7000, 1}},
                                100,
                                900}};
-    explanation.causes = {{"interrupt", "eth0", 24, -1, std::nullopt, 1, 7000, 0.875}};
+    explanation.causes = {{CauseKind::interrupt, "eth0", 24, -1, std::nullopt, 1, 7000, 0.875}};
     explanation.operations_explained = 1;
     explanation.excess_cycles = 8000;
     explanation.not_seen_cycles = 1000;
@@ -537,3 +537,31 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
 }
 
 } // namespace
+
+// Every kind of cause goes through the file by its row's name, and a name of no row is refused.
+TEST(RunFile, EveryCauseKindIsReadBackByItsNameAndAnUnknownOneIsRefused)
+{
+    SuiteReport report;
+    ProgramReport program;
+    program.name = "semlock";
+    program.explanation = ProgramExplanation{};
+    for (const CauseKindRow& row : cause_kinds) {
+        program.explanation->causes.push_back({row.kind, "task", 7, -1, std::nullopt, 1, 100, 0.1});
+    }
+    report.programs = {program};
+    const std::string text = report_to_json(report);
+    EXPECT_EQ(report_from_json(text), report);
+    json document = json::parse(text);
+    for (size_t i = 0; i < std::size(cause_kinds); ++i) {
+        EXPECT_EQ(document["programs"][0]["explanation"]["causes"][i]["kind"], cause_kinds[i].name);
+    }
+    document["programs"][0]["explanation"]["causes"][0]["kind"] = "hypercall";
+    try {
+        report_from_json(document.dump());
+        ADD_FAILURE() << "an unknown cause kind was read";
+    } catch (const StepFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "programs[0].explanation.causes[0].kind: not one of preemption, interrupt, timer_tick, ipi, softirq, "
+                  "wakeup, migration, page_fault");
+    }
+}

@@ -333,6 +333,15 @@ constexpr auto names_of(std::type_identity<HistogramLayout>)
                       std::pair{HistogramLayout::power_of_two, "power_of_two"}};
 }
 
+constexpr auto names_of(std::type_identity<CauseKind>)
+{
+    std::array<std::pair<CauseKind, const char*>, std::size(cause_kinds)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = {cause_kinds[i].kind, cause_kinds[i].name};
+    }
+    return names;
+}
+
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
 template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;

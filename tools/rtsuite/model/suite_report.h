@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cause_kind.h"
 #include "latency_distribution.h"
 #include "output_parse.h"
 #include "statistics.h"
@@ -129,7 +130,7 @@ struct SizingFailure {
 
 // A cause's part in one of the worst operations, as --explain found it.
 struct ExplainedCause {
-    std::string kind;                  // "preemption", "interrupt", "timer_tick", "ipi", "softirq", "wakeup", ...
+    CauseKind kind = CauseKind::preemption;
     std::string name;                  // the task's comm, the irq's, the softirq's or the IPI's name
     int number = -1;                   // pid, irq number, vector or softirq number; -1 for none
     int priority = -1;                 // a preempting task's kernel priority (99 − p for real-time p)
@@ -142,7 +143,7 @@ struct ExplainedCause {
 
 // A cause over a program's explained worst operations.
 struct CauseOverOperations {
-    std::string kind; // as ExplainedCause's
+    CauseKind kind = CauseKind::preemption;
     std::string name;
     int number = -1;
     int priority = -1;

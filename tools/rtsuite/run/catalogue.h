@@ -9,12 +9,21 @@
 
 #include "cpu_placement.h"
 
-// Which threads hand over to a measured operation, so that their processors are watched too.
-enum class Handover {
-    none,             // not a cycle-measuring program
-    other_threads,    // the other measuring threads (the lock programs, yieldtime)
-    ring_predecessor, // the thread before it in the ring (semring)
-    peer_process,     // the other process (sigpong, whose figures are half an exchange)
+// A measuring thread as a worst line's identity names it.
+struct MeasuringThread {
+    int place = -1;             // among the measuring threads: under -a the k-th is bound to cpus[k mod size]
+    std::optional<int> task;    // its task's id; none: the task the trace shows on its processor at the end
+    std::vector<int> processes; // the program's processes; empty: the run's own
+};
+
+// How a program's measured operation passes between its threads, for matching it to a trace.
+struct HandOff {
+    // The measuring thread of a worst line's identity, in the run of process pid.
+    MeasuringThread (*thread_of)(const std::string& identity, int pid);
+    // The places of the threads that hand over to the one at place, of threads.
+    std::vector<int> (*handing_over)(int place, int threads);
+    // An operation's interval over its figure: 2 where the figure is half an exchange (sigpong).
+    std::uint64_t interval_per_figure = 1;
 };
 
 struct BenchmarkProgram {
@@ -22,13 +31,13 @@ struct BenchmarkProgram {
     std::string_view operation; // what one operation is, for the table
     // Prints a result line of cycles per measuring thread: takes -n, -H and -a, and its runs are
     // sized by time. Else it prints an evaluation time and takes its item count as its argument.
-    bool measures_cycles;
-    bool has_trace;        // takes -v and then prints a trace line
-    int default_ops;       // operations per run, and the probe run's, when --ops is not given
-    int measuring_threads; // threads (sigpong: processes) that measure, one processor each when spread
-    Placement default_placement;
-    bool records_waits; // its -H records each wait, one fewer than the operations (sigpong)
-    Handover handover;
+    bool measures_cycles = false;
+    bool has_trace = false;    // takes -v and then prints a trace line
+    int default_ops = 1000;    // operations per run, and the probe run's, when --ops is not given
+    int measuring_threads = 1; // threads (sigpong: processes) that measure, one processor each when spread
+    Placement default_placement = Placement::free;
+    bool records_waits = false;      // its -H records each wait, one fewer than the operations (sigpong)
+    std::optional<HandOff> hand_off = std::nullopt; // a cycle-measuring program's
     // What its result lines' average is of, where that is not one operation (yieldtime's halved
     // figure); empty where it is the mean of the operations its distribution records.
     std::string_view average_operation = {};

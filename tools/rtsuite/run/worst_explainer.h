@@ -24,8 +24,8 @@ struct RunPlacement {
 };
 
 // The processors of the threads (sigpong: the process) that hand over to the operation of the worst
-// line of that identity: semring's ring predecessor, the other thread of the lock programs and of
-// yieldtime, sigpong's peer; every processor of the run where the threads were not bound.
+// line of that identity, as the program's hand-off names them; every processor of the run where
+// the threads were not bound.
 std::vector<int> handover_cpus(const BenchmarkProgram& program, const std::string& identity,
                                const RunPlacement& placement, int pid);
 
@@ -65,7 +65,7 @@ struct ProgramTraces {
 void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst);
 
 // The explanation of a program over its runs, each operation's excess taken over the p50 of the
-// program's pooled distribution (doubled for sigpong, whose figures are half its intervals).
+// program's pooled distribution (in interval cycles: doubled for sigpong, whose figures are half its intervals).
 ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
                                      const ProgramAggregate& aggregate, int worst, const std::string& events);
 
