@@ -2,9 +2,11 @@
 # The Debian package: built by tools/make-package.sh in BUILD_DIR, extracted into a temporary
 # directory (removed at the end), checked for its files, its version (which its rtsuite --version says),
 # its dependency on libfuse3 and by lintian, and its rtsuite run from where it was extracted.
-#   package_test.sh BUILD_DIR
+#   package_test.sh BUILD_DIR PROGRAM...
 set -euo pipefail
 build_dir=$1
+shift
+programs=("$@")
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 fail() {
   echo "package_test: $*" >&2
@@ -20,10 +22,9 @@ dpkg -x "$package" "$root"
 # benchmarks, off it.
 expected_files=$(
   echo ./usr/bin/rtsuite
-  for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
-    semring sigpong thrprint wmng-watchdog yieldtime; do
+  for program in "${programs[@]}" wmng-watchdog; do
     echo "./usr/lib/rtsuite/bin/$program"
-  done
+  done | LC_ALL=C sort
   for document in README.md changelog.gz copyright; do
     echo "./usr/share/doc/rtsuite/$document"
   done

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "built_benchmark_programs.h"
 #include "named_rows.h"
 
 namespace {
@@ -53,58 +54,74 @@ constexpr HandOff around_ring{.thread_of = numbered_thread, .handing_over = ring
 constexpr HandOff between_processes{
     .thread_of = process_of_pair, .handing_over = other_threads, .interval_per_figure = 2};
 
+// yieldtime's threads take turns on one processor; the others measure across processors. The
+// list programs' workload is their own thread structure, left to the scheduler.
+constexpr BenchmarkProgram programs[] = {
+    {.name = "semlock",
+     .operation = "semaphore take+release, 2 threads",
+     .measures_cycles = true,
+     .has_trace = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::spread,
+     .hand_off = between_threads},
+    {.name = "semnamed",
+     .operation = "named semaphore take+release, 2 threads",
+     .measures_cycles = true,
+     .has_trace = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::spread,
+     .hand_off = between_threads},
+    {.name = "mutexlock",
+     .operation = "mutex lock+unlock, 2 threads",
+     .measures_cycles = true,
+     .has_trace = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::spread,
+     .hand_off = between_threads},
+    {.name = "yieldtime",
+     .operation = "one thread's sched_yield, which on one processor holds the other thread's turn",
+     .measures_cycles = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::same,
+     .hand_off = between_threads,
+     .average_operation = "half of one thread's yield (its span ÷ yields ÷ 2)"},
+    {.name = "semring",
+     .operation = "semaphore hand-off around a ring of 2 threads",
+     .measures_cycles = true,
+     .has_trace = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::spread,
+     .hand_off = around_ring},
+    {.name = "sigpong",
+     .operation = "signal between two processes",
+     .measures_cycles = true,
+     .measuring_threads = 2,
+     .default_placement = Placement::spread,
+     .records_waits = true,
+     .hand_off = between_processes},
+    {.name = "listst", .operation = "list insert or search, 1 thread"},
+    {.name = "listmt", .operation = "list insert or search, 1 thread each"},
+};
+
+// The rows name the programs that the build makes for the runner, in the same order.
+constexpr bool rows_follow_the_build()
+{
+    if (std::size(programs) != std::size(built_benchmark_programs)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::size(programs); ++i) {
+        if (programs[i].name != built_benchmark_programs[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_follow_the_build(), "each program of RTSUITE_BENCHMARK_PROGRAMS needs its row here, in its order");
+
 } // namespace
 
-const std::vector<BenchmarkProgram>& benchmark_programs()
+std::span<const BenchmarkProgram> benchmark_programs()
 {
-    // yieldtime's threads take turns on one processor; the others measure across processors. The
-    // list programs' workload is their own thread structure, left to the scheduler.
-    static const std::vector<BenchmarkProgram> programs = {
-        {.name = "semlock",
-         .operation = "semaphore take+release, 2 threads",
-         .measures_cycles = true,
-         .has_trace = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::spread,
-         .hand_off = between_threads},
-        {.name = "semnamed",
-         .operation = "named semaphore take+release, 2 threads",
-         .measures_cycles = true,
-         .has_trace = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::spread,
-         .hand_off = between_threads},
-        {.name = "mutexlock",
-         .operation = "mutex lock+unlock, 2 threads",
-         .measures_cycles = true,
-         .has_trace = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::spread,
-         .hand_off = between_threads},
-        {.name = "yieldtime",
-         .operation = "one thread's sched_yield, which on one processor holds the other thread's turn",
-         .measures_cycles = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::same,
-         .hand_off = between_threads,
-         .average_operation = "half of one thread's yield (its span ÷ yields ÷ 2)"},
-        {.name = "semring",
-         .operation = "semaphore hand-off around a ring of 2 threads",
-         .measures_cycles = true,
-         .has_trace = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::spread,
-         .hand_off = around_ring},
-        {.name = "sigpong",
-         .operation = "signal between two processes",
-         .measures_cycles = true,
-         .measuring_threads = 2,
-         .default_placement = Placement::spread,
-         .records_waits = true,
-         .hand_off = between_processes},
-        {.name = "listst", .operation = "list insert or search, 1 thread"},
-        {.name = "listmt", .operation = "list insert or search, 1 thread each"},
-    };
     return programs;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,7 @@ struct BenchmarkProgram {
 std::uint64_t recorded_operations(const BenchmarkProgram& program, int ops);
 
 // Every benchmark program, in the order the suite runs them.
-const std::vector<BenchmarkProgram>& benchmark_programs();
+std::span<const BenchmarkProgram> benchmark_programs();
 
 // The program of that name, or none.
 const BenchmarkProgram* find_benchmark_program(std::string_view name);
