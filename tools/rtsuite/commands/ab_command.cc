@@ -2,12 +2,11 @@
 
 #include "ab_options.h"
 #include "command_failure.h"
-#include "output_file.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "paired_session.h"
 #include "paired_statistics.h"
-#include "run_file.h"
+#include "run_setting_options.h"
 #include "run_order.h"
 #include "step_failure.h"
 #include "stop_signals.h"
@@ -52,7 +51,7 @@ SessionSettings session_settings(const AbArguments& arguments, const SuiteSettin
 int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostream& err)
 {
     PairedSessionPlan plan;
-    OutputFile json;
+    std::vector<ReportFile> reports;
     std::unique_ptr<WorstExplainer> explainer;
     try {
         plan.base = settle_side(arguments.shared, "base", arguments.base_options);
@@ -65,9 +64,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.candidate;
         explainer = open_explainer(traced.run);
         traced.explainer = explainer.get();
-        if (!arguments.json_path.empty()) {
-            json.open(arguments.json_path);
-        }
+        reports = open_report_files(arguments.reports);
         if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
             throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
                               format_number(shown_confidence * 100, "%g") + " % needs at least " +
@@ -115,30 +112,29 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         stop_if_asked();
     }
     out << std::flush;
-    int status = any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0;
-    if (json.is_open()) {
-        try {
-            json.replace_content(report_to_json(report));
-        } catch (const StepFailure& failure) {
-            status = command_failed(err, "ab", failure.what(), exit_refused);
-        }
-    }
+    const int status = write_report_files(
+        reports, report, "ab", any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0,
+        exit_refused, err);
     stop_if_asked();
     return status;
 }
 
 } // namespace
 
-CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::string& program_dir)
+void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string& program_dir)
 {
-    CLI::App* ab = app.add_subcommand("ab", "run two sides of the same programs in pairs and say which is faster");
+    CLI::App* ab = &command;
     arguments.shared.settings.program_directory = program_dir;
     arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
     // Each side takes one program's runs after the other's, so it draws no order of its own.
     arguments.shared.settings.order = "sequential";
     add_program_argument(*ab, arguments.shared.programs);
-    ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
-    ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
+    ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")
+        ->option_text("OPTIONS")
+        ->required();
+    ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")
+        ->option_text("OPTIONS")
+        ->required();
     ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)")
         ->transform(whole_number<std::uint64_t>());
     ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
@@ -149,10 +145,18 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
         ->transform(number(0, 1000));
-    ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
+    constexpr std::string_view formats[] = {"json"};
+    add_report_options(*ab, formats, arguments.reports);
     add_run_setting_options(*ab, arguments.shared);
     refuse_run_only_options(*ab);
-    return ab;
+}
+
+DefinedCommand define_ab_command(CLI::App& command, const CommandContext& context)
+{
+    const auto arguments = std::make_shared<AbArguments>();
+    add_ab_options(command, *arguments, context.program_directory);
+    arguments->shared.command_line = context.command_line;
+    return {[arguments](std::ostream& out, std::ostream& err) { return run_ab_command(*arguments, out, err); }};
 }
 
 int run_ab_command(const AbArguments& arguments, std::ostream& out, std::ostream& err)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run_command.h"
+#include "session_setup.h"
 
 // Add to ab, in a group of their own, run's options that ab does not take, each refused with the
 // reason when given: "--svg: not an option of ab: ab writes only --json".

@@ -1,0 +1,77 @@
+#include "session_setup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cpu_list.h"
+#include "fifo_priority.h"
+#include "processor_placement.h"
+#include "run_order.h"
+#include "step_failure.h"
+
+namespace {
+
+// The processors to choose from: --cpus, else this process's mask.
+std::vector<int> settle_processors(const std::string& cpus_text)
+{
+    std::vector<int> permitted = allowed_processors();
+    if (permitted.empty()) {
+        throw StepFailure(std::string("cannot read this process's affinity mask: ") + std::strerror(errno));
+    }
+    if (cpus_text.empty()) {
+        return permitted;
+    }
+    std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
+    if (const auto refusal = cpus_refusal(requested, permitted)) {
+        throw StepFailure("--cpus " + cpus_text + ": " + *refusal);
+    }
+    return requested;
+}
+
+} // namespace
+
+SuiteSettings settle_run_arguments(const RunArguments& arguments)
+{
+    SuiteSettings settings{{}, arguments.settings, std::nullopt, isatty(STDERR_FILENO) == 1};
+    for (const BenchmarkProgram& program : benchmark_programs()) {
+        if (arguments.programs.empty() ||
+            std::find(arguments.programs.begin(), arguments.programs.end(), program.name) != arguments.programs.end()) {
+            settings.programs.push_back(&program);
+        }
+    }
+    settings.run.distribution = !arguments.no_distribution;
+    if (settings.run.order == "sequential") {
+        settings.run.seed.reset(); // it draws nothing
+    } else if (!settings.run.seed) {
+        settings.run.seed = fresh_order_seed();
+    }
+    settings.run.cpus = settle_processors(arguments.cpus);
+    if (arguments.priority) {
+        if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
+            throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);
+        }
+        settings.priority = arguments.priority;
+    }
+    return settings;
+}
+
+std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events)
+{
+    return std::make_unique<TraceSession>(events);
+}
+
+std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, const TraceSessionOpener& open_session)
+{
+    if (settings.explain == 0) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,
+                                                open_session(explain_event_set(settings.explain_events)));
+    } catch (const TraceError& error) {
+        throw StepFailure(std::string("explain: ") + error.what());
+    }
+}

@@ -1,0 +1,36 @@
+// What a suite run, or one side of an A/B session, is set up with before its first run: the
+// settings a command line asked for, checked against the machine, and --explain's tracer opened.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "suite_run.h"
+
+// What a command line asks of a suite run (or of one side of an A/B session), before it is checked
+// against the machine.
+struct RunArguments {
+    RunSettings settings;              // the options recorded as they stand, but for cpus and distribution
+    std::vector<std::string> programs; // by name; none for every program
+    std::string cpus;                  // taskset's list syntax; "" for this process's mask
+    std::optional<int> priority;
+    bool no_distribution = false;
+    std::vector<std::string> command_line; // rtsuite's own, for the reports
+};
+
+// The settings the arguments ask for, with what the machine can give checked: throws StepFailure
+// at a processor outside this process's mask or a priority that cannot be had.
+SuiteSettings settle_run_arguments(const RunArguments& arguments);
+
+// Opens --explain's trace session with these events; throws TraceError with the reason it cannot.
+using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std::vector<std::string>& events)>;
+
+// The trace session of this machine's tracefs.
+std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events);
+
+// --explain's tracer, or none without it; throws StepFailure "explain: reason".
+std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings,
+                                               const TraceSessionOpener& open_session = open_trace_session);
