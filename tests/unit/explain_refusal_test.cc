@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_command.h"
+#include "value_names.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(ExplainRefusal, SaysWhyTheTraceCannotBeHadBeforeAnyRun)
         // Were the refusal to come too late, the run would fail here rather than start a program.
         arguments.settings.program_directory = "/nonexistent";
         arguments.settings.explain = 3;
-        arguments.settings.explain_events = c.events_option;
+        arguments.settings.explain_events = *value_named<TraceEventSet>(c.events_option);
         std::vector<std::vector<std::string>> asked;
         const auto refuse = [&](const std::vector<std::string>& events) -> std::unique_ptr<TraceSession> {
             asked.push_back(events);

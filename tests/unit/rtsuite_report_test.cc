@@ -210,7 +210,7 @@ ProgramExplanation sample_explanation()
 {
     ProgramExplanation explanation;
     explanation.worst_asked = 2;
-    explanation.events = "full";
+    explanation.events = TraceEventSet::full;
     explanation.lost_events = 12;
     explanation.steal_percent = 0.25;
     const ExplainedCause hog{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
@@ -305,8 +305,9 @@ SuiteReport sample_report()
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
     report.settings = RunSettings{
-        2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin", "interleaved", 18446744073709551557u,
-        2, "full"};
+        2,    std::nullopt, 0.2, Placement::same, {1, 2, 3}, true, true, 300, "/bin", RunOrder::interleaved,
+        18446744073709551557u,
+        2,    TraceEventSet::full};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;

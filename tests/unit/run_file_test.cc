@@ -168,7 +168,7 @@ TEST(RunFile, TheOrderOfTheRunsIsReadBackAndSequentialInFilesBeforeIt)
     document["settings"].erase("seed");
     const std::optional<RunSettings> older = report_from_json(document.dump()).settings;
     ASSERT_TRUE(older);
-    EXPECT_EQ(older->order, "sequential");
+    EXPECT_EQ(older->order, RunOrder::sequential);
     EXPECT_FALSE(older->seed);
 }
 
@@ -264,7 +264,7 @@ SuiteReport every_field_present()
     report.settings = RunSettings{};
     report.settings->seed = 18446744073709551557u;
     report.settings->explain = 3;
-    report.settings->explain_events = "full";
+    report.settings->explain_events = TraceEventSet::full;
     report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
     report.machine.counter_step_cycles = 26;
     int sequence = 0;
@@ -287,7 +287,7 @@ SuiteReport every_field_present()
     }
     ProgramExplanation explanation;
     explanation.worst_asked = 3;
-    explanation.events = "full";
+    explanation.events = TraceEventSet::full;
     explanation.operations = {{1,
                                "2",
                                9000,
@@ -339,7 +339,7 @@ TEST(RunFile, FilesOfEveryVersionAreReadBackWithTheirFields)
         const SuiteReport read = report_from_json(document.dump());
         EXPECT_EQ(as_version(json::parse(report_to_json(read)), version), document) << "version " << version;
         if (version >= 3) {
-            EXPECT_EQ(read.settings->order, "interleaved") << "version " << version;
+            EXPECT_EQ(read.settings->order, RunOrder::interleaved) << "version " << version;
         }
         const ScratchFile file("version.json", document.dump());
         std::ostringstream out, err;

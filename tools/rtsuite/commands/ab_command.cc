@@ -127,7 +127,7 @@ void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string
     arguments.shared.settings.program_directory = program_dir;
     arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
     // Each side takes one program's runs after the other's, so it draws no order of its own.
-    arguments.shared.settings.order = "sequential";
+    arguments.shared.settings.order = RunOrder::sequential;
     add_program_argument(*ab, arguments.shared.programs);
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")
         ->option_text("OPTIONS")

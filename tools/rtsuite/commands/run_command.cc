@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "command_failure.h"
+#include "named_option.h"
 #include "report_table.h"
 #include "step_failure.h"
 #include "stop_signals.h"
@@ -69,11 +70,9 @@ void add_run_options(CLI::App& run, RunArguments& arguments, ReportPaths& report
     run.add_option("--repeat", arguments.settings.repeat, "runs of each program")
         ->capture_default_str()
         ->transform(whole_number(1, 1000));
-    run.add_option("--order", arguments.settings.order,
-                   "interleaved (round by round, each in a random order) or sequential (each program's runs "
-                   "together)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"interleaved", "sequential"}));
+    add_named_option<RunOrder>(run, "--order", arguments.settings.order,
+                               "interleaved (round by round, each in a random order) or sequential (each "
+                               "program's runs together)");
     run.add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)")
         ->transform(whole_number<std::uint64_t>());
     add_run_setting_options(run, arguments);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "cpu_list.h"
+#include "named_option.h"
 #include "value_checks.h"
 
 void add_program_argument(CLI::App& command, std::vector<std::string>& programs)
@@ -25,16 +26,15 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
         ->capture_default_str()
         ->transform(number(0.001, 3600));
     command.add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
-    command.add_flag("--no-distribution", arguments.no_distribution,
+    command.add_flag("--no-distribution{false}", settings.distribution,
                      "run the cycle-measuring programs without -H, so with their averages only");
+    add_named_option<Placement>(command, "--placement", settings.placement,
+                                "same, spread or free for every cycle-measuring program "
+                                "(default: each program's own)");
     command
-        .add_option("--placement", settings.placement,
-                    "same, spread or free for every cycle-measuring program "
-                    "(default: each program's own)")
-        ->check(CLI::IsMember({"same", "spread", "free"}));
-    command
-        .add_option("--cpus", arguments.cpus,
-                    "processors to use, in taskset's list syntax (default: this process's own)")
+        .add_option_function<std::string>(
+            "--cpus", [&settings](const std::string& text) { settings.cpus = parse_cpu_list(text).cpus; },
+            "processors to use, in taskset's list syntax (default: this process's own)")
         ->option_text("LIST")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
     command.add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority")
@@ -53,9 +53,7 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
                   "(--explain=K, default 10; needs root and tracefs)")
         ->option_text("[=K]")
         ->transform(whole_number(1, 100000));
-    command
-        .add_option("--explain-events", settings.explain_events,
-                    "the events --explain records: default, or full (adds sched_wakeup and the signal events)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"default", "full"}));
+    add_named_option<TraceEventSet>(
+        command, "--explain-events", settings.explain_events,
+        "the events --explain records: default, or full (adds sched_wakeup and the signal events)");
 }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "text_file.h"
+#include "value_names.h"
 
 namespace {
 
@@ -326,22 +327,6 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("comparison", &S::comparison, from_version_4)};
 }
 
-// Each enumeration's values with the names the file gives them.
-constexpr auto names_of(std::type_identity<HistogramLayout>)
-{
-    return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
-                      std::pair{HistogramLayout::power_of_two, "power_of_two"}};
-}
-
-constexpr auto names_of(std::type_identity<CauseKind>)
-{
-    std::array<std::pair<CauseKind, const char*>, std::size(cause_kinds)> names{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = {cause_kinds[i].kind, cause_kinds[i].name};
-    }
-    return names;
-}
-
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
 template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
@@ -548,7 +533,7 @@ SuiteReport report_from_json(const std::string& text)
     const int version = schema_version(document);
     from_file(document, "", version, report);
     if (version < from_version_3 && report.settings) {
-        report.settings->order = "sequential"; // the only order there was
+        report.settings->order = RunOrder::sequential; // the only order there was
     }
     if (version < from_version_7) {
         for (ProgramReport& program : report.programs) {

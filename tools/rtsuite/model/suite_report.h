@@ -10,6 +10,7 @@
 #include "cause_kind.h"
 #include "latency_distribution.h"
 #include "output_parse.h"
+#include "run_settings.h"
 #include "statistics.h"
 #include "trace_summary.h"
 
@@ -174,7 +175,7 @@ struct ExplainedOperation {
 // What --explain found of a program's worst operations over its runs.
 struct ProgramExplanation {
     int worst_asked = 0;                        // K
-    std::string events;                         // "default" or "full"
+    TraceEventSet events = TraceEventSet::normal;
     std::uint64_t lost_events = 0;              // over its runs' traces
     double steal_percent = 0;                   // of its runs' processors' time while they were traced
     std::vector<ExplainedOperation> operations; // its K worst across its runs, longest first
@@ -209,52 +210,6 @@ struct ProgramReport {
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
 
     bool operator==(const ProgramReport&) const = default;
-};
-
-// How a suite run was made: each option of `rtsuite run` that decides it, as given or as its default
-// resolved (the priority is the report's own). The command line writes these fields directly, so
-// each default is here only.
-struct RunSettings {
-    int repeat = 5;                       // runs of each program
-    std::optional<int> ops;               // -n (or the item count) of every program; else sized by min_time_seconds
-    double min_time_seconds = 0.2;        // each measuring thread's measured span at least this, in counter time
-    std::optional<std::string> placement; // for every cycle-measuring program; none: each one's own
-    std::vector<int> cpus;                // the processors to choose from, ascending, all in this process's mask
-    bool trace = false;                   // -v for the programs that record a trace
-    bool distribution = true;             // -H for the cycle-measuring programs
-    double time_limit_seconds = 300;      // per run; then its whole process group is killed
-    std::string program_directory;        // where the programs were started from
-    // "interleaved": round by round, each round's programs in a random order drawn from seed;
-    // "sequential": each program's runs one after the other (files before it was recorded).
-    std::string order = "interleaved";
-    std::optional<std::uint64_t> seed;      // of the interleaved order
-    int explain = 0;                        // --explain: the worst operations explained per program; 0 for none
-    std::string explain_events = "default"; // --explain-events: "default" or "full"
-
-    bool operator==(const RunSettings&) const = default;
-};
-
-// One side of an A/B session: the `rtsuite run` options it was given and what they settled to.
-struct SessionSide {
-    std::string options; // as given in quotes, before the options that hold for both sides
-    RunSettings settings;
-    std::optional<int> priority;
-
-    bool operator==(const SessionSide&) const = default;
-};
-
-// How an A/B session was made: the order of its pairs, its sides and when it stopped.
-struct SessionSettings {
-    std::uint64_t seed = 0; // of the order within each pair
-    SessionSide base;
-    SessionSide candidate;            // the "new" side
-    std::optional<int> pairs;         // --pairs; none when it stopped at its looks
-    std::vector<int> looks;           // the pair counts at which the verdicts were taken
-    double verdict_confidence = 0.95; // of the interval a verdict is taken on, at every look
-    double threshold_percent = 2;     // the smallest change that counts
-    double budget_seconds = 60;       // of runs per program
-
-    bool operator==(const SessionSettings&) const = default;
 };
 
 // A relative change's interval, as fractions: 0.05 is 5 % more.

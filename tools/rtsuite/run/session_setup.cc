@@ -14,19 +14,18 @@
 
 namespace {
 
-// The processors to choose from: --cpus, else this process's mask.
-std::vector<int> settle_processors(const std::string& cpus_text)
+// The processors to choose from: those asked for, else this process's mask.
+std::vector<int> settle_processors(const std::vector<int>& requested)
 {
     std::vector<int> permitted = allowed_processors();
     if (permitted.empty()) {
         throw StepFailure(std::string("cannot read this process's affinity mask: ") + std::strerror(errno));
     }
-    if (cpus_text.empty()) {
+    if (requested.empty()) {
         return permitted;
     }
-    std::vector<int> requested = parse_cpu_list(cpus_text).cpus;
     if (const auto refusal = cpus_refusal(requested, permitted)) {
-        throw StepFailure("--cpus " + cpus_text + ": " + *refusal);
+        throw StepFailure("--cpus " + format_cpu_list(requested) + ": " + *refusal);
     }
     return requested;
 }
@@ -42,13 +41,12 @@ SuiteSettings settle_run_arguments(const RunArguments& arguments)
             settings.programs.push_back(&program);
         }
     }
-    settings.run.distribution = !arguments.no_distribution;
-    if (settings.run.order == "sequential") {
+    if (settings.run.order == RunOrder::sequential) {
         settings.run.seed.reset(); // it draws nothing
     } else if (!settings.run.seed) {
         settings.run.seed = fresh_order_seed();
     }
-    settings.run.cpus = settle_processors(arguments.cpus);
+    settings.run.cpus = settle_processors(settings.run.cpus);
     if (arguments.priority) {
         if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
             throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);

@@ -13,11 +13,9 @@
 // What a command line asks of a suite run (or of one side of an A/B session), before it is checked
 // against the machine.
 struct RunArguments {
-    RunSettings settings;              // the options recorded as they stand, but for cpus and distribution
+    RunSettings settings;              // the options recorded as they stand; cpus as given
     std::vector<std::string> programs; // by name; none for every program
-    std::string cpus;                  // taskset's list syntax; "" for this process's mask
     std::optional<int> priority;
-    bool no_distribution = false;
     std::vector<std::string> command_line; // rtsuite's own, for the reports
 };
 

@@ -11,6 +11,7 @@
 #include "run_length.h"
 #include "run_order.h"
 #include "stop_signals.h"
+#include "value_names.h"
 #include "warning_lines.h"
 
 namespace {
@@ -92,9 +93,7 @@ SuiteSession begin_session()
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
                          const ProgressLine& progress, const Progress& where)
 {
-    const std::optional<Placement> placement_asked =
-        settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
-    const Placement placement = placement_for(program, placement_asked);
+    const Placement placement = placement_for(program, settings.run.placement);
     const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
     const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program.measuring_threads);
     if (program.measures_cycles) {
@@ -110,7 +109,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     if (!program.average_operation.empty()) {
         plan.report.average_operation = std::string(program.average_operation);
     }
-    plan.report.placement = std::string(placement_name(placement));
+    plan.report.placement = std::string(name_of(placement));
     plan.report.cpus = format_cpu_list(choice.cpus);
     plan.report.bound_each_thread = choice.bind_each_thread;
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
@@ -233,7 +232,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
             plans.push_back(plan_program(*program, settings, session, progress,
                                          progress_at(static_cast<int>(plans.size()) + 1, *program, "")));
         }
-        if (settings.run.order == "sequential") {
+        if (settings.run.order == RunOrder::sequential) {
             for (size_t index = 0; index < plans.size(); ++index) {
                 for (int run = 1; run <= repeat; ++run) {
                     take(plans[index], run, static_cast<int>(index) + 1);

@@ -20,9 +20,9 @@ constexpr std::uint64_t event_bytes = 64;
 
 // The events one hand-off writes with the event set: its waking, the two switches and the IPI that
 // wakes an idle processor; the full set adds sched_wakeup and, in sigpong, the two signal events.
-std::size_t events_per_handoff(const std::string& events)
+std::size_t events_per_handoff(TraceEventSet events)
 {
-    return events == "full" ? 7 : 4;
+    return events == TraceEventSet::full ? 7 : 4;
 }
 
 Operation operation_of(const BenchmarkProgram& program, const WorstLine& line, const RunRecord& record,
@@ -155,7 +155,7 @@ void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst)
 }
 
 ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
-                                     const ProgramAggregate& aggregate, int worst, const std::string& events)
+                                     const ProgramAggregate& aggregate, int worst, TraceEventSet events)
 {
     const std::uint64_t p50 =
         aggregate.distribution ? aggregate.distribution->p50 * program.hand_off->interval_per_figure : 0;
@@ -223,13 +223,13 @@ std::uint64_t trace_buffer_kb(const BenchmarkProgram& program, int ops, std::siz
     return kb;
 }
 
-const std::vector<std::string>& explain_event_set(const std::string& name)
+const std::vector<std::string>& explain_event_set(TraceEventSet events)
 {
-    return name == "full" ? full_trace_events() : default_trace_events();
+    return events == TraceEventSet::full ? full_trace_events() : default_trace_events();
 }
 
-WorstExplainer::WorstExplainer(int worst, std::string events, std::unique_ptr<TraceSession> session)
-    : worst_(worst), events_(std::move(events)), session_(std::move(session))
+WorstExplainer::WorstExplainer(int worst, TraceEventSet events, std::unique_ptr<TraceSession> session)
+    : worst_(worst), events_(events), session_(std::move(session))
 {
 }
 

@@ -1,0 +1,86 @@
+// The names that the run file and the command line give the values of each enumeration the records
+// hold, one table each: a value becomes its name in one place, and a name its value in one place.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "cause_kind.h"
+#include "suite_report.h"
+
+// Each enumeration's values with their names.
+constexpr auto names_of(std::type_identity<Placement>)
+{
+    return std::array{std::pair{Placement::same, "same"}, std::pair{Placement::spread, "spread"},
+                      std::pair{Placement::free, "free"}};
+}
+
+constexpr auto names_of(std::type_identity<RunOrder>)
+{
+    return std::array{std::pair{RunOrder::interleaved, "interleaved"}, std::pair{RunOrder::sequential, "sequential"}};
+}
+
+constexpr auto names_of(std::type_identity<TraceEventSet>)
+{
+    return std::array{std::pair{TraceEventSet::normal, "default"}, std::pair{TraceEventSet::full, "full"}};
+}
+
+constexpr auto names_of(std::type_identity<HistogramLayout>)
+{
+    return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
+                      std::pair{HistogramLayout::power_of_two, "power_of_two"}};
+}
+
+constexpr auto names_of(std::type_identity<CauseKind>)
+{
+    std::array<std::pair<CauseKind, const char*>, std::size(cause_kinds)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = {cause_kinds[i].kind, cause_kinds[i].name};
+    }
+    return names;
+}
+
+// An enumeration with a table of names.
+template <class T>
+concept Named = std::is_enum_v<T> && requires { names_of(std::type_identity<T>{}); };
+
+// The value's name; "" for a value without one.
+template <Named T>
+constexpr std::string_view name_of(T value)
+{
+    for (const auto& [named, name] : names_of(std::type_identity<T>{})) {
+        if (named == value) {
+            return name;
+        }
+    }
+    return "";
+}
+
+// The value of that name, or none.
+template <Named T>
+constexpr std::optional<T> value_named(std::string_view name)
+{
+    for (const auto& [named, known] : names_of(std::type_identity<T>{})) {
+        if (name == known) {
+            return named;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every name, in the table's order.
+template <Named T>
+std::vector<std::string> every_name()
+{
+    std::vector<std::string> names;
+    for (const auto& [named, name] : names_of(std::type_identity<T>{})) {
+        names.emplace_back(name);
+    }
+    return names;
+}
