@@ -26,8 +26,9 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
         ->capture_default_str()
         ->transform(number(0.001, 3600));
     command.add_flag("--trace", settings.trace, "record the traces of the programs that have one and summarise them");
-    command.add_flag("--no-distribution{false}", settings.distribution,
-                     "run the cycle-measuring programs without -H, so with their averages only");
+    command.add_flag_callback(
+        "--no-distribution", [&settings] { settings.distribution = false; },
+        "run the cycle-measuring programs without -H, so with their averages only");
     add_named_option<Placement>(command, "--placement", settings.placement,
                                 "same, spread or free for every cycle-measuring program "
                                 "(default: each program's own)");
