@@ -674,7 +674,7 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
         {"a side of an A/B session's file",
          [] {
              ProgramReport program = one_run_program("semlock", 30, 52);
-             program.side = "base";
+             program.side = Side::base;
              return program;
          }(),
          26,
@@ -810,8 +810,8 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
     ASSERT_NE(listst, report.programs.end());
     const ProgramReport list_program = *listst;
     report.programs.clear();
-    for (const auto& [side, seconds] : {std::pair{"base", std::vector<double>{2.0, 1.0, 3.0}},
-                                        std::pair{"new", std::vector<double>{4.0, 6.0, 5.0}}}) {
+    for (const auto& [side, seconds] : {std::pair{Side::base, std::vector<double>{2.0, 1.0, 3.0}},
+                                        std::pair{Side::new_side, std::vector<double>{4.0, 6.0, 5.0}}}) {
         ProgramReport record = list_program;
         record.side = side;
         record.runs.clear();
@@ -827,18 +827,18 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
     }
     report.comparison = judge_session(report);
     ASSERT_EQ(report.comparison.size(), 1u);
-    ASSERT_EQ(report.comparison[0].figure, "evaluation seconds");
+    ASSERT_EQ(report.comparison[0].figure, FigureKind::evaluation_seconds);
     // listst's 1000 operations a run: 2 s a run is 2e6 ns an operation.
     const struct {
         double ns, low_ns, high_ns;
     } expected[] = {{2e6, 1e6, 3e6}, {5e6, 4e6, 6e6}};
     for (size_t side = 0; side < 2; ++side) {
         const std::optional<OperationFigure> figure = operation_figure(report, report.programs[side]);
-        ASSERT_TRUE(figure.has_value()) << *report.programs[side].side;
+        ASSERT_TRUE(figure.has_value()) << side;
         EXPECT_STREQ(figure->name, "median");
-        EXPECT_DOUBLE_EQ(figure->ns, expected[side].ns) << *report.programs[side].side;
-        EXPECT_DOUBLE_EQ(figure->low_ns, expected[side].low_ns) << *report.programs[side].side;
-        EXPECT_DOUBLE_EQ(figure->high_ns, expected[side].high_ns) << *report.programs[side].side;
+        EXPECT_DOUBLE_EQ(figure->ns, expected[side].ns) << side;
+        EXPECT_DOUBLE_EQ(figure->low_ns, expected[side].low_ns) << side;
+        EXPECT_DOUBLE_EQ(figure->high_ns, expected[side].high_ns) << side;
     }
 }
 
@@ -954,8 +954,8 @@ SuiteReport sample_session_report(bool judged)
     report.session->candidate.options = "--placement same";
     const ProgramReport semlock = report.programs.front();
     report.programs.clear();
-    for (const auto& [side, p50s] : {std::pair{"base", std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
-                                     std::pair{"new", std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
+    for (const auto& [side, p50s] : {std::pair{Side::base, std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
+                                     std::pair{Side::new_side, std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
         ProgramReport record = semlock;
         record.side = side;
         record.explanation.reset();
@@ -965,7 +965,7 @@ SuiteReport sample_session_report(bool judged)
             run.side = side;
             run.pair = static_cast<int>(pair) + 1;
             run.distribution = DistributionSummary{2000, 20, p50s[pair], 500, 600, 9000, 12000};
-            run.failure = std::string(side) == "base" && pair == 2 ? "exit status 1" : "";
+            run.failure = side == Side::base && pair == 2 ? "exit status 1" : "";
             record.runs.push_back(run);
         }
         record.aggregate = aggregate_runs(record.runs, record.ops_per_run, report.machine.cycles_per_second);

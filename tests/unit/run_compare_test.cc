@@ -131,7 +131,7 @@ std::string session_file()
 {
     SuiteReport report;
     report.session = SessionSettings{};
-    for (const auto& [side, p50] : {std::pair{"base", 50}, std::pair{"new", 75}}) {
+    for (const auto& [side, p50] : {std::pair{Side::base, 50}, std::pair{Side::new_side, 75}}) {
         ProgramReport record = program("semlock", "", p50_runs(std::vector<std::uint64_t>(10, p50)));
         record.side = side;
         for (size_t pair = 0; pair < record.runs.size(); ++pair) {

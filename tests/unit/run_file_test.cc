@@ -270,7 +270,7 @@ SuiteReport every_field_present()
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
-        program.side = index % 2 == 0 ? "base" : "new";
+        program.side = index % 2 == 0 ? Side::base : Side::new_side;
         program.average_operation = "half of " + program.operation;
         program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
@@ -309,13 +309,13 @@ SuiteReport every_field_present()
     report.session->pairs = 4;
     report.session->looks = {4};
     PairedVerdict slower{"semlock",
-                         "p50 cycles",
+                         FigureKind::p50_cycles,
                          4,
                          100,
                          130,
                          0.3,
                          {0.25, std::numeric_limits<double>::infinity()},
-                         "slower",
+                         Verdict::slower,
                          std::nullopt,
                          std::nullopt,
                          std::nullopt,
@@ -323,8 +323,8 @@ SuiteReport every_field_present()
     slower.p50_counter_steps = 1.3;
     PairedVerdict failed = slower;
     failed.name = "mutexlock";
-    failed.verdict = "failed";
-    failed.failures = {{"new", 4, 4, "exit status 3", "mutex init: Invalid argument"}};
+    failed.verdict = Verdict::failed;
+    failed.failures = {{Side::new_side, 4, 4, "exit status 3", "mutex init: Invalid argument"}};
     report.comparison = {slower, failed};
     return report;
 }
@@ -459,8 +459,8 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     report.settings.reset();
     ProgramReport candidate = report.programs[0];
     report.programs.resize(1);
-    report.programs[0].side = "base";
-    candidate.side = "new";
+    report.programs[0].side = Side::base;
+    candidate.side = Side::new_side;
     report.programs.push_back(candidate);
     for (ProgramReport& program : report.programs) {
         for (size_t run = 0; run < program.runs.size(); ++run) {
@@ -478,25 +478,25 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     report.session = session;
     report.comparison = {
         {"semlock",
-         "p50 cycles",
+         FigureKind::p50_cycles,
          20,
          26,
          27.5,
          0.05,
          {0.03, 0.07},
-         "slower",
+         Verdict::slower,
          std::nullopt,
          0.1,
          ChangeInterval{-0.2, 0.4},
          {}},
         {"mutexlock",
-         "avg cycles",
+         FigureKind::average_cycles,
          80,
          40,
          40,
          0.001,
          {-0.03, 0.04},
-         "inconclusive",
+         Verdict::inconclusive,
          230,
          std::nullopt,
          std::nullopt,

@@ -82,7 +82,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     // A failed program is settled too: more pairs cannot undo its failed runs.
     plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate, const MachineInfo& machine) {
         const auto verdict = judge_program(base, candidate, looks.confidence, threshold, machine.counter_step_cycles);
-        return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
+        return verdict && verdict->verdict != Verdict::inconclusive;
     };
 
     SuiteReport report;

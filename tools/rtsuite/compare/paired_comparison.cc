@@ -58,7 +58,7 @@ double side_median(const std::vector<RunPair>& pairs, FigureKind kind, const Run
 // A failed run that sized the others comes first among them.
 std::optional<SideFailure> side_failure(const ProgramReport& program)
 {
-    SideFailure failure{program.side.value_or(""), 0, static_cast<int>(program.runs.size()), "", ""};
+    SideFailure failure{program.side.value_or(Side::base), 0, static_cast<int>(program.runs.size()), "", ""};
     if (const auto& sizing = program.sizing_failure) {
         ++failure.failed_runs;
         ++failure.runs;
@@ -131,7 +131,7 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
         const PairedShift judged = *hodges_lehmann_interval(*ratios, confidence);
         PairedVerdict verdict;
         verdict.name = name;
-        verdict.figure = figure_name(kind);
+        verdict.figure = kind;
         if (p50_steps && kind != FigureKind::p50_cycles) {
             verdict.p50_counter_steps = p50_steps;
         }
@@ -142,7 +142,7 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
         verdict.interval = change_interval(shown);
         const ChangeInterval judged_interval = change_interval(judged);
         const Verdict judgement = judge_interval(verdict.change, judged_interval.low, judged_interval.high, threshold);
-        verdict.verdict = verdict_name(judgement);
+        verdict.verdict = judgement;
         if (judgement == Verdict::inconclusive) {
             // The threshold as a log ratio, on the side of a slowdown, the narrower one.
             if (const auto settle = pairs_to_settle(judged, std::log1p(threshold))) {
@@ -181,7 +181,7 @@ std::optional<PairedVerdict> judge_program(const ProgramReport& base, const Prog
         verdict->name = base.name;
         verdict->pairs = static_cast<int>(counted_pairs(base, candidate).size());
     }
-    verdict->verdict = verdict_name(Verdict::failed);
+    verdict->verdict = Verdict::failed;
     verdict->pairs_to_settle.reset();
     verdict->failures = std::move(failures);
     return verdict;
@@ -194,12 +194,12 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
         return verdicts;
     }
     for (const ProgramReport& base : report.programs) {
-        if (base.side != "base") {
+        if (base.side != Side::base) {
             continue;
         }
         const auto candidate =
             std::find_if(report.programs.begin(), report.programs.end(), [&](const ProgramReport& program) {
-                return program.side == "new" && program.name == base.name;
+                return program.side == Side::new_side && program.name == base.name;
             });
         if (candidate == report.programs.end()) {
             continue;
@@ -215,6 +215,6 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
 bool any_slower_or_failed(const std::vector<PairedVerdict>& verdicts)
 {
     return std::any_of(verdicts.begin(), verdicts.end(), [](const PairedVerdict& verdict) {
-        return verdict.verdict == verdict_name(Verdict::slower) || verdict.verdict == verdict_name(Verdict::failed);
+        return verdict.verdict == Verdict::slower || verdict.verdict == Verdict::failed;
     });
 }

@@ -37,18 +37,27 @@ constexpr int from_version_7 = 7;
 // average instead.
 constexpr int from_version_8 = 8;
 
-// One field of a record: its key in the file, its member and the version that requires it.
+// One field of a record: its key in the file, its member and the version that requires it; an
+// optional name that the file writes as "" when there is none.
 template <class Record, class Value>
 struct Field {
     const char* key;
     Value Record::*member;
     int required_from;
+    bool none_as_empty_name = false;
 };
 
 template <class Record, class Value>
 constexpr Field<Record, Value> field(const char* key, Value Record::*member, int required_from = in_every_file)
 {
     return {key, member, required_from};
+}
+
+// A verdict's figure, "" where no pair counted.
+template <class Record, class Value>
+constexpr Field<Record, Value> named_or_empty_field(const char* key, Value Record::*member)
+{
+    return {key, member, in_every_file, true};
 }
 
 // Each record's fields, in the file's terms; the writer and the reader both go by these lists.
@@ -302,7 +311,7 @@ constexpr auto fields_of(std::type_identity<PairedVerdict>)
                       field("change", &V::change),
                       field("interval", &V::interval),
                       field("pairs", &V::pairs),
-                      field("figure", &V::figure),
+                      named_or_empty_field("figure", &V::figure),
                       field("p50_counter_steps", &V::p50_counter_steps, from_version_8),
                       field("base_median", &V::base_median),
                       field("new_median", &V::new_median),
@@ -352,8 +361,17 @@ json to_file(const T& value)
 {
     if constexpr (HasFields<T>) {
         json object = json::object();
-        std::apply([&](const auto&... fields) { ((object[fields.key] = to_file(value.*(fields.member))), ...); },
-                   fields_of(std::type_identity<T>{}));
+        const auto write = [&](const auto& field) {
+            const auto& member = value.*(field.member);
+            if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>) {
+                if (field.none_as_empty_name && !member) {
+                    object[field.key] = "";
+                    return;
+                }
+            }
+            object[field.key] = to_file(member);
+        };
+        std::apply([&](const auto&... fields) { (write(fields), ...); }, fields_of(std::type_identity<T>{}));
         return object;
     } else if constexpr (is_optional<T>) {
         return value ? to_file(*value) : json(nullptr);
@@ -423,6 +441,12 @@ void read_field(const json& object, const std::string& where, int version, const
             refuse(place, "missing");
         }
         return;
+    }
+    if constexpr (is_optional<Value>) {
+        if (field.none_as_empty_name && *found == "") {
+            (record.*(field.member)).reset();
+            return;
+        }
     }
     from_file(*found, place, version, record.*(field.member));
 }

@@ -21,6 +21,9 @@ enum class RunOrder {
     sequential,  // each program's runs one after the other (files before it was recorded)
 };
 
+// A side of an A/B session.
+enum class Side { base, new_side };
+
 // The trace events --explain records.
 enum class TraceEventSet {
     normal, // the switches, wake-ups, interrupts and IPIs ("default")

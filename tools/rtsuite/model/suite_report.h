@@ -11,6 +11,7 @@
 #include "latency_distribution.h"
 #include "output_parse.h"
 #include "run_settings.h"
+#include "verdicts.h"
 #include "statistics.h"
 #include "trace_summary.h"
 
@@ -89,7 +90,7 @@ struct RunRecord {
     // The shortest measuring thread's measured span in counter time (its result line's total);
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
-    std::optional<std::string> side; // in an A/B session: "base" or "new"
+    std::optional<Side> side; // in an A/B session
     std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
 
     bool operator==(const RunRecord&) const = default;
@@ -190,7 +191,7 @@ struct ProgramExplanation {
 
 struct ProgramReport {
     std::string name;
-    std::optional<std::string> side; // in an A/B session: "base" or "new", whose runs these are
+    std::optional<Side> side; // in an A/B session, whose runs these are
     std::string operation;           // what one operation is: what its distribution records, else its average's
     // What its result lines' average is of, where not of one operation (yieldtime's halved figure);
     // none where it is, and in files before it.
@@ -210,48 +211,6 @@ struct ProgramReport {
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
 
     bool operator==(const ProgramReport&) const = default;
-};
-
-// A relative change's interval, as fractions: 0.05 is 5 % more.
-struct ChangeInterval {
-    double low = 0;
-    double high = 0;
-
-    bool operator==(const ChangeInterval&) const = default;
-};
-
-// A side of an A/B session on which some of a program's runs failed.
-struct SideFailure {
-    std::string side; // "base" or "new"
-    int failed_runs = 0;
-    int runs = 0;
-    std::string last_failure; // the last failed run's reason, as its record gives it ("exit status 3")
-    std::string last_err;     // the last lines of that run's standard error
-
-    bool operator==(const SideFailure&) const = default;
-};
-
-// One program's verdict in an A/B session, from the paired log ratios of its runs.
-struct PairedVerdict {
-    std::string name;
-    std::string figure; // the per-run figure: "p50 cycles", "avg cycles" or "evaluation seconds"
-    int pairs = 0;      // of counted runs on both sides
-    double base_median = 0;
-    double new_median = 0;
-    double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1
-    ChangeInterval interval; // 95 %
-    // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence; "failed"
-    // when runs failed on a side, whatever the pairs that counted say
-    std::string verdict;
-    std::optional<int> pairs_to_settle; // for an inconclusive one, the pairs that would likely settle it
-    std::optional<double> p99_change;   // the same for the runs' p99, where every run records it
-    std::optional<ChangeInterval> p99_interval;
-    std::vector<SideFailure> failures; // each side with failed runs, base first
-    // Where the median of every run's p50 lay within a few counter steps, so that the average was
-    // judged instead: how many steps; none otherwise and in files before it.
-    std::optional<double> p50_counter_steps = {};
-
-    bool operator==(const PairedVerdict&) const = default;
 };
 
 struct SuiteReport {

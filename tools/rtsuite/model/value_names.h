@@ -31,6 +31,26 @@ constexpr auto names_of(std::type_identity<TraceEventSet>)
     return std::array{std::pair{TraceEventSet::normal, "default"}, std::pair{TraceEventSet::full, "full"}};
 }
 
+constexpr auto names_of(std::type_identity<Side>)
+{
+    return std::array{std::pair{Side::base, "base"}, std::pair{Side::new_side, "new"}};
+}
+
+constexpr auto names_of(std::type_identity<Verdict>)
+{
+    return std::array{std::pair{Verdict::faster, "faster"}, std::pair{Verdict::slower, "slower"},
+                      std::pair{Verdict::same, "same"}, std::pair{Verdict::inconclusive, "inconclusive"},
+                      std::pair{Verdict::failed, "failed"}};
+}
+
+// The average's second name is that of the verdicts in files before version 8.
+constexpr auto names_of(std::type_identity<FigureKind>)
+{
+    return std::array{std::pair{FigureKind::p50_cycles, "p50 cycles"}, std::pair{FigureKind::average_cycles, "avg cycles"},
+                      std::pair{FigureKind::evaluation_seconds, "evaluation seconds"},
+                      std::pair{FigureKind::average_cycles, "average cycles"}};
+}
+
 constexpr auto names_of(std::type_identity<HistogramLayout>)
 {
     return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},

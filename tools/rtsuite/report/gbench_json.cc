@@ -7,6 +7,7 @@
 #include "aggregate.h"
 #include "record_name.h"
 #include "report_header.h"
+#include "value_names.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string library_build_type(const std::string& build_type)
 // sides apart.
 std::string benchmark_name(const ProgramReport& program)
 {
-    return program.side ? program.name + "/" + *program.side : program.name;
+    return program.side ? program.name + "/" + std::string(name_of(*program.side)) : program.name;
 }
 
 // The entry's label: the side's options where it was given any, then the placement and processors.

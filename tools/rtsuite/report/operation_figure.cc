@@ -23,7 +23,7 @@ std::optional<OperationFigure> paired_figure(const SuiteReport& report, const Pr
     if (verdict == report.comparison.end() || verdict->pairs == 0 || other == report.programs.end()) {
         return std::nullopt;
     }
-    const std::optional<FigureKind> kind = figure_kind_named(verdict->figure);
+    const std::optional<FigureKind> kind = verdict->figure;
     if (!kind) {
         return std::nullopt;
     }
@@ -31,10 +31,10 @@ std::optional<OperationFigure> paired_figure(const SuiteReport& report, const Pr
         return *kind == FigureKind::evaluation_seconds ? figure * 1e9 / program.ops_per_run
                                                        : figure * nanoseconds_per_cycle;
     };
-    const bool base = *program.side == "base";
+    const bool base = *program.side == Side::base;
     const double median = base ? verdict->base_median : verdict->new_median;
     OperationFigure figure{"median", nanoseconds(median), nanoseconds(median), nanoseconds(median),
-                           paired_median_text(*verdict, median) + " " + verdict->figure};
+                           paired_median_text(*verdict, median) + " " + figure_name(*kind)};
     for (const RunPair& pair : base ? counted_pairs(program, *other) : counted_pairs(*other, program)) {
         if (const auto value = run_figure(base ? *pair.base : *pair.candidate, *kind)) {
             figure.low_ns = std::min(figure.low_ns, nanoseconds(*value));

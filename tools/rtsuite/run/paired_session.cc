@@ -147,8 +147,8 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
 {
     SidePlans& sides = programs[index];
     const BenchmarkProgram& program = *sides[0].program;
-    sides[0].report.side = "base";
-    sides[1].report.side = "new";
+    sides[0].report.side = Side::base;
+    sides[1].report.side = Side::new_side;
     const int most_pairs = plan.looks.back();
     const std::vector<bool> new_first = new_run_first(plan.seed, index, static_cast<size_t>(most_pairs));
     double seconds_spent = 0;

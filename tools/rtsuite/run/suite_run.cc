@@ -169,7 +169,7 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
-        const std::string name = std::string(plan.program->name) + (report.side ? ", " + *report.side + " side" : "");
+        const std::string name = std::string(plan.program->name) + (report.side ? ", " + std::string(name_of(*report.side)) + " side" : "");
         session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
     if (priority) {
