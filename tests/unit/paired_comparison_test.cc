@@ -133,9 +133,9 @@ TEST(PairedComparison, PairsAreMatchedByNumberAndBothRunsMustCount)
     const std::vector<RunPair> pairs = counted_pairs(records.base, records.candidate);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].base->pair, 3);
-    EXPECT_EQ(pairs[0].candidate->pair, 3);
+    EXPECT_EQ(pairs[0].new_run->pair, 3);
     EXPECT_EQ(pairs[1].base->pair, 4);
-    EXPECT_EQ(pairs[1].candidate->pair, 4);
+    EXPECT_EQ(pairs[1].new_run->pair, 4);
 }
 
 // A failed run on either side fails the program, whatever the pairs that counted say; their

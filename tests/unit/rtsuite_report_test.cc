@@ -951,7 +951,7 @@ SuiteReport sample_session_report(bool judged)
     report.priority.reset();
     report.warnings.clear();
     report.session = SessionSettings{};
-    report.session->candidate.options = "--placement same";
+    report.session->new_side.options = "--placement same";
     const ProgramReport semlock = report.programs.front();
     report.programs.clear();
     for (const auto& [side, p50s] : {std::pair{Side::base, std::vector<std::uint64_t>{40, 44, 99, 61, 70}},

@@ -472,7 +472,7 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     session.seed = 18446744073709551557u;
     session.base = {"--bin /tmp/old", RunSettings{}, std::nullopt};
     session.base.settings.program_directory = "/tmp/old";
-    session.candidate = {"--priority 50", RunSettings{}, 50};
+    session.new_side = {"--priority 50", RunSettings{}, 50};
     session.looks = {10, 20, 40, 80};
     session.verdict_confidence = 1 - 0.05 / 4;
     report.session = session;

@@ -33,12 +33,12 @@ SuiteSettings settle_side(const RunArguments& shared, const std::string& side, c
 
 // The session's settings as the run file records them.
 SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base,
-                                 const SuiteSettings& candidate, std::uint64_t seed, const LookPlan& plan)
+                                 const SuiteSettings& new_side, std::uint64_t seed, const LookPlan& plan)
 {
     SessionSettings session;
     session.seed = seed;
     session.base = {arguments.base_options, base.run, base.priority};
-    session.candidate = {arguments.new_options, candidate.run, candidate.priority};
+    session.new_side = {arguments.new_options, new_side.run, new_side.priority};
     session.pairs = arguments.pairs;
     session.looks = plan.looks;
     session.verdict_confidence = plan.confidence;
@@ -55,13 +55,13 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     std::unique_ptr<WorstExplainer> explainer;
     try {
         plan.base = settle_side(arguments.shared, "base", arguments.base_options);
-        plan.candidate = settle_side(arguments.shared, "new", arguments.new_options);
+        plan.new_side = settle_side(arguments.shared, "new", arguments.new_options);
         // A process traces in one session of its own, so one side is traced: the cost of tracing is
         // what a session with it on one side measures.
-        if (plan.base.run.explain && plan.candidate.run.explain) {
+        if (plan.base.run.explain && plan.new_side.run.explain) {
             throw StepFailure("--explain on both sides: give it to the side to be traced");
         }
-        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.candidate;
+        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.new_side;
         explainer = open_explainer(traced.run);
         traced.explainer = explainer.get();
         reports = open_report_files(arguments.reports);
@@ -80,8 +80,8 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.fewest_pairs = fewest_pairs_bounded(looks.confidence);
     const double threshold = arguments.threshold_percent / 100;
     // A failed program is settled too: more pairs cannot undo its failed runs.
-    plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate, const MachineInfo& machine) {
-        const auto verdict = judge_program(base, candidate, looks.confidence, threshold, machine.counter_step_cycles);
+    plan.settled = [&](const ProgramReport& base, const ProgramReport& new_side, const MachineInfo& machine) {
+        const auto verdict = judge_program(base, new_side, looks.confidence, threshold, machine.counter_step_cycles);
         return verdict && verdict->verdict != Verdict::inconclusive;
     };
 
@@ -92,7 +92,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
     report.command_line = arguments.shared.command_line;
-    report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
+    report.session = session_settings(arguments, plan.base, plan.new_side, plan.seed, looks);
     report.comparison = judge_session(report);
     // Interrupted, the table holds the programs whose pairs had ended, each side with its record.
     const bool interrupted = stop_asked();

@@ -170,8 +170,8 @@ int compare_runs(const CompareSettings& command_line, std::ostream& out, std::os
             json.open(settings.json_path);
         }
         const std::vector<SideFigures> base = read_side_figures(settings.base_paths, settings.match);
-        const std::vector<SideFigures> candidate = read_side_figures(settings.new_paths, settings.match);
-        comparisons = compare_programs(base, candidate, settings);
+        const std::vector<SideFigures> new_side = read_side_figures(settings.new_paths, settings.match);
+        comparisons = compare_programs(base, new_side, settings);
         out << comparison_table(comparisons, settings.markdown) << std::flush;
         if (json.is_open()) {
             json.replace_content(comparison_json(comparisons, settings));

@@ -9,7 +9,7 @@
 #include "cpu_topology.h"
 #include "proc_stat.h"
 #include "processor_identification.h"
-#include "suite_report.h"
+#include "machine_record.h"
 
 // What /proc and /sys show at one moment.
 struct MachineSnapshot {

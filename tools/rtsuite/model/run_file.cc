@@ -283,7 +283,7 @@ constexpr auto fields_of(std::type_identity<SessionSettings>)
     using S = SessionSettings;
     return std::tuple{field("seed", &S::seed),
                       field("base", &S::base),
-                      field("new", &S::candidate),
+                      field("new", &S::new_side),
                       field("pairs", &S::pairs),
                       field("looks", &S::looks),
                       field("verdict_confidence", &S::verdict_confidence),
@@ -334,6 +334,13 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("all_succeeded", &S::all_succeeded),
                       field("session", &S::session, from_version_4),
                       field("comparison", &S::comparison, from_version_4)};
+}
+
+// The histogram layouts, which only the file names.
+constexpr auto names_of(std::type_identity<HistogramLayout>)
+{
+    return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
+                      std::pair{HistogramLayout::power_of_two, "power_of_two"}};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).

@@ -66,7 +66,7 @@ struct SessionSide {
 struct SessionSettings {
     std::uint64_t seed = 0; // of the order within each pair
     SessionSide base;
-    SessionSide candidate;            // the "new" side
+    SessionSide new_side;
     std::optional<int> pairs;         // --pairs; none when it stopped at its looks
     std::vector<int> looks;           // the pair counts at which the verdicts were taken
     double verdict_confidence = 0.95; // of the interval a verdict is taken on, at every look

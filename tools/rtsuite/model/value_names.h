@@ -1,5 +1,6 @@
-// The names that the run file and the command line give the values of each enumeration the records
-// hold, one table each: a value becomes its name in one place, and a name its value in one place.
+// The names that the run file and the command line give the values of each enumeration the settings,
+// the verdicts and --explain's findings hold, one table each: a value becomes its name in one place,
+// and a name its value in one place.
 #pragma once
 
 #include <array>
@@ -12,7 +13,8 @@
 #include <vector>
 
 #include "cause_kind.h"
-#include "suite_report.h"
+#include "run_settings.h"
+#include "verdicts.h"
 
 // Each enumeration's values with their names.
 constexpr auto names_of(std::type_identity<Placement>)
@@ -49,12 +51,6 @@ constexpr auto names_of(std::type_identity<FigureKind>)
     return std::array{std::pair{FigureKind::p50_cycles, "p50 cycles"}, std::pair{FigureKind::average_cycles, "avg cycles"},
                       std::pair{FigureKind::evaluation_seconds, "evaluation seconds"},
                       std::pair{FigureKind::average_cycles, "average cycles"}};
-}
-
-constexpr auto names_of(std::type_identity<HistogramLayout>)
-{
-    return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
-                      std::pair{HistogramLayout::power_of_two, "power_of_two"}};
 }
 
 constexpr auto names_of(std::type_identity<CauseKind>)

@@ -36,7 +36,7 @@ std::optional<OperationFigure> paired_figure(const SuiteReport& report, const Pr
     OperationFigure figure{"median", nanoseconds(median), nanoseconds(median), nanoseconds(median),
                            paired_median_text(*verdict, median) + " " + figure_name(*kind)};
     for (const RunPair& pair : base ? counted_pairs(program, *other) : counted_pairs(*other, program)) {
-        if (const auto value = run_figure(base ? *pair.base : *pair.candidate, *kind)) {
+        if (const auto value = run_figure(base ? *pair.base : *pair.new_run, *kind)) {
             figure.low_ns = std::min(figure.low_ns, nanoseconds(*value));
             figure.high_ns = std::max(figure.high_ns, nanoseconds(*value));
         }

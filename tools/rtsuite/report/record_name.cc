@@ -9,7 +9,7 @@ std::string side_text(const SuiteReport& report, const ProgramReport& program)
     }
     std::string options;
     if (report.session) {
-        options = *program.side == Side::base ? report.session->base.options : report.session->candidate.options;
+        options = *program.side == Side::base ? report.session->base.options : report.session->new_side.options;
     }
     const std::string side(name_of(*program.side));
     return options.empty() ? side : side + ": " + options;

@@ -56,11 +56,11 @@ void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int f
 {
     for (SidePlans& sides : programs) {
         const std::optional<double> base = estimated_run_seconds(sides[0]);
-        const std::optional<double> candidate = estimated_run_seconds(sides[1]);
-        if (!base || !candidate) {
+        const std::optional<double> new_side = estimated_run_seconds(sides[1]);
+        if (!base || !new_side) {
             continue;
         }
-        const double pair_seconds = *base + *candidate;
+        const double pair_seconds = *base + *new_side;
         if (pair_seconds * fewest_pairs > budget_seconds) {
             throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
                               " pairs of " + sides[0].report.name +
@@ -100,9 +100,9 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
         closed.seconds_done += runs.seconds_done;
     }
     const ProgramRuns base = program_runs(programs[index][0].report, 0);
-    const ProgramRuns candidate = program_runs(programs[index][1].report, 0);
-    const int done = base.done + candidate.done;
-    std::vector<ProgramRuns> runs = {closed, {done, base.seconds_done + candidate.seconds_done, most_runs - done}};
+    const ProgramRuns new_side = program_runs(programs[index][1].report, 0);
+    const int done = base.done + new_side.done;
+    std::vector<ProgramRuns> runs = {closed, {done, base.seconds_done + new_side.seconds_done, most_runs - done}};
     runs.insert(runs.end(), programs_after, ProgramRuns{0, 0, most_runs});
     const std::optional<double> seconds = estimated_seconds_left(runs);
     return seconds ? std::optional(TimeLeft{*seconds, false}) : std::nullopt;
@@ -199,7 +199,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
                                  session_runs(plan),
                                  std::nullopt};
             programs.push_back({plan_program(*program, plan.base, session, progress, where),
-                                plan_program(*program, plan.candidate, session, progress, where)});
+                                plan_program(*program, plan.new_side, session, progress, where)});
             size_sides_alike(programs.back());
         }
         if (plan.budget_seconds) {
@@ -210,7 +210,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
             session.report.programs.push_back(
                 close_program(std::move(programs[index][0]), plan.base.priority, session));
             session.report.programs.push_back(
-                close_program(std::move(programs[index][1]), plan.candidate.priority, session));
+                close_program(std::move(programs[index][1]), plan.new_side.priority, session));
         }
     } catch (const StopRequest&) {
         // The programs whose pairs ended make the report. One stopped among its pairs is left out:
