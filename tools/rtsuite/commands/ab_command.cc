@@ -2,6 +2,7 @@
 
 #include "ab_options.h"
 #include "command_failure.h"
+#include "number_text.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "paired_session.h"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "counter_resolution.h"
+#include "number_text.h"
 #include "text_table.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "compared_figures.h"
 #include "counter_resolution.h"
+#include "number_text.h"
 #include "paired_statistics.h"
 #include "value_names.h"
 #include "verdict.h"

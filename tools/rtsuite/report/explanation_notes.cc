@@ -3,7 +3,6 @@
 #include <map>
 
 #include "number_text.h"
-#include "text_table.h"
 
 namespace {
 

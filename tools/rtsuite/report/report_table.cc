@@ -8,6 +8,7 @@
 #include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "figure_notes.h"
+#include "number_text.h"
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "err_tail.h"
+#include "number_text.h"
 #include "pair_order.h"
 #include "progress_line.h"
 #include "step_failure.h"
 #include "stop_signals.h"
-#include "text_table.h"
 
 namespace {
 

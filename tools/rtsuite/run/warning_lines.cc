@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cpu_list.h"
-#include "text_table.h"
+#include "number_text.h"
 
 namespace {
 
