@@ -1,4 +1,5 @@
-// The benchmark programs that the suite runner knows: what one operation is and how to run one.
+// The benchmark programs that the suite runner knows: what one operation is, what a run of one
+// takes, and how its measured operation passes between its threads.
 #pragma once
 
 #include <cstdint>
@@ -56,19 +57,3 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name);
 // The placement the program runs with: the one asked for, else its own; the list programs always
 // run free, as their threads are their workload.
 Placement placement_for(const BenchmarkProgram& program, std::optional<Placement> asked);
-
-// How one run is started, beyond the program's own defaults; a flag only where the program takes it.
-struct RunOptions {
-    int ops = 0;                   // -n, or the list programs' item count
-    bool trace = false;            // -v
-    bool distribution = false;     // -H
-    bool bind_each_thread = false; // -a
-    int worst = 0;                 // -W: the worst operations each measuring thread names; 0 for none
-};
-
-// The options of a run of ops operations: each flag asked for where the program takes it.
-RunOptions run_options(const BenchmarkProgram& program, int ops, bool trace, bool distribution, bool bind_each_thread);
-
-// The command line of one run.
-std::vector<std::string> program_command_line(const BenchmarkProgram& program, const std::string& bin_dir,
-                                              const RunOptions& options);

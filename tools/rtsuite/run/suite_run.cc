@@ -97,8 +97,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
     const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program.measuring_threads);
     if (program.measures_cycles) {
-        const auto lines = placement_warnings(program.name, choice, program.measuring_threads);
-        session.placement_lines.insert(session.placement_lines.end(), lines.begin(), lines.end());
+        session.placements.push_back({std::string(program.name), choice, program.measuring_threads});
     }
     session.cpus_used.insert(session.cpus_used.end(), choice.cpus.begin(), choice.cpus.end());
 
@@ -187,14 +186,8 @@ SuiteReport end_session(SuiteSession session)
     cpus_used.erase(std::unique(cpus_used.begin(), cpus_used.end()), cpus_used.end());
     const MachineCheck check =
         check_machine(session.start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
-    std::vector<std::string> warnings = machine_warnings(check);
-    warnings.insert(warnings.end(), session.placement_lines.begin(), session.placement_lines.end());
-    if (const auto variation_line = run_variation_warning_line(session.variations)) {
-        warnings.push_back(*variation_line);
-    }
-    warnings.insert(warnings.end(), session.scheduling_lines.begin(), session.scheduling_lines.end());
     SuiteReport report = std::move(session.report);
-    report.warnings = std::move(warnings);
+    report.warnings = session_warnings(check, session.placements, session.variations, session.scheduling_lines);
     report.machine.check = check;
     return report;
 }

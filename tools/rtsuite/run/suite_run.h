@@ -30,7 +30,7 @@ struct SuiteSession {
     MachineSnapshot start;      // the machine check's first reading
     std::vector<int> cpus_used; // by the programs planned so far
     int runs_taken = 0;         // the last run's sequence number
-    std::vector<std::string> placement_lines;
+    std::vector<ProgramPlacement> placements; // of the cycle-measuring programs planned so far
     std::vector<FigureVariation> variations; // of the programs closed so far
     std::vector<std::string> scheduling_lines;
 };
