@@ -48,9 +48,12 @@ constexpr auto names_of(std::type_identity<Verdict>)
 // The average's second name is that of the verdicts in files before version 8.
 constexpr auto names_of(std::type_identity<FigureKind>)
 {
-    return std::array{std::pair{FigureKind::p50_cycles, "p50 cycles"}, std::pair{FigureKind::average_cycles, "avg cycles"},
-                      std::pair{FigureKind::evaluation_seconds, "evaluation seconds"},
-                      std::pair{FigureKind::average_cycles, "average cycles"}};
+    std::array<std::pair<FigureKind, const char*>, std::size(figure_names) + 1> names{};
+    for (std::size_t i = 0; i < std::size(figure_names); ++i) {
+        names[i] = {figure_names[i].kind, figure_names[i].name};
+    }
+    names.back() = {FigureKind::average_cycles, "average cycles"};
+    return names;
 }
 
 constexpr auto names_of(std::type_identity<CauseKind>)

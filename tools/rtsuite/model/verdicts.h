@@ -19,6 +19,30 @@ enum class FigureKind {
     evaluation_seconds // the run's evaluation time
 };
 
+// Each figure's names, a row each, so that a figure is named from one place: as the run file, the
+// comparisons and ab's table name it; as the table's column and the chart's bar label it; as a
+// warning on the spread of the runs says it.
+struct FigureNames {
+    FigureKind kind;
+    const char* name;
+    const char* column;
+    const char* words;
+};
+
+inline constexpr FigureNames figure_names[] = {
+    {FigureKind::p50_cycles, "p50 cycles", "p50", "p50"},
+    {FigureKind::average_cycles, "avg cycles", "avg", "average"},
+    {FigureKind::evaluation_seconds, "evaluation seconds", "eval", "evaluation time"},
+};
+
+// The names of a figure.
+constexpr const FigureNames& names_of_figure(FigureKind kind)
+{
+    return figure_names[static_cast<int>(kind)];
+}
+static_assert(names_of_figure(FigureKind::evaluation_seconds).kind == FigureKind::evaluation_seconds,
+              "figure_names follows FigureKind's order");
+
 // A relative change's interval, as fractions: 0.05 is 5 % more.
 struct ChangeInterval {
     double low = 0;

@@ -55,7 +55,7 @@ std::optional<OperationFigure> operation_figure(const SuiteReport& report, const
     const ProgramAggregate& aggregate = program.aggregate;
     if (aggregate.distribution) {
         const double pooled = static_cast<double>(aggregate.distribution->p50) * nanoseconds_per_cycle;
-        OperationFigure figure{"p50", pooled, pooled, pooled, ""};
+        OperationFigure figure{names_of_figure(FigureKind::p50_cycles).column, pooled, pooled, pooled, ""};
         bool first = true;
         for (const RunRecord& run : program.runs) {
             if (run.failure.empty() && run.distribution) {
@@ -69,8 +69,8 @@ std::optional<OperationFigure> operation_figure(const SuiteReport& report, const
     }
     if (aggregate.ns_per_op) {
         const Spread& spread = *aggregate.ns_per_op;
-        return OperationFigure{aggregate.evaluation_seconds ? "eval" : "avg", spread.median, spread.min, spread.max,
-                               ""};
+        const FigureKind kind = aggregate.evaluation_seconds ? FigureKind::evaluation_seconds : FigureKind::average_cycles;
+        return OperationFigure{names_of_figure(kind).column, spread.median, spread.min, spread.max, ""};
     }
     return std::nullopt;
 }

@@ -49,12 +49,13 @@ constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
-    {"avg", Align::right,
+    {names_of_figure(FigureKind::average_cycles).column, Align::right,
      [](const ProgramRow& row) {
          const std::optional<Spread>& average = row.program->aggregate.cycles_per_op;
          return average ? format_number(average->median, "%.0f") : "-";
      }},
-    {"p50", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p50); }},
+    {names_of_figure(FigureKind::p50_cycles).column, Align::right,
+     [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p50); }},
     {"p99", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p99); }},
     {"p99.9", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p99_9); }},
     {"max", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::max); }},

@@ -63,10 +63,13 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
     report.ops_per_run = setup.options.ops;
 }
 
-// What the program's per-run figure is (see run_figure).
+// What the program's per-run figure is (see run_figure), in a warning's words.
 std::string_view run_figure_name(const ProgramAggregate& aggregate)
 {
-    return aggregate.distribution ? "p50" : aggregate.cycles_per_op ? "average" : "evaluation time";
+    const FigureKind kind = aggregate.distribution   ? FigureKind::p50_cycles
+                            : aggregate.cycles_per_op ? FigureKind::average_cycles
+                                                      : FigureKind::evaluation_seconds;
+    return names_of_figure(kind).words;
 }
 
 } // namespace
