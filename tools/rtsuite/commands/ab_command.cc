@@ -146,8 +146,9 @@ void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
         ->transform(number(0, 1000));
-    constexpr std::string_view formats[] = {"json"};
-    add_report_options(*ab, formats, arguments.reports);
+    // The session's run file alone; export writes the other formats from it.
+    constexpr std::string_view session_file[] = {"json"};
+    add_report_options(*ab, arguments.reports, session_file);
     add_run_setting_options(*ab, arguments.shared);
     refuse_run_only_options(*ab);
 }

@@ -5,10 +5,11 @@
 #include "command_failure.h"
 #include "step_failure.h"
 
-void add_report_options(CLI::App& command, std::span<const std::string_view> formats, ReportPaths& paths)
+void add_report_options(CLI::App& command, ReportPaths& paths, std::span<const std::string_view> only)
 {
     for (const ReportFormat& format : report_formats()) {
-        if (!format.run_option.empty() && std::find(formats.begin(), formats.end(), format.name) != formats.end()) {
+        const bool named = only.empty() || std::find(only.begin(), only.end(), format.name) != only.end();
+        if (!format.run_option.empty() && named) {
             command.add_option(std::string(format.run_option), paths[std::string(format.name)],
                                std::string(format.description))
                 ->option_text("FILE");

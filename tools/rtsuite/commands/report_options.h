@@ -18,9 +18,9 @@
 // The files asked for, by format name.
 using ReportPaths = std::map<std::string, std::string, std::less<>>;
 
-// Add to command the option of each format named in formats (each one's option as the format's
-// row names it), read into paths.
-void add_report_options(CLI::App& command, std::span<const std::string_view> formats, ReportPaths& paths);
+// Add to command the option of each format that has one (each as the format's row names it), or
+// of those named in only, read into paths.
+void add_report_options(CLI::App& command, ReportPaths& paths, std::span<const std::string_view> only = {});
 
 // A report file asked for, opened.
 struct ReportFile {

@@ -76,8 +76,7 @@ void add_run_options(CLI::App& run, RunArguments& arguments, ReportPaths& report
     run.add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)")
         ->transform(whole_number<std::uint64_t>());
     add_run_setting_options(run, arguments);
-    constexpr std::string_view formats[] = {"markdown", "json", "svg", "gbench"};
-    add_report_options(run, formats, reports);
+    add_report_options(run, reports);
 }
 
 DefinedCommand define_run_command(CLI::App& command, const CommandContext& context)
