@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "paired_comparison.h"
-#include "value_names.h"
 #include "run_noise.h"
+#include "value_names.h"
 
 namespace {
 

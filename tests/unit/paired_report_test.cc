@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "paired_report.h"
-#include "value_names.h"
 #include "program_run.h"
+#include "value_names.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(PairedTable, SaysWhichSideFailedAndWhyAVerdictIsInconclusive)
          {"semlock: 3 of 10 runs failed on the new side, the last with exit status 3; standard error: sem_wait: "
           "Invalid argument"}},
         {"failed on both sides",
-         failed_on({{Side::base, 1, 10, "no result line", ""}, {Side::new_side, 2, 9, "ended by signal 11", "one\ntwo"}}),
+         failed_on(
+             {{Side::base, 1, 10, "no result line", ""}, {Side::new_side, 2, 9, "ended by signal 11", "one\ntwo"}}),
          "FAILED on base and new",
          {"semlock: 1 of 10 runs failed on the base side, the last with no result line",
           "semlock: 2 of 9 runs failed on the new side, the last with ended by signal 11; standard error: one two"}},

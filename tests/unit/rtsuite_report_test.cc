@@ -304,10 +304,19 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
-    report.settings = RunSettings{
-        2,    std::nullopt, 0.2, Placement::same, {1, 2, 3}, true, true, 300, "/bin", RunOrder::interleaved,
-        18446744073709551557u,
-        2,    TraceEventSet::full};
+    report.settings = RunSettings{2,
+                                  std::nullopt,
+                                  0.2,
+                                  Placement::same,
+                                  {1, 2, 3},
+                                  true,
+                                  true,
+                                  300,
+                                  "/bin",
+                                  RunOrder::interleaved,
+                                  18446744073709551557u,
+                                  2,
+                                  TraceEventSet::full};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;

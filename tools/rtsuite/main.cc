@@ -12,6 +12,7 @@
 // refused before any run, or an input file that cannot be read, ends any of them with status 2.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>

@@ -7,8 +7,8 @@
 #include "paired_report.h"
 #include "paired_session.h"
 #include "paired_statistics.h"
-#include "run_setting_options.h"
 #include "run_order.h"
+#include "run_setting_options.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
@@ -33,8 +33,8 @@ SuiteSettings settle_side(const RunArguments& shared, const std::string& side, c
 }
 
 // The session's settings as the run file records them.
-SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base,
-                                 const SuiteSettings& new_side, std::uint64_t seed, const LookPlan& plan)
+SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base, const SuiteSettings& new_side,
+                                 std::uint64_t seed, const LookPlan& plan)
 {
     SessionSettings session;
     session.seed = seed;

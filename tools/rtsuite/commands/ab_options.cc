@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ab_command.h"
-#include "run_command.h"
 #include "report_formats.h"
+#include "run_command.h"
 #include "run_setting_options.h"
 #include "shell_words.h"
 #include "step_failure.h"

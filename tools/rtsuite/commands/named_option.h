@@ -12,7 +12,8 @@
 // Add name to command, read into target (an enumeration of T's, or an optional one), its names
 // offered and a value given as --help's default.
 template <Named T, class Target>
-CLI::Option* add_named_option(CLI::App& command, const std::string& name, Target& target, const std::string& description)
+CLI::Option* add_named_option(CLI::App& command, const std::string& name, Target& target,
+                              const std::string& description)
 {
     CLI::Option* option = command.add_option_function<std::string>(
         name, [&target](const std::string& text) { target = *value_named<T>(text); }, description);

@@ -10,8 +10,9 @@ void add_report_options(CLI::App& command, ReportPaths& paths, std::span<const s
     for (const ReportFormat& format : report_formats()) {
         const bool named = only.empty() || std::find(only.begin(), only.end(), format.name) != only.end();
         if (!format.run_option.empty() && named) {
-            command.add_option(std::string(format.run_option), paths[std::string(format.name)],
-                               std::string(format.description))
+            command
+                .add_option(std::string(format.run_option), paths[std::string(format.name)],
+                            std::string(format.description))
                 ->option_text("FILE");
         }
     }
@@ -31,8 +32,8 @@ std::vector<ReportFile> open_report_files(const ReportPaths& paths)
     return files;
 }
 
-int write_report_files(std::vector<ReportFile>& files, const SuiteReport& report, std::string_view command,
-                       int status, int failure_status, std::ostream& err)
+int write_report_files(std::vector<ReportFile>& files, const SuiteReport& report, std::string_view command, int status,
+                       int failure_status, std::ostream& err)
 {
     for (ReportFile& report_file : files) {
         try {

@@ -33,5 +33,5 @@ std::vector<ReportFile> open_report_files(const ReportPaths& paths);
 
 // Write the report into each file; a file that cannot be written is said on err as command's
 // failure. Returns status, or failure_status once one could not be written.
-int write_report_files(std::vector<ReportFile>& files, const SuiteReport& report, std::string_view command,
-                       int status, int failure_status, std::ostream& err);
+int write_report_files(std::vector<ReportFile>& files, const SuiteReport& report, std::string_view command, int status,
+                       int failure_status, std::ostream& err);

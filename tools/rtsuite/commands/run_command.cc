@@ -5,10 +5,10 @@
 #include "command_failure.h"
 #include "named_option.h"
 #include "report_table.h"
+#include "run_setting_options.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
-#include "run_setting_options.h"
 #include "value_checks.h"
 #include "warning_lines.h"
 

@@ -67,8 +67,7 @@ std::optional<std::string> new_placement(const std::string& placement, ProgramMa
 }
 
 // The change of the first figure kind that both sides have, or why there is none.
-ProgramComparison compare_program(const SideFigures& base, const SideFigures& new_side,
-                                  const CompareSettings& settings)
+ProgramComparison compare_program(const SideFigures& base, const SideFigures& new_side, const CompareSettings& settings)
 {
     ProgramComparison comparison{base.name,
                                  base.placement,

@@ -107,9 +107,8 @@ std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramRepor
     std::vector<RunPair> pairs;
     for (const RunRecord& base_run : base.runs) {
         const auto new_run = std::find_if(new_side.runs.begin(), new_side.runs.end(),
-                                                [&](const RunRecord& run) { return run.pair == base_run.pair; });
-        if (base_run.pair && new_run != new_side.runs.end() && base_run.failure.empty() &&
-            new_run->failure.empty()) {
+                                          [&](const RunRecord& run) { return run.pair == base_run.pair; });
+        if (base_run.pair && new_run != new_side.runs.end() && base_run.failure.empty() && new_run->failure.empty()) {
             pairs.push_back({&base_run, &*new_run});
         }
     }

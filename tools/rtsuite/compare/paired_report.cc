@@ -42,8 +42,8 @@ std::string failure_note(const PairedVerdict& verdict, const SideFailure& failur
     std::string err = failure.last_err;
     std::replace(err.begin(), err.end(), '\n', ' ');
     return verdict.name + ": " + std::to_string(failure.failed_runs) + " of " + std::to_string(failure.runs) +
-           " runs failed on the " + std::string(name_of(failure.side)) + " side, the last with " + failure.last_failure +
-           (err.empty() ? "" : "; standard error: " + err);
+           " runs failed on the " + std::string(name_of(failure.side)) + " side, the last with " +
+           failure.last_failure + (err.empty() ? "" : "; standard error: " + err);
 }
 
 constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{

@@ -36,16 +36,18 @@ struct CauseKindRow {
 inline constexpr CauseKindRow cause_kinds[] = {
     {.kind = CauseKind::preemption,
      .name = "preemption",
-     .label = [](const CauseLabelParts& cause) {
-         return "preempted by " + std::string(cause.name) + " (pid " + std::to_string(cause.number) + ", " +
-                std::string(cause.scheduling) + ")";
-     }},
+     .label =
+         [](const CauseLabelParts& cause) {
+             return "preempted by " + std::string(cause.name) + " (pid " + std::to_string(cause.number) + ", " +
+                    std::string(cause.scheduling) + ")";
+         }},
     {.kind = CauseKind::interrupt,
      .name = "interrupt",
-     .label = [](const CauseLabelParts& cause) {
-         return "interrupt " + std::string(cause.name) +
-                (cause.number >= 0 ? " (irq " + std::to_string(cause.number) + ")" : "");
-     }},
+     .label =
+         [](const CauseLabelParts& cause) {
+             return "interrupt " + std::string(cause.name) +
+                    (cause.number >= 0 ? " (irq " + std::to_string(cause.number) + ")" : "");
+         }},
     {.kind = CauseKind::timer_tick,
      .name = "timer_tick",
      .label = [](const CauseLabelParts&) { return std::string("timer tick"); }},

@@ -34,20 +34,20 @@ enum class TraceEventSet {
 // resolved (the priority is the report's own). The command line writes these fields directly, so
 // each default is here only.
 struct RunSettings {
-    int repeat = 5;                       // runs of each program
-    std::optional<int> ops;               // -n (or the item count) of every program; else sized by min_time_seconds
-    double min_time_seconds = 0.2;        // each measuring thread's measured span at least this, in counter time
-    std::optional<Placement> placement;   // for every cycle-measuring program; none: each one's own
+    int repeat = 5;                     // runs of each program
+    std::optional<int> ops;             // -n (or the item count) of every program; else sized by min_time_seconds
+    double min_time_seconds = 0.2;      // each measuring thread's measured span at least this, in counter time
+    std::optional<Placement> placement; // for every cycle-measuring program; none: each one's own
     // The processors to choose from, ascending, all in this process's mask; as the command line
     // gives them, none for the whole mask, which the run's setup then fills in.
     std::vector<int> cpus;
-    bool trace = false;                   // -v for the programs that record a trace
-    bool distribution = true;             // -H for the cycle-measuring programs
-    double time_limit_seconds = 300;      // per run; then its whole process group is killed
-    std::string program_directory;        // where the programs were started from
+    bool trace = false;              // -v for the programs that record a trace
+    bool distribution = true;        // -H for the cycle-measuring programs
+    double time_limit_seconds = 300; // per run; then its whole process group is killed
+    std::string program_directory;   // where the programs were started from
     RunOrder order = RunOrder::interleaved;
-    std::optional<std::uint64_t> seed;                    // of the interleaved order
-    int explain = 0;                                      // --explain: the worst operations explained per program; 0 for none
+    std::optional<std::uint64_t> seed; // of the interleaved order
+    int explain = 0;                   // --explain: the worst operations explained per program; 0 for none
     TraceEventSet explain_events = TraceEventSet::normal; // --explain-events
 
     bool operator==(const RunSettings&) const = default;

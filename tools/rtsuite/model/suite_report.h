@@ -13,9 +13,9 @@
 #include "machine_record.h"
 #include "output_parse.h"
 #include "run_settings.h"
-#include "verdicts.h"
 #include "statistics.h"
 #include "trace_summary.h"
+#include "verdicts.h"
 
 // How a record's histogram divides its values, and so how close its pooled percentiles are to the
 // exact ones.
@@ -46,7 +46,7 @@ struct RunRecord {
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
     std::optional<Side> side; // in an A/B session
-    std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
+    std::optional<int> pair;  // in an A/B session: the pair the run belongs to, from 1
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -130,7 +130,7 @@ struct ExplainedOperation {
 
 // What --explain found of a program's worst operations over its runs.
 struct ProgramExplanation {
-    int worst_asked = 0;                        // K
+    int worst_asked = 0; // K
     TraceEventSet events = TraceEventSet::normal;
     std::uint64_t lost_events = 0;              // over its runs' traces
     double steal_percent = 0;                   // of its runs' processors' time while they were traced
@@ -147,7 +147,7 @@ struct ProgramExplanation {
 struct ProgramReport {
     std::string name;
     std::optional<Side> side; // in an A/B session, whose runs these are
-    std::string operation;           // what one operation is: what its distribution records, else its average's
+    std::string operation;    // what one operation is: what its distribution records, else its average's
     // What its result lines' average is of, where not of one operation (yieldtime's halved figure);
     // none where it is, and in files before it.
     std::optional<std::string> average_operation;

@@ -67,7 +67,10 @@ constexpr auto names_of(std::type_identity<CauseKind>)
 
 // An enumeration with a table of names.
 template <class T>
-concept Named = std::is_enum_v<T> && requires { names_of(std::type_identity<T>{}); };
+concept Named = std::is_enum_v<T> && requires
+{
+    names_of(std::type_identity<T>{});
+};
 
 // The value's name; "" for a value without one.
 template <Named T>

@@ -66,7 +66,7 @@ struct SideFailure {
 struct PairedVerdict {
     std::string name;
     std::optional<FigureKind> figure; // the per-run figure judged; none where no pair counted
-    int pairs = 0;      // of counted runs on both sides
+    int pairs = 0;                    // of counted runs on both sides
     double base_median = 0;
     double new_median = 0;
     double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1

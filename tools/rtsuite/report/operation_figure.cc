@@ -69,7 +69,8 @@ std::optional<OperationFigure> operation_figure(const SuiteReport& report, const
     }
     if (aggregate.ns_per_op) {
         const Spread& spread = *aggregate.ns_per_op;
-        const FigureKind kind = aggregate.evaluation_seconds ? FigureKind::evaluation_seconds : FigureKind::average_cycles;
+        const FigureKind kind =
+            aggregate.evaluation_seconds ? FigureKind::evaluation_seconds : FigureKind::average_cycles;
         return OperationFigure{names_of_figure(kind).column, spread.median, spread.min, spread.max, ""};
     }
     return std::nullopt;

@@ -38,7 +38,7 @@ struct BenchmarkProgram {
     int default_ops = 1000;    // operations per run, and the probe run's, when --ops is not given
     int measuring_threads = 1; // threads (sigpong: processes) that measure, one processor each when spread
     Placement default_placement = Placement::free;
-    bool records_waits = false;      // its -H records each wait, one fewer than the operations (sigpong)
+    bool records_waits = false;                     // its -H records each wait, one fewer than the operations (sigpong)
     std::optional<HandOff> hand_off = std::nullopt; // a cycle-measuring program's
     // What its result lines' average is of, where that is not one operation (yieldtime's halved
     // figure); empty where it is the mean of the operations its distribution records.

@@ -66,7 +66,7 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
 // What the program's per-run figure is (see run_figure), in a warning's words.
 std::string_view run_figure_name(const ProgramAggregate& aggregate)
 {
-    const FigureKind kind = aggregate.distribution   ? FigureKind::p50_cycles
+    const FigureKind kind = aggregate.distribution    ? FigureKind::p50_cycles
                             : aggregate.cycles_per_op ? FigureKind::average_cycles
                                                       : FigureKind::evaluation_seconds;
     return names_of_figure(kind).words;
@@ -171,7 +171,8 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
-        const std::string name = std::string(plan.program->name) + (report.side ? ", " + std::string(name_of(*report.side)) + " side" : "");
+        const std::string name =
+            std::string(plan.program->name) + (report.side ? ", " + std::string(name_of(*report.side)) + " side" : "");
         session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
     if (priority) {

@@ -26,12 +26,12 @@ struct SuiteSettings {
 
 // What a session collects between its pieces.
 struct SuiteSession {
-    SuiteReport report;         // its date and machine; the caller adds the settings and programs
-    MachineSnapshot start;      // the machine check's first reading
-    std::vector<int> cpus_used; // by the programs planned so far
-    int runs_taken = 0;         // the last run's sequence number
+    SuiteReport report;                       // its date and machine; the caller adds the settings and programs
+    MachineSnapshot start;                    // the machine check's first reading
+    std::vector<int> cpus_used;               // by the programs planned so far
+    int runs_taken = 0;                       // the last run's sequence number
     std::vector<ProgramPlacement> placements; // of the cycle-measuring programs planned so far
-    std::vector<FigureVariation> variations; // of the programs closed so far
+    std::vector<FigureVariation> variations;  // of the programs closed so far
     std::vector<std::string> scheduling_lines;
 };
 
