@@ -31,6 +31,7 @@
 #include "run_file.h"
 #include "run_length.h"
 #include "text_file.h"
+#include "value_names.h"
 
 namespace {
 
@@ -822,7 +823,7 @@ SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50,
     const auto program = [](const char* name, const char* placement) {
         ProgramReport record;
         record.name = name;
-        record.placement = placement;
+        record.placement = value_named<Placement>(placement);
         record.ops_per_run = 1000;
         return record;
     };
@@ -1449,14 +1450,13 @@ TEST_F(AbSession, BothSidesOfAProgramRunAtOneLength)
         write_side_program("base", "semlock",
                            semlock_by_speed(directory / "base" / "arguments", directory / "base" / "starts",
                                             c.base_probe, c.base_later));
-        write_side_program("new", "semlock",
-                           semlock_by_speed(directory / "new" / "arguments", directory / "new" / "starts", c.new_probe,
-                                            c.new_later));
+        write_side_program(
+            "new", "semlock",
+            semlock_by_speed(directory / "new" / "arguments", directory / "new" / "starts", c.new_probe, c.new_later));
         const std::string json = (directory / "ab.json").string();
-        const ProgramRun run =
-            run_program({program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(),
-                         "--new", "--bin " + (directory / "new").string(), "--min-time", "0.01", "--pairs", "6",
-                         "--json", json});
+        const ProgramRun run = run_program(
+            {program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(), "--new",
+             "--bin " + (directory / "new").string(), "--min-time", "0.01", "--pairs", "6", "--json", json});
         ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
         std::ifstream file(json);
         const nlohmann::json report = nlohmann::json::parse(file);

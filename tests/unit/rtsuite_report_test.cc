@@ -239,7 +239,7 @@ SuiteReport sample_report()
     ProgramReport semlock;
     semlock.name = "semlock";
     semlock.operation = "semaphore take+release, 2 threads";
-    semlock.placement = "spread";
+    semlock.placement = Placement::spread;
     semlock.cpus = "2,3";
     semlock.bound_each_thread = true;
     semlock.ops_per_run = 1000;
@@ -273,7 +273,7 @@ SuiteReport sample_report()
     ProgramReport listst;
     listst.name = "listst";
     listst.operation = "list insert or search, 1 thread";
-    listst.placement = "free";
+    listst.placement = Placement::free;
     listst.cpus = "1-14";
     listst.ops_per_run = 1000;
     listst.ops_chosen_by = "workload";
@@ -292,7 +292,7 @@ SuiteReport sample_report()
     ProgramReport semnamed;
     semnamed.name = "semnamed";
     semnamed.operation = "named semaphore take+release, 2 threads";
-    semnamed.placement = "same";
+    semnamed.placement = Placement::same;
     semnamed.cpus = "1";
     semnamed.ops_per_run = 1000;
     semnamed.ops_chosen_by = "ops";
@@ -1089,7 +1089,7 @@ TEST(PooledFigures, TheTableTheChartTheRunFileAndTheExportAgreeOnTheExactMedian)
     report.machine.cycles_per_second = 2'445'405'966;
     ProgramReport yieldtime;
     yieldtime.name = "yieldtime";
-    yieldtime.placement = "same";
+    yieldtime.placement = Placement::same;
     yieldtime.cpus = "1";
     yieldtime.ops_per_run = 5000;
     std::vector<CycleCount> every_value;

@@ -20,6 +20,7 @@
 #include "program_run.h"
 #include "run_file.h"
 #include "usage_error.h"
+#include "value_names.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ ProgramReport program(const std::string& name, const std::string& placement, con
     ProgramReport record;
     record.name = name;
     record.operation = "-";
-    record.placement = placement;
+    record.placement = value_named<Placement>(placement);
     record.runs = runs;
     return record;
 }

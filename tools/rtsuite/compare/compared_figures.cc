@@ -12,7 +12,8 @@ namespace {
 // The counted runs of the program and each kind of figure that every one of them records.
 ProgramFigures program_figures(const ProgramReport& program, std::optional<std::uint64_t> counter_step)
 {
-    ProgramFigures figures{program.name, program.placement, 0, {}, counter_step};
+    const std::string placement = program.placement ? std::string(name_of(*program.placement)) : "";
+    ProgramFigures figures{program.name, placement, 0, {}, counter_step};
     for (const RunRecord& run : program.runs) {
         if (!run.failure.empty()) {
             continue;

@@ -151,9 +151,9 @@ struct ProgramReport {
     // What its result lines' average is of, where not of one operation (yieldtime's halved figure);
     // none where it is, and in files before it.
     std::optional<std::string> average_operation;
-    std::string placement;          // "same", "spread" or "free"
-    std::string cpus;               // the affinity mask it ran under, in taskset's list syntax
-    bool bound_each_thread = false; // started with -a
+    std::optional<Placement> placement; // none in files before it was recorded
+    std::string cpus;                   // the affinity mask it ran under, in taskset's list syntax
+    bool bound_each_thread = false;     // started with -a
     int ops_per_run = 0;
     std::string ops_chosen_by; // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
     std::optional<ProbeRun> probe;

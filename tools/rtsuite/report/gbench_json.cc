@@ -34,7 +34,8 @@ std::string benchmark_name(const ProgramReport& program)
 std::string benchmark_label(const SuiteReport& report, const ProgramReport& program)
 {
     const std::string side = side_text(report, program);
-    const std::string placement = program.placement.empty() ? "" : program.placement + " on " + program.cpus;
+    const std::string placement =
+        program.placement ? std::string(name_of(*program.placement)) + " on " + program.cpus : "";
     return side.empty() || placement.empty() ? side + placement : side + "; " + placement;
 }
 

@@ -13,6 +13,7 @@
 #include "record_name.h"
 #include "report_header.h"
 #include "text_table.h"
+#include "value_names.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ std::string status(const ProgramRow& row)
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"program", Align::left, [](const ProgramRow& row) { return row.name; }},
-    {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
+    {"placement", Align::left,
+     [](const ProgramRow& row) {
+         return row.program->placement ? std::string(name_of(*row.program->placement)) : std::string();
+     }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
     {names_of_figure(FigureKind::average_cycles).column, Align::right,

@@ -111,7 +111,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     if (!program.average_operation.empty()) {
         plan.report.average_operation = std::string(program.average_operation);
     }
-    plan.report.placement = std::string(name_of(placement));
+    plan.report.placement = placement;
     plan.report.cpus = format_cpu_list(choice.cpus);
     plan.report.bound_each_thread = choice.bind_each_thread;
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
