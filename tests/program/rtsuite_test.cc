@@ -1450,13 +1450,14 @@ TEST_F(AbSession, BothSidesOfAProgramRunAtOneLength)
         write_side_program("base", "semlock",
                            semlock_by_speed(directory / "base" / "arguments", directory / "base" / "starts",
                                             c.base_probe, c.base_later));
-        write_side_program(
-            "new", "semlock",
-            semlock_by_speed(directory / "new" / "arguments", directory / "new" / "starts", c.new_probe, c.new_later));
+        write_side_program("new", "semlock",
+                           semlock_by_speed(directory / "new" / "arguments", directory / "new" / "starts", c.new_probe,
+                                            c.new_later));
         const std::string json = (directory / "ab.json").string();
-        const ProgramRun run = run_program(
-            {program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(), "--new",
-             "--bin " + (directory / "new").string(), "--min-time", "0.01", "--pairs", "6", "--json", json});
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(),
+                         "--new", "--bin " + (directory / "new").string(), "--min-time", "0.01", "--pairs", "6",
+                         "--json", json});
         ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
         std::ifstream file(json);
         const nlohmann::json report = nlohmann::json::parse(file);
