@@ -243,7 +243,7 @@ SuiteReport sample_report()
     semlock.cpus = "2,3";
     semlock.bound_each_thread = true;
     semlock.ops_per_run = 1000;
-    semlock.ops_chosen_by = "min_time";
+    semlock.ops_chosen_by = RunLength::min_time;
     semlock.probe = ProbeRun{1000, 40'000};
     RunRecord run;
     run.command = {"/bin/semlock", "-n", "1000", "-v"};
@@ -276,7 +276,7 @@ SuiteReport sample_report()
     listst.placement = Placement::free;
     listst.cpus = "1-14";
     listst.ops_per_run = 1000;
-    listst.ops_chosen_by = "workload";
+    listst.ops_chosen_by = RunLength::workload;
     RunRecord list_run;
     list_run.command = {"/bin/listst", "1000"};
     list_run.exit_status = 0;
@@ -295,7 +295,7 @@ SuiteReport sample_report()
     semnamed.placement = Placement::same;
     semnamed.cpus = "1";
     semnamed.ops_per_run = 1000;
-    semnamed.ops_chosen_by = "ops";
+    semnamed.ops_chosen_by = RunLength::ops;
     RunRecord hung;
     hung.command = {"/bin/semnamed"};
     hung.timed_out = true;

@@ -336,11 +336,17 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("comparison", &S::comparison, from_version_4)};
 }
 
-// The histogram layouts, which only the file names.
+// The histogram layouts and what chose the runs' length, which only the file names.
 constexpr auto names_of(std::type_identity<HistogramLayout>)
 {
     return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
                       std::pair{HistogramLayout::power_of_two, "power_of_two"}};
+}
+
+constexpr auto names_of(std::type_identity<RunLength>)
+{
+    return std::array{std::pair{RunLength::min_time, "min_time"}, std::pair{RunLength::ops, "ops"},
+                      std::pair{RunLength::workload, "workload"}, std::pair{RunLength::default_length, "default"}};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).

@@ -24,6 +24,14 @@ enum class HistogramLayout {
     power_of_two, // of run files before version 7: estimated within a power-of-two bucket
 };
 
+// What chose a program's operations per run.
+enum class RunLength {
+    min_time,       // sized by time from the probe run
+    ops,            // --ops
+    workload,       // the list programs' own
+    default_length, // the program's default, where the probe run failed
+};
+
 struct RunRecord {
     std::vector<std::string> command;
     int exit_status = -1;
@@ -155,7 +163,7 @@ struct ProgramReport {
     std::string cpus;                   // the affinity mask it ran under, in taskset's list syntax
     bool bound_each_thread = false;     // started with -a
     int ops_per_run = 0;
-    std::string ops_chosen_by; // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
+    std::optional<RunLength> ops_chosen_by; // none in files before it was recorded
     std::optional<ProbeRun> probe;
     // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
     // again from it, and it was taken again at that length, so it does not count.

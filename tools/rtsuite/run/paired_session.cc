@@ -113,7 +113,7 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
 // differ by that alone.
 void size_sides_alike(SidePlans& sides)
 {
-    if (sides[0].report.ops_chosen_by != "min_time" || sides[1].report.ops_chosen_by != "min_time") {
+    if (sides[0].report.ops_chosen_by != RunLength::min_time || sides[1].report.ops_chosen_by != RunLength::min_time) {
         return;
     }
     const int ops = std::max(sides[0].setup.options.ops, sides[1].setup.options.ops);

@@ -37,10 +37,10 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
 {
     if (settings.run.ops) {
         setup.options.ops = *settings.run.ops;
-        report.ops_chosen_by = "ops";
+        report.ops_chosen_by = RunLength::ops;
     } else if (!program.measures_cycles) {
         setup.options.ops = program.default_ops;
-        report.ops_chosen_by = "workload";
+        report.ops_chosen_by = RunLength::workload;
     } else {
         where.step = "probe run";
         progress.show(where);
@@ -51,12 +51,12 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
             setup.options.ops =
                 ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
                                  cycles_per_second, program.measuring_threads, physical_memory_bytes());
-            report.ops_chosen_by = "min_time";
+            report.ops_chosen_by = RunLength::min_time;
         } else {
             // The runs go on at the default length, and fail the same way or say how the probe was
             // different, but the program has failed all the same.
             setup.options.ops = program.default_ops;
-            report.ops_chosen_by = "default";
+            report.ops_chosen_by = RunLength::default_length;
             report.sizing_failure = SizingFailure{"probe run", probe.failure, err_tail(probe.err)};
         }
     }
@@ -118,7 +118,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
     choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress,
                       where);
-    plan.min_time_seconds = plan.report.ops_chosen_by == "min_time" ? settings.run.min_time_seconds : 0;
+    plan.min_time_seconds = plan.report.ops_chosen_by == RunLength::min_time ? settings.run.min_time_seconds : 0;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
 }
