@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "value_names.h"
 
