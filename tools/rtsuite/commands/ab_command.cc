@@ -23,10 +23,10 @@ namespace {
 constexpr double ab_min_time_seconds = 0.05;
 
 // A side's settings, with what the machine can give checked as run checks it; a failure names the side.
-SuiteSettings settle_side(const RunArguments& shared, const std::string& side, const std::string& options)
+SuiteSettings settle_side(const SuiteSettings& shared, const std::string& side, const std::string& options)
 {
     try {
-        return settle_run_arguments(side_arguments(shared, options));
+        return settle_settings(side_arguments(shared, options));
     } catch (const StepFailure& failure) {
         throw StepFailure("--" + side + " \"" + options + "\": " + failure.what());
     }
@@ -125,10 +125,10 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
 void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string& program_dir)
 {
     CLI::App* ab = &command;
-    arguments.shared.settings.program_directory = program_dir;
-    arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
+    arguments.shared.run.program_directory = program_dir;
+    arguments.shared.run.min_time_seconds = ab_min_time_seconds;
     // Each side takes one program's runs after the other's, so it draws no order of its own.
-    arguments.shared.settings.order = RunOrder::sequential;
+    arguments.shared.run.order = RunOrder::sequential;
     add_program_argument(*ab, arguments.shared.programs);
     ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")
         ->option_text("OPTIONS")

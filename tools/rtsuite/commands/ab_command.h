@@ -15,7 +15,7 @@
 // What the command line of `rtsuite ab` says: run's options that hold for both sides, each side's
 // own run options as one string, and how the session stops.
 struct AbArguments {
-    RunArguments shared; // PROGRAM and run's options outside the quotes
+    SuiteSettings shared; // PROGRAM and run's options outside the quotes
     std::string base_options;
     std::string new_options;
     std::optional<std::uint64_t> seed; // of the order within each pair; none for a random one

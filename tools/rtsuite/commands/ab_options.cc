@@ -65,16 +65,16 @@ std::string why_ab_lacks(const CLI::App& ab, const CLI::Option& option)
 void refuse_run_only_options(CLI::App& ab)
 {
     CLI::App run;
-    RunArguments unused;
+    SuiteSettings unused;
     ReportPaths no_reports;
     add_run_options(run, unused, no_reports, "");
     refuse_options_lacking(
         ab, run, [&](const CLI::Option& option) { return "not an option of ab: " + why_ab_lacks(ab, option); });
 }
 
-RunArguments side_arguments(const RunArguments& shared, const std::string& options)
+SuiteSettings side_arguments(const SuiteSettings& shared, const std::string& options)
 {
-    RunArguments arguments = shared;
+    SuiteSettings arguments = shared;
     CLI::App parser;
     parser.set_help_flag();
     add_run_setting_options(parser, arguments);

@@ -17,4 +17,4 @@ void refuse_run_only_options(CLI::App& ab);
 // that hold for both sides through run's own definitions of them. Throws StepFailure with the
 // mistake: a quote left open, an option of ab's own or one ab does not take ("--repeat: not a
 // side's option: ab takes its runs in pairs"), a program, or a bad value.
-RunArguments side_arguments(const RunArguments& shared, const std::string& options);
+SuiteSettings side_arguments(const SuiteSettings& shared, const std::string& options);

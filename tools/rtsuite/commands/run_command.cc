@@ -31,14 +31,14 @@ std::string interrupted_run_line(const SuiteReport& report, const SuiteSettings&
 }
 
 // The command, which a stop signal ends by throwing StopRequest.
-int run_until_stopped(const RunArguments& arguments, const ReportPaths& report_paths, std::ostream& out,
-                      std::ostream& err, const TraceSessionOpener& open_session)
+int run_until_stopped(const SuiteSettings& asked, const ReportPaths& report_paths, std::ostream& out, std::ostream& err,
+                      const TraceSessionOpener& open_session)
 {
     SuiteSettings settings;
     std::vector<ReportFile> reports;
     std::unique_ptr<WorstExplainer> explainer;
     try {
-        settings = settle_run_arguments(arguments);
+        settings = settle_settings(asked);
         reports = open_report_files(report_paths);
         explainer = open_explainer(settings.run, open_session);
         settings.explainer = explainer.get();
@@ -46,7 +46,7 @@ int run_until_stopped(const RunArguments& arguments, const ReportPaths& report_p
         return command_failed(err, "run", failure.what(), exit_refused);
     }
     SuiteReport report = run_suite(settings);
-    report.command_line = arguments.command_line;
+    report.command_line = settings.command_line;
     if (stop_asked()) {
         if (!report.programs.empty()) {
             out << report_table(report);
@@ -63,39 +63,39 @@ int run_until_stopped(const RunArguments& arguments, const ReportPaths& report_p
 
 } // namespace
 
-void add_run_options(CLI::App& run, RunArguments& arguments, ReportPaths& reports, const std::string& program_dir)
+void add_run_options(CLI::App& run, SuiteSettings& settings, ReportPaths& reports, const std::string& program_dir)
 {
-    arguments.settings.program_directory = program_dir;
-    add_program_argument(run, arguments.programs);
-    run.add_option("--repeat", arguments.settings.repeat, "runs of each program")
+    settings.run.program_directory = program_dir;
+    add_program_argument(run, settings.programs);
+    run.add_option("--repeat", settings.run.repeat, "runs of each program")
         ->capture_default_str()
         ->transform(whole_number(1, 1000));
-    add_named_option<RunOrder>(run, "--order", arguments.settings.order,
+    add_named_option<RunOrder>(run, "--order", settings.run.order,
                                "interleaved (round by round, each in a random order) or sequential (each "
                                "program's runs together)");
-    run.add_option("--seed", arguments.settings.seed, "seed of the interleaved order (default: drawn afresh)")
+    run.add_option("--seed", settings.run.seed, "seed of the interleaved order (default: drawn afresh)")
         ->transform(whole_number<std::uint64_t>());
-    add_run_setting_options(run, arguments);
+    add_run_setting_options(run, settings);
     add_report_options(run, reports);
 }
 
 DefinedCommand define_run_command(CLI::App& command, const CommandContext& context)
 {
-    const auto arguments = std::make_shared<RunArguments>();
+    const auto settings = std::make_shared<SuiteSettings>();
     const auto reports = std::make_shared<ReportPaths>();
-    add_run_options(command, *arguments, *reports, context.program_directory);
-    arguments->command_line = context.command_line;
-    return {[arguments, reports](std::ostream& out, std::ostream& err) {
-        return run_suite_command(*arguments, out, err, open_trace_session, *reports);
+    add_run_options(command, *settings, *reports, context.program_directory);
+    settings->command_line = context.command_line;
+    return {[settings, reports](std::ostream& out, std::ostream& err) {
+        return run_suite_command(*settings, out, err, open_trace_session, *reports);
     }};
 }
 
-int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err,
+int run_suite_command(const SuiteSettings& settings, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session, const ReportPaths& reports)
 {
     catch_stop_signals();
     try {
-        return run_until_stopped(arguments, reports, out, err, open_session);
+        return run_until_stopped(settings, reports, out, err, open_session);
     } catch (const StopRequest& stop) {
         // Every report file it opened and did not write is gone by now.
         end_by_signal(stop.signal);

@@ -11,8 +11,8 @@
 #include "report_options.h"
 #include "session_setup.h"
 
-// Add run's options to command, read into arguments and reports; program_dir is --bin's default.
-void add_run_options(CLI::App& command, RunArguments& arguments, ReportPaths& reports, const std::string& program_dir);
+// Add run's options to command, read into settings and reports; program_dir is --bin's default.
+void add_run_options(CLI::App& command, SuiteSettings& settings, ReportPaths& reports, const std::string& program_dir);
 
 // run's options on command, and what runs it once they are read.
 DefinedCommand define_run_command(CLI::App& command, const CommandContext& context);
@@ -22,5 +22,5 @@ DefinedCommand define_run_command(CLI::App& command, const CommandContext& conte
 // run; 2 (with the step and why on err) before any run when a processor or priority cannot be had,
 // a report cannot be written or --explain cannot trace. At SIGINT, SIGTERM or SIGHUP it ends the
 // running program's process group and then rtsuite by the same signal, writing no report.
-int run_suite_command(const RunArguments& arguments, std::ostream& out, std::ostream& err,
+int run_suite_command(const SuiteSettings& settings, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session = open_trace_session, const ReportPaths& reports = {});

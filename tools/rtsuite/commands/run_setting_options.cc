@@ -1,23 +1,33 @@
 #include "run_setting_options.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "cpu_list.h"
 #include "named_option.h"
 #include "value_checks.h"
 
-void add_program_argument(CLI::App& command, std::vector<std::string>& programs)
+void add_program_argument(CLI::App& command, std::vector<const BenchmarkProgram*>& programs)
 {
     std::vector<std::string> known;
     for (const BenchmarkProgram& program : benchmark_programs()) {
         known.emplace_back(program.name);
     }
-    command.add_option("PROGRAM", programs, "programs to run (default: all)")->check(CLI::IsMember(known));
+    const auto take_named = [&programs](const std::vector<std::string>& names) {
+        programs.clear();
+        for (const BenchmarkProgram& program : benchmark_programs()) {
+            if (std::find(names.begin(), names.end(), program.name) != names.end()) {
+                programs.push_back(&program);
+            }
+        }
+    };
+    command.add_option_function<std::vector<std::string>>("PROGRAM", take_named, "programs to run (default: all)")
+        ->check(CLI::IsMember(known));
 }
 
-void add_run_setting_options(CLI::App& command, RunArguments& arguments)
+void add_run_setting_options(CLI::App& command, SuiteSettings& suite)
 {
-    RunSettings& settings = arguments.settings;
+    RunSettings& settings = suite.run;
     command.add_option("--ops", settings.ops, "operations per run (-n, or the list programs' item count)")
         ->transform(whole_number(1, INT_MAX));
     command
@@ -38,7 +48,7 @@ void add_run_setting_options(CLI::App& command, RunArguments& arguments)
             "processors to use, in taskset's list syntax (default: this process's own)")
         ->option_text("LIST")
         ->check([](const std::string& text) { return parse_cpu_list(text).error; });
-    command.add_option("--priority", arguments.priority, "run the programs under SCHED_FIFO at this priority")
+    command.add_option("--priority", suite.priority, "run the programs under SCHED_FIFO at this priority")
         ->transform(whole_number<int>());
     command
         .add_option("--bin", settings.program_directory,

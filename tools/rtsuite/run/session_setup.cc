@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -32,12 +31,11 @@ std::vector<int> settle_processors(const std::vector<int>& requested)
 
 } // namespace
 
-SuiteSettings settle_run_arguments(const RunArguments& arguments)
+SuiteSettings settle_settings(SuiteSettings settings)
 {
-    SuiteSettings settings{{}, arguments.settings, std::nullopt, isatty(STDERR_FILENO) == 1};
-    for (const BenchmarkProgram& program : benchmark_programs()) {
-        if (arguments.programs.empty() ||
-            std::find(arguments.programs.begin(), arguments.programs.end(), program.name) != arguments.programs.end()) {
+    settings.show_progress = isatty(STDERR_FILENO) == 1;
+    if (settings.programs.empty()) {
+        for (const BenchmarkProgram& program : benchmark_programs()) {
             settings.programs.push_back(&program);
         }
     }
@@ -47,11 +45,10 @@ SuiteSettings settle_run_arguments(const RunArguments& arguments)
         settings.run.seed = fresh_order_seed();
     }
     settings.run.cpus = settle_processors(settings.run.cpus);
-    if (arguments.priority) {
-        if (const auto refusal = fifo_priority_refusal(*arguments.priority)) {
-            throw StepFailure("--priority " + std::to_string(*arguments.priority) + ": " + *refusal);
+    if (settings.priority) {
+        if (const auto refusal = fifo_priority_refusal(*settings.priority)) {
+            throw StepFailure("--priority " + std::to_string(*settings.priority) + ": " + *refusal);
         }
-        settings.priority = arguments.priority;
     }
     return settings;
 }

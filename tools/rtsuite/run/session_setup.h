@@ -10,18 +10,11 @@
 
 #include "suite_run.h"
 
-// What a command line asks of a suite run (or of one side of an A/B session), before it is checked
-// against the machine.
-struct RunArguments {
-    RunSettings settings;              // the options recorded as they stand; cpus as given
-    std::vector<std::string> programs; // by name; none for every program
-    std::optional<int> priority;
-    std::vector<std::string> command_line; // rtsuite's own, for the reports
-};
-
-// The settings the arguments ask for, with what the machine can give checked: throws StepFailure
-// at a processor outside this process's mask or a priority that cannot be had.
-SuiteSettings settle_run_arguments(const RunArguments& arguments);
+// The settings asked for, settled: every program where none was named, the order's seed drawn,
+// the processors this process's mask where none were named, the progress line where standard
+// error is a terminal, and what the machine can give checked: throws StepFailure at a processor
+// outside this process's mask or a priority that cannot be had.
+SuiteSettings settle_settings(SuiteSettings asked);
 
 // Opens --explain's trace session with these events; throws TraceError with the reason it cannot.
 using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std::vector<std::string>& events)>;
