@@ -26,7 +26,8 @@ figure() {
   "sigpong p50") "$bin/sigpong" -n "$signals" -H -a | p50_line ;;
   "minimal_pingpong avg") "$minimal" -n "$signals" | average ;;
   "perf bench sched pipe") perf_pipe perf bench sched pipe -l "$signals" ;;
-  "signaltest avg") rt_tests signaltest -t 2 -a ;;
+  "signaltest avg") signaltest -t 2 -l "$signals" -q --json="$json" >/dev/null &&
+    awk '/"avg"/ { sub(",", "", $2); print $2 * 1000; exit }' "$json" ;;
   "semlock avg") "$bin/semlock" -n "$lock_ops" -a | average ;;
   "mutexlock avg") "$bin/mutexlock" -n "$lock_ops" -a | average ;;
   "free_semaphore_path avg") "$free_path" "$lock_ops" | histogram_mean ;;

@@ -1,4 +1,4 @@
-# Cache settings for the thirteen programs alone, as a small target machine takes them: no runner,
+# Cache settings for the programs alone, as a small target machine takes them: no runner,
 # no tests, no benchmarks. The libraries that only those need may not even be looked for, so that a
 # search for one that slips into the programs' build fails the configure.
 #   cmake -S . -B build/programs -C cmake/programs-alone.cmake [-DRTSUITE_DEVICE=OFF]

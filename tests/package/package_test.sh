@@ -3,9 +3,11 @@
 # directory (removed at the end), checked for its files, its version (which its rtsuite --version says),
 # its dependency on libfuse3, its manual pages and bash completion, and by lintian, and its rtsuite
 # run from where it was extracted.
-#   package_test.sh BUILD_DIR
+#   package_test.sh BUILD_DIR PROGRAM...
 set -euo pipefail
 build_dir=$1
+shift
+programs=("$@")
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 fail() {
   echo "package_test: $*" >&2
@@ -26,8 +28,7 @@ done)
 expected_files=$(
   {
     echo ./usr/bin/rtsuite
-    for program in echocli echomgr listmt listst mutexlock priobeat prodcons semlock semnamed \
-      semring sigpong thrprint wmng-watchdog yieldtime; do
+    for program in "${programs[@]}" wmng-watchdog; do
       echo "./usr/lib/rtsuite/bin/$program"
     done
     echo ./usr/share/bash-completion/completions/rtsuite

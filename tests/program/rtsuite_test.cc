@@ -31,6 +31,7 @@
 #include "run_file.h"
 #include "run_length.h"
 #include "text_file.h"
+#include "value_names.h"
 
 namespace {
 
@@ -822,7 +823,7 @@ SuiteReport run_file_report(const std::vector<std::uint64_t>& semlock_p50,
     const auto program = [](const char* name, const char* placement) {
         ProgramReport record;
         record.name = name;
-        record.placement = placement;
+        record.placement = value_named<Placement>(placement);
         record.ops_per_run = 1000;
         return record;
     };

@@ -59,11 +59,11 @@ TEST(LavaCases, AProgramWithoutRunsFailsAndEachSideIsNamed)
     const DistributionSummary pooled{10, 1, 2, 3, 4, 5, 6};
     report.programs.push_back(program_of("semlock", {}, pooled));
     ProgramReport base = program_of("yieldtime", {""}, pooled);
-    base.side = "base";
-    ProgramReport candidate = base;
-    candidate.side = "new";
+    base.side = Side::base;
+    ProgramReport new_side = base;
+    new_side.side = Side::new_side;
     report.programs.push_back(base);
-    report.programs.push_back(candidate);
+    report.programs.push_back(new_side);
     EXPECT_EQ(report_lava_cases(report), "semlock fail 2.0 ns\n"
                                          "semlock-p99 fail 4.0 ns\n"
                                          "semlock-max fail 6.0 ns\n"

@@ -10,6 +10,7 @@
 
 #include "paired_comparison.h"
 #include "run_noise.h"
+#include "value_names.h"
 
 namespace {
 
@@ -85,15 +86,15 @@ TEST(PairedComparison, VerdictFollowsTheIntervalAtTheLooksConfidence)
         const auto verdict =
             judge_pairs("semring", counted_pairs(records.base, records.candidate), c.confidence, 0.02, std::nullopt);
         ASSERT_TRUE(verdict.has_value()) << c.name;
-        EXPECT_EQ(verdict->verdict, c.verdict) << c.name;
-        EXPECT_EQ(verdict->figure, "p50 cycles") << c.name;
+        EXPECT_EQ(verdict->verdict, value_named<Verdict>(c.verdict)) << c.name;
+        EXPECT_EQ(verdict->figure, FigureKind::p50_cycles) << c.name;
         EXPECT_EQ(verdict->pairs, static_cast<int>(c.log_ratios.size())) << c.name;
         EXPECT_LE(verdict->interval.low, verdict->change) << c.name;
         EXPECT_GE(verdict->interval.high, verdict->change) << c.name;
         // The p99 moved as the p50 did.
         ASSERT_TRUE(verdict->p99_change.has_value()) << c.name;
         EXPECT_NEAR(*verdict->p99_change, verdict->change, 1e-5) << c.name;
-        EXPECT_EQ(verdict->pairs_to_settle.has_value(), verdict->verdict == "inconclusive") << c.name;
+        EXPECT_EQ(verdict->pairs_to_settle.has_value(), verdict->verdict == Verdict::inconclusive) << c.name;
     }
 }
 
@@ -117,7 +118,7 @@ TEST(PairedComparison, AnInconclusiveVerdictSaysHowManyPairsWouldSettleIt)
     const SidedRecords records = records_of(ratios_of(0.019, 0.01, 20));
     const PairedVerdict verdict =
         *judge_pairs("semring", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
-    ASSERT_EQ(verdict.verdict, "inconclusive");
+    ASSERT_EQ(verdict.verdict, Verdict::inconclusive);
     EXPECT_EQ(verdict.pairs_to_settle, 520);
 }
 
@@ -132,9 +133,9 @@ TEST(PairedComparison, PairsAreMatchedByNumberAndBothRunsMustCount)
     const std::vector<RunPair> pairs = counted_pairs(records.base, records.candidate);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].base->pair, 3);
-    EXPECT_EQ(pairs[0].candidate->pair, 3);
+    EXPECT_EQ(pairs[0].new_run->pair, 3);
     EXPECT_EQ(pairs[1].base->pair, 4);
-    EXPECT_EQ(pairs[1].candidate->pair, 4);
+    EXPECT_EQ(pairs[1].new_run->pair, 4);
 }
 
 // A failed run on either side fails the program, whatever the pairs that counted say; their
@@ -142,20 +143,20 @@ TEST(PairedComparison, PairsAreMatchedByNumberAndBothRunsMustCount)
 TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
 {
     SidedRecords records = records_of(ratios_of(0.3, 0.01, 10));
-    records.base.side = "base";
-    records.candidate.side = "new";
+    records.base.side = Side::base;
+    records.candidate.side = Side::new_side;
     records.base.runs[2].failure = "exit status 3";
     records.base.runs[2].err = "one\ntwo\n\nthree\nfour\n";
     records.candidate.runs[5].failure = "no result line";
     records.candidate.runs[7].failure = "ended by signal 11";
     const PairedVerdict both = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
-    EXPECT_EQ(both.verdict, "failed");
+    EXPECT_EQ(both.verdict, Verdict::failed);
     EXPECT_EQ(both.pairs, 7);
-    EXPECT_EQ(both.figure, "p50 cycles");
+    EXPECT_EQ(both.figure, FigureKind::p50_cycles);
     EXPECT_NEAR(both.change, 0.3, 0.02); // within the noise of the pairs left
     EXPECT_FALSE(both.pairs_to_settle.has_value());
-    EXPECT_EQ(both.failures, (std::vector<SideFailure>{{"base", 1, 10, "exit status 3", "two\nthree\nfour"},
-                                                       {"new", 2, 10, "ended by signal 11", ""}}));
+    EXPECT_EQ(both.failures, (std::vector<SideFailure>{{Side::base, 1, 10, "exit status 3", "two\nthree\nfour"},
+                                                       {Side::new_side, 2, 10, "ended by signal 11", ""}}));
 
     // Every run failed on the new side: no figure, but a verdict all the same.
     for (RunRecord& run : records.candidate.runs) {
@@ -163,17 +164,17 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
     }
     records.base.runs[2].failure.clear();
     const PairedVerdict none_counted = *judge_program(records.base, records.candidate, 0.95, 0.02, std::nullopt);
-    EXPECT_EQ(none_counted.verdict, "failed");
+    EXPECT_EQ(none_counted.verdict, Verdict::failed);
     EXPECT_EQ(none_counted.name, records.base.name);
     EXPECT_EQ(none_counted.pairs, 0);
-    EXPECT_EQ(none_counted.figure, "");
-    EXPECT_EQ(none_counted.failures, (std::vector<SideFailure>{{"new", 10, 10, "exit status 3", ""}}));
+    EXPECT_EQ(none_counted.figure, std::nullopt);
+    EXPECT_EQ(none_counted.failures, (std::vector<SideFailure>{{Side::new_side, 10, 10, "exit status 3", ""}}));
     EXPECT_TRUE(any_slower_or_failed({none_counted}));
 
     // Without a failure the verdict is judge_pairs's.
     const SidedRecords counted = records_of(ratios_of(0, 0, 10));
     const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02, std::nullopt);
-    EXPECT_EQ(same.verdict, "same");
+    EXPECT_EQ(same.verdict, Verdict::same);
     EXPECT_TRUE(same.failures.empty());
     EXPECT_FALSE(any_slower_or_failed({same}));
 }
@@ -192,8 +193,8 @@ TEST(PairedComparison, TheAverageStandsInForAMissingDistribution)
     }
     const PairedVerdict verdict =
         *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, std::nullopt);
-    EXPECT_EQ(verdict.figure, "avg cycles");
-    EXPECT_EQ(verdict.verdict, "slower");
+    EXPECT_EQ(verdict.figure, FigureKind::average_cycles);
+    EXPECT_EQ(verdict.verdict, Verdict::slower);
     EXPECT_FALSE(verdict.p99_change.has_value());
     EXPECT_FALSE(judge_pairs("semlock", {}, 0.95, 0.02, std::nullopt).has_value());
 }
@@ -228,8 +229,8 @@ TEST(PairedComparison, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
         }
         const PairedVerdict verdict =
             *judge_pairs("semlock", counted_pairs(records.base, records.candidate), 0.95, 0.02, c.counter_step);
-        EXPECT_EQ(verdict.figure, c.figure) << c.name;
-        EXPECT_EQ(verdict.verdict, c.verdict) << c.name;
+        EXPECT_EQ(verdict.figure, value_named<FigureKind>(c.figure)) << c.name;
+        EXPECT_EQ(verdict.verdict, value_named<Verdict>(c.verdict)) << c.name;
         EXPECT_EQ(verdict.p50_counter_steps, c.p50_steps) << c.name;
         // The p99 is the p99 whichever figure is judged.
         EXPECT_EQ(verdict.p99_change, 0.0) << c.name;
@@ -262,10 +263,10 @@ TEST(PairedComparison, TheLooksKeepTheFalseAlarmRate)
         for (auto [confidence, alarms] :
              {std::pair{plan.confidence, &alarms_split}, std::pair{0.95, &alarms_repeated}}) {
             for (const int look : plan.looks) {
-                const std::string verdict =
+                const Verdict verdict =
                     judge_pairs("semring", {all.begin(), all.begin() + look}, confidence, 0, std::nullopt)->verdict;
-                if (verdict != "inconclusive") {
-                    *alarms += verdict == "same" ? 0 : 1;
+                if (verdict != Verdict::inconclusive) {
+                    *alarms += verdict == Verdict::same ? 0 : 1;
                     break;
                 }
             }

@@ -7,6 +7,7 @@
 
 #include "paired_report.h"
 #include "program_run.h"
+#include "value_names.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ PairedVerdict verdict_of(const std::string& verdict, int pairs)
 {
     PairedVerdict paired;
     paired.name = "semlock";
-    paired.figure = "avg cycles";
+    paired.figure = FigureKind::average_cycles;
     paired.pairs = pairs;
     paired.base_median = 100;
     paired.new_median = 130;
     paired.change = 0.3;
     paired.interval = {0.25, 0.35};
-    paired.verdict = verdict;
+    paired.verdict = *value_named<Verdict>(verdict);
     return paired;
 }
 
@@ -50,12 +51,13 @@ TEST(PairedTable, SaysWhichSideFailedAndWhyAVerdictIsInconclusive)
     } cases[] = {
         {"slower", verdict_of("slower", 10), "slower", {}},
         {"failed on the new side",
-         failed_on({{"new", 3, 10, "exit status 3", "sem_wait: Invalid argument"}}),
+         failed_on({{Side::new_side, 3, 10, "exit status 3", "sem_wait: Invalid argument"}}),
          "FAILED on new",
          {"semlock: 3 of 10 runs failed on the new side, the last with exit status 3; standard error: sem_wait: "
           "Invalid argument"}},
         {"failed on both sides",
-         failed_on({{"base", 1, 10, "no result line", ""}, {"new", 2, 9, "ended by signal 11", "one\ntwo"}}),
+         failed_on(
+             {{Side::base, 1, 10, "no result line", ""}, {Side::new_side, 2, 9, "ended by signal 11", "one\ntwo"}}),
          "FAILED on base and new",
          {"semlock: 1 of 10 runs failed on the base side, the last with no result line",
           "semlock: 2 of 9 runs failed on the new side, the last with ended by signal 11; standard error: one two"}},

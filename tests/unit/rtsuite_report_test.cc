@@ -210,15 +210,15 @@ ProgramExplanation sample_explanation()
 {
     ProgramExplanation explanation;
     explanation.worst_asked = 2;
-    explanation.events = "full";
+    explanation.events = TraceEventSet::full;
     explanation.lost_events = 12;
     explanation.steal_percent = 0.25;
-    const ExplainedCause hog{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
-    const ExplainedCause tick{"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 500, 2};
+    const ExplainedCause hog{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO", 9000, 1};
+    const ExplainedCause tick{CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 500, 2};
     explanation.operations = {{1, "2", 12000, 5'000'000, 2, 11970, std::nullopt, {hog, tick}, 2000, 500},
                               {2, "3", 9000, 6'000'000, 3, 8969, "lost events on processor 3", {}, 0, 0}};
-    explanation.causes = {{"preemption", "stress-ng", 123, 49, "SCHED_FIFO", 1, 9000, 9000.0 / 11970},
-                          {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 1, 500, 500.0 / 11970}};
+    explanation.causes = {{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO", 1, 9000, 9000.0 / 11970},
+                          {CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 1, 500, 500.0 / 11970}};
     explanation.operations_explained = 1;
     explanation.excess_cycles = 11970;
     explanation.not_seen_cycles = 2470;
@@ -239,11 +239,11 @@ SuiteReport sample_report()
     ProgramReport semlock;
     semlock.name = "semlock";
     semlock.operation = "semaphore take+release, 2 threads";
-    semlock.placement = "spread";
+    semlock.placement = Placement::spread;
     semlock.cpus = "2,3";
     semlock.bound_each_thread = true;
     semlock.ops_per_run = 1000;
-    semlock.ops_chosen_by = "min_time";
+    semlock.ops_chosen_by = RunLength::min_time;
     semlock.probe = ProbeRun{1000, 40'000};
     RunRecord run;
     run.command = {"/bin/semlock", "-n", "1000", "-v"};
@@ -273,10 +273,10 @@ SuiteReport sample_report()
     ProgramReport listst;
     listst.name = "listst";
     listst.operation = "list insert or search, 1 thread";
-    listst.placement = "free";
+    listst.placement = Placement::free;
     listst.cpus = "1-14";
     listst.ops_per_run = 1000;
-    listst.ops_chosen_by = "workload";
+    listst.ops_chosen_by = RunLength::workload;
     RunRecord list_run;
     list_run.command = {"/bin/listst", "1000"};
     list_run.exit_status = 0;
@@ -292,10 +292,10 @@ SuiteReport sample_report()
     ProgramReport semnamed;
     semnamed.name = "semnamed";
     semnamed.operation = "named semaphore take+release, 2 threads";
-    semnamed.placement = "same";
+    semnamed.placement = Placement::same;
     semnamed.cpus = "1";
     semnamed.ops_per_run = 1000;
-    semnamed.ops_chosen_by = "ops";
+    semnamed.ops_chosen_by = RunLength::ops;
     RunRecord hung;
     hung.command = {"/bin/semnamed"};
     hung.timed_out = true;
@@ -304,9 +304,19 @@ SuiteReport sample_report()
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
-    report.settings = RunSettings{
-        2, std::nullopt, 0.2, "same", {1, 2, 3}, true, true, 300, "/bin", "interleaved", 18446744073709551557u,
-        2, "full"};
+    report.settings = RunSettings{2,
+                                  std::nullopt,
+                                  0.2,
+                                  Placement::same,
+                                  {1, 2, 3},
+                                  true,
+                                  true,
+                                  300,
+                                  "/bin",
+                                  RunOrder::interleaved,
+                                  18446744073709551557u,
+                                  2,
+                                  TraceEventSet::full};
     report.priority = 50;
     report.warnings = {"warning: running under a hypervisor (KVMKVMKVM): the host can delay any operation"};
     report.all_succeeded = false;
@@ -462,12 +472,12 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
 TEST(ExplanationNotes, NameTheFourLargestCausesAndSumTheRest)
 {
     const std::vector<CauseOverOperations> causes = {
-        {"interrupt", "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
-        {"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
-        {"ipi", "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
-        {"softirq", "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
-        {"migration", "", -1, -1, std::nullopt, 1, 500, 0.05},
-        {"page_fault", "", -1, -1, std::nullopt, 1, 100, 0.01},
+        {CauseKind::interrupt, "timer", 0, -1, std::nullopt, 2, 4000, 0.4},
+        {CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt, 2, 2000, 0.2},
+        {CauseKind::ipi, "reschedule", 253, -1, std::nullopt, 1, 1000, 0.1},
+        {CauseKind::softirq, "TIMER", 1, -1, std::nullopt, 1, 900, 0.09},
+        {CauseKind::migration, "", -1, -1, std::nullopt, 1, 500, 0.05},
+        {CauseKind::page_fault, "", -1, -1, std::nullopt, 1, 100, 0.01},
     };
     const std::string named = "semlock: worst 2 operations, 10000 cycles over p50: interrupt timer (irq 0) "
                               "40 %, timer tick 20 %, IPI reschedule 10 %, softirq TIMER 9.0 %, ";
@@ -674,7 +684,7 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
         {"a side of an A/B session's file",
          [] {
              ProgramReport program = one_run_program("semlock", 30, 52);
-             program.side = "base";
+             program.side = Side::base;
              return program;
          }(),
          26,
@@ -828,8 +838,8 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
     ASSERT_NE(listst, report.programs.end());
     const ProgramReport list_program = *listst;
     report.programs.clear();
-    for (const auto& [side, seconds] : {std::pair{"base", std::vector<double>{2.0, 1.0, 3.0}},
-                                        std::pair{"new", std::vector<double>{4.0, 6.0, 5.0}}}) {
+    for (const auto& [side, seconds] : {std::pair{Side::base, std::vector<double>{2.0, 1.0, 3.0}},
+                                        std::pair{Side::new_side, std::vector<double>{4.0, 6.0, 5.0}}}) {
         ProgramReport record = list_program;
         record.side = side;
         record.runs.clear();
@@ -845,18 +855,18 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
     }
     report.comparison = judge_session(report);
     ASSERT_EQ(report.comparison.size(), 1u);
-    ASSERT_EQ(report.comparison[0].figure, "evaluation seconds");
+    ASSERT_EQ(report.comparison[0].figure, FigureKind::evaluation_seconds);
     // listst's 1000 operations a run: 2 s a run is 2e6 ns an operation.
     const struct {
         double ns, low_ns, high_ns;
     } expected[] = {{2e6, 1e6, 3e6}, {5e6, 4e6, 6e6}};
     for (size_t side = 0; side < 2; ++side) {
         const std::optional<OperationFigure> figure = operation_figure(report, report.programs[side]);
-        ASSERT_TRUE(figure.has_value()) << *report.programs[side].side;
+        ASSERT_TRUE(figure.has_value()) << side;
         EXPECT_STREQ(figure->name, "median");
-        EXPECT_DOUBLE_EQ(figure->ns, expected[side].ns) << *report.programs[side].side;
-        EXPECT_DOUBLE_EQ(figure->low_ns, expected[side].low_ns) << *report.programs[side].side;
-        EXPECT_DOUBLE_EQ(figure->high_ns, expected[side].high_ns) << *report.programs[side].side;
+        EXPECT_DOUBLE_EQ(figure->ns, expected[side].ns) << side;
+        EXPECT_DOUBLE_EQ(figure->low_ns, expected[side].low_ns) << side;
+        EXPECT_DOUBLE_EQ(figure->high_ns, expected[side].high_ns) << side;
     }
 }
 
@@ -969,11 +979,11 @@ SuiteReport sample_session_report(bool judged)
     report.priority.reset();
     report.warnings.clear();
     report.session = SessionSettings{};
-    report.session->candidate.options = "--placement same";
+    report.session->new_side.options = "--placement same";
     const ProgramReport semlock = report.programs.front();
     report.programs.clear();
-    for (const auto& [side, p50s] : {std::pair{"base", std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
-                                     std::pair{"new", std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
+    for (const auto& [side, p50s] : {std::pair{Side::base, std::vector<std::uint64_t>{40, 44, 99, 61, 70}},
+                                     std::pair{Side::new_side, std::vector<std::uint64_t>{30, 33, 95, 39, 90}}}) {
         ProgramReport record = semlock;
         record.side = side;
         record.explanation.reset();
@@ -983,7 +993,7 @@ SuiteReport sample_session_report(bool judged)
             run.side = side;
             run.pair = static_cast<int>(pair) + 1;
             run.distribution = DistributionSummary{2000, 20, p50s[pair], 500, 600, 9000, 12000};
-            run.failure = std::string(side) == "base" && pair == 2 ? "exit status 1" : "";
+            run.failure = side == Side::base && pair == 2 ? "exit status 1" : "";
             record.runs.push_back(run);
         }
         record.aggregate = aggregate_runs(record.runs, record.ops_per_run, report.machine.cycles_per_second);
@@ -1098,7 +1108,7 @@ TEST(PooledFigures, TheTableTheChartTheRunFileAndTheExportAgreeOnTheExactMedian)
     report.machine.cycles_per_second = 2'445'405'966;
     ProgramReport yieldtime;
     yieldtime.name = "yieldtime";
-    yieldtime.placement = "same";
+    yieldtime.placement = Placement::same;
     yieldtime.cpus = "1";
     yieldtime.ops_per_run = 5000;
     std::vector<CycleCount> every_value;

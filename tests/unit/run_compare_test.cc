@@ -20,6 +20,7 @@
 #include "program_run.h"
 #include "run_file.h"
 #include "usage_error.h"
+#include "value_names.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ ProgramReport program(const std::string& name, const std::string& placement, con
     ProgramReport record;
     record.name = name;
     record.operation = "-";
-    record.placement = placement;
+    record.placement = value_named<Placement>(placement);
     record.runs = runs;
     return record;
 }
@@ -131,7 +132,7 @@ std::string session_file()
 {
     SuiteReport report;
     report.session = SessionSettings{};
-    for (const auto& [side, p50] : {std::pair{"base", 50}, std::pair{"new", 75}}) {
+    for (const auto& [side, p50] : {std::pair{Side::base, 50}, std::pair{Side::new_side, 75}}) {
         ProgramReport record = program("semlock", "", p50_runs(std::vector<std::uint64_t>(10, p50)));
         record.side = side;
         for (size_t pair = 0; pair < record.runs.size(); ++pair) {

@@ -170,7 +170,7 @@ TEST(RunFile, TheOrderOfTheRunsIsReadBackAndSequentialInFilesBeforeIt)
     document["settings"].erase("seed");
     const std::optional<RunSettings> older = report_from_json(document.dump()).settings;
     ASSERT_TRUE(older);
-    EXPECT_EQ(older->order, "sequential");
+    EXPECT_EQ(older->order, RunOrder::sequential);
     EXPECT_FALSE(older->seed);
 }
 
@@ -268,7 +268,7 @@ SuiteReport every_field_present()
     report.settings = RunSettings{};
     report.settings->seed = 18446744073709551557u;
     report.settings->explain = 3;
-    report.settings->explain_events = "full";
+    report.settings->explain_events = TraceEventSet::full;
     report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
     report.machine.counter_step_cycles = 26;
     report.machine.architecture = "aarch64";
@@ -276,7 +276,7 @@ SuiteReport every_field_present()
     int sequence = 0;
     for (size_t index = 0; index < report.programs.size(); ++index) {
         ProgramReport& program = report.programs[index];
-        program.side = index % 2 == 0 ? "base" : "new";
+        program.side = index % 2 == 0 ? Side::base : Side::new_side;
         program.average_operation = "half of " + program.operation;
         program.aggregate.histogram_layout = HistogramLayout::log_linear;
         program.probe = ProbeRun{1000, 40000, 0.0125};
@@ -293,7 +293,7 @@ SuiteReport every_field_present()
     }
     ProgramExplanation explanation;
     explanation.worst_asked = 3;
-    explanation.events = "full";
+    explanation.events = TraceEventSet::full;
     explanation.operations = {{1,
                                "2",
                                9000,
@@ -301,10 +301,10 @@ SuiteReport every_field_present()
                                1,
                                8000,
                                std::nullopt,
-                               {{"interrupt", "eth0", 24, -1, std::nullopt, 7000, 1}},
+                               {{CauseKind::interrupt, "eth0", 24, -1, std::nullopt, 7000, 1}},
                                100,
                                900}};
-    explanation.causes = {{"interrupt", "eth0", 24, -1, std::nullopt, 1, 7000, 0.875}};
+    explanation.causes = {{CauseKind::interrupt, "eth0", 24, -1, std::nullopt, 1, 7000, 0.875}};
     explanation.operations_explained = 1;
     explanation.excess_cycles = 8000;
     explanation.not_seen_cycles = 1000;
@@ -315,13 +315,13 @@ SuiteReport every_field_present()
     report.session->pairs = 4;
     report.session->looks = {4};
     PairedVerdict slower{"semlock",
-                         "p50 cycles",
+                         FigureKind::p50_cycles,
                          4,
                          100,
                          130,
                          0.3,
                          {0.25, std::numeric_limits<double>::infinity()},
-                         "slower",
+                         Verdict::slower,
                          std::nullopt,
                          std::nullopt,
                          std::nullopt,
@@ -329,8 +329,8 @@ SuiteReport every_field_present()
     slower.p50_counter_steps = 1.3;
     PairedVerdict failed = slower;
     failed.name = "mutexlock";
-    failed.verdict = "failed";
-    failed.failures = {{"new", 4, 4, "exit status 3", "mutex init: Invalid argument"}};
+    failed.verdict = Verdict::failed;
+    failed.failures = {{Side::new_side, 4, 4, "exit status 3", "mutex init: Invalid argument"}};
     report.comparison = {slower, failed};
     return report;
 }
@@ -345,7 +345,7 @@ TEST(RunFile, FilesOfEveryVersionAreReadBackWithTheirFields)
         const SuiteReport read = report_from_json(document.dump());
         EXPECT_EQ(as_version(json::parse(report_to_json(read)), version), document) << "version " << version;
         if (version >= 3) {
-            EXPECT_EQ(read.settings->order, "interleaved") << "version " << version;
+            EXPECT_EQ(read.settings->order, RunOrder::interleaved) << "version " << version;
         }
         const ScratchFile file("version.json", document.dump());
         std::ostringstream out, err;
@@ -466,8 +466,8 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     report.settings.reset();
     ProgramReport candidate = report.programs[0];
     report.programs.resize(1);
-    report.programs[0].side = "base";
-    candidate.side = "new";
+    report.programs[0].side = Side::base;
+    candidate.side = Side::new_side;
     report.programs.push_back(candidate);
     for (ProgramReport& program : report.programs) {
         for (size_t run = 0; run < program.runs.size(); ++run) {
@@ -479,31 +479,31 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
     session.seed = 18446744073709551557u;
     session.base = {"--bin /tmp/old", RunSettings{}, std::nullopt};
     session.base.settings.program_directory = "/tmp/old";
-    session.candidate = {"--priority 50", RunSettings{}, 50};
+    session.new_side = {"--priority 50", RunSettings{}, 50};
     session.looks = {10, 20, 40, 80};
     session.verdict_confidence = 1 - 0.05 / 4;
     report.session = session;
     report.comparison = {
         {"semlock",
-         "p50 cycles",
+         FigureKind::p50_cycles,
          20,
          26,
          27.5,
          0.05,
          {0.03, 0.07},
-         "slower",
+         Verdict::slower,
          std::nullopt,
          0.1,
          ChangeInterval{-0.2, 0.4},
          {}},
         {"mutexlock",
-         "avg cycles",
+         FigureKind::average_cycles,
          80,
          40,
          40,
          0.001,
          {-0.03, 0.04},
-         "inconclusive",
+         Verdict::inconclusive,
          230,
          std::nullopt,
          std::nullopt,
@@ -544,3 +544,31 @@ TEST(RunFile, ASessionsFieldsGoThroughWriterAndReader)
 }
 
 } // namespace
+
+// Every kind of cause goes through the file by its row's name, and a name of no row is refused.
+TEST(RunFile, EveryCauseKindIsReadBackByItsNameAndAnUnknownOneIsRefused)
+{
+    SuiteReport report;
+    ProgramReport program;
+    program.name = "semlock";
+    program.explanation = ProgramExplanation{};
+    for (const CauseKindRow& row : cause_kinds) {
+        program.explanation->causes.push_back({row.kind, "task", 7, -1, std::nullopt, 1, 100, 0.1});
+    }
+    report.programs = {program};
+    const std::string text = report_to_json(report);
+    EXPECT_EQ(report_from_json(text), report);
+    json document = json::parse(text);
+    for (size_t i = 0; i < std::size(cause_kinds); ++i) {
+        EXPECT_EQ(document["programs"][0]["explanation"]["causes"][i]["kind"], cause_kinds[i].name);
+    }
+    document["programs"][0]["explanation"]["causes"][0]["kind"] = "hypercall";
+    try {
+        report_from_json(document.dump());
+        ADD_FAILURE() << "an unknown cause kind was read";
+    } catch (const StepFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "programs[0].explanation.causes[0].kind: not one of preemption, interrupt, timer_tick, ipi, softirq, "
+                  "wakeup, migration, page_fault");
+    }
+}

@@ -144,7 +144,7 @@ TEST(SummariseProgram, TakesEachOperationsExcessOverThePooledP50OfItsInterval)
                    explain_run(program, 1, run_with_worst_line(c.identity, 1000, 100), on_processor_2,
                                recording_of_processor_2("", {})),
                    1);
-        const ProgramExplanation explanation = summarise_program(program, traces, aggregate, 1, "default");
+        const ProgramExplanation explanation = summarise_program(program, traces, aggregate, 1, TraceEventSet::normal);
         ASSERT_EQ(explanation.operations.size(), 1u) << c.program;
         EXPECT_EQ(explanation.operations[0].unexplained, std::nullopt) << c.program;
         EXPECT_EQ(explanation.operations[0].excess_cycles, c.excess) << c.program;

@@ -102,17 +102,17 @@ double student_t_quantile(double probability, double degrees)
     return (low + high) / 2;
 }
 
-ChangeInterval welch_change_interval(const std::vector<double>& base, const std::vector<double>& candidate,
+ChangeInterval welch_change_interval(const std::vector<double>& base, const std::vector<double>& new_side,
                                      double confidence)
 {
     const double infinity = std::numeric_limits<double>::infinity();
-    if (base.size() < 2 || candidate.size() < 2 || !all_above_zero(base) || !all_above_zero(candidate)) {
+    if (base.size() < 2 || new_side.size() < 2 || !all_above_zero(base) || !all_above_zero(new_side)) {
         return {-infinity, infinity};
     }
     const LogMoments before = log_moments(base);
-    const LogMoments after = log_moments(candidate);
+    const LogMoments after = log_moments(new_side);
     const double base_term = before.variance / static_cast<double>(base.size());
-    const double new_term = after.variance / static_cast<double>(candidate.size());
+    const double new_term = after.variance / static_cast<double>(new_side.size());
     const double difference = after.mean - before.mean;
     const double squared_error = base_term + new_term;
     if (squared_error == 0) {
@@ -121,7 +121,7 @@ ChangeInterval welch_change_interval(const std::vector<double>& base, const std:
     // Welch-Satterthwaite: the two sides' variances need not be equal.
     const double degrees = squared_error * squared_error /
                            (base_term * base_term / static_cast<double>(base.size() - 1) +
-                            new_term * new_term / static_cast<double>(candidate.size() - 1));
+                            new_term * new_term / static_cast<double>(new_side.size() - 1));
     const double reach = student_t_quantile(1 - (1 - confidence) / 2, degrees) * std::sqrt(squared_error);
     return {std::expm1(difference - reach), std::expm1(difference + reach)};
 }

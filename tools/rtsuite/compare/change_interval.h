@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "suite_report.h"
+#include "verdicts.h"
 
 // P(T > t) for Student's t distribution with the degrees of freedom given (above 0, not whole
 // necessarily), t at or above 0.
@@ -14,8 +14,8 @@ double student_t_upper_tail(double t, double degrees);
 double student_t_quantile(double probability, double degrees);
 
 // Welch's t interval at the confidence given (0 or more, below 1) of the ratio of the geometric means
-// of candidate over base, less 1: each value one unit's figure, above 0. Unbounded when a side has
+// of new_side over base, less 1: each value one unit's figure, above 0. Unbounded when a side has
 // fewer than two values or a value is not above 0 (no spread to judge by): -infinity to
 // +infinity; the one ratio when neither side varies.
-ChangeInterval welch_change_interval(const std::vector<double>& base, const std::vector<double>& candidate,
+ChangeInterval welch_change_interval(const std::vector<double>& base, const std::vector<double>& new_side,
                                      double confidence);

@@ -5,13 +5,15 @@
 
 #include "aggregate.h"
 #include "run_file.h"
+#include "value_names.h"
 
 namespace {
 
 // The counted runs of the program and each kind of figure that every one of them records.
 ProgramFigures program_figures(const ProgramReport& program, std::optional<std::uint64_t> counter_step)
 {
-    ProgramFigures figures{program.name, program.placement, 0, {}, counter_step};
+    const std::string placement = program.placement ? std::string(name_of(*program.placement)) : "";
+    ProgramFigures figures{program.name, placement, 0, {}, counter_step};
     for (const RunRecord& run : program.runs) {
         if (!run.failure.empty()) {
             continue;
@@ -63,29 +65,7 @@ std::optional<double> run_figure(const RunRecord& run, FigureKind kind)
 
 const char* figure_name(FigureKind kind)
 {
-    switch (kind) {
-    case FigureKind::p50_cycles:
-        return "p50 cycles";
-    case FigureKind::average_cycles:
-        return "avg cycles";
-    case FigureKind::evaluation_seconds:
-        return "evaluation seconds";
-    }
-    return "";
-}
-
-std::optional<FigureKind> figure_kind_named(const std::string& name)
-{
-    // The average's name in the verdicts of files before version 8.
-    if (name == "average cycles") {
-        return FigureKind::average_cycles;
-    }
-    for (const FigureKind kind : figure_kinds) {
-        if (name == figure_name(kind)) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return name_of(kind).data();
 }
 
 std::string program_label(const std::string& name, const std::string& placement)

@@ -10,13 +10,6 @@
 #include "step_failure.h"
 #include "suite_report.h"
 
-// A figure that two files can be compared on, in the order of preference; lower is better for each.
-enum class FigureKind {
-    p50_cycles,        // the p50 of the run's distribution of cycles per operation
-    average_cycles,    // the mean of the averages of the run's result lines
-    evaluation_seconds // the run's evaluation time
-};
-
 // Every figure kind, preferred first.
 constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
                                        FigureKind::evaluation_seconds};
@@ -31,9 +24,6 @@ std::optional<double> run_figure(const RunRecord& run, FigureKind kind);
 
 // The figure's name, as the comparison's table and JSON give it.
 const char* figure_name(FigureKind kind);
-
-// The kind of that name, as a verdict of the run file records it; none for another name.
-std::optional<FigureKind> figure_kind_named(const std::string& name);
 
 // How the records of the two sides, and of one side's files, are taken for one program's.
 enum class ProgramMatch {

@@ -19,15 +19,15 @@ const SideFigures* find_program(const std::vector<SideFigures>& programs, const 
     return found == programs.end() ? nullptr : &*found;
 }
 
-double relative_change(double base, double candidate)
+double relative_change(double base, double new_side)
 {
-    if (candidate == base) {
+    if (new_side == base) {
         return 0;
     }
     if (base == 0) {
-        return std::copysign(std::numeric_limits<double>::infinity(), candidate);
+        return std::copysign(std::numeric_limits<double>::infinity(), new_side);
     }
-    return (candidate - base) / base;
+    return (new_side - base) / base;
 }
 
 // The units of a side: each invocation's median, or every run of every invocation.
@@ -46,18 +46,18 @@ std::vector<double> units_of(const std::vector<std::vector<double>>& invocations
 
 // The p50's counter steps where the median of every run's p50 on both sides lies within a few of
 // the larger side's step; none otherwise, or when a side lacks the p50.
-std::optional<double> sides_p50_steps(const SideFigures& base, const SideFigures& candidate)
+std::optional<double> sides_p50_steps(const SideFigures& base, const SideFigures& new_side)
 {
     const auto base_p50 = base.samples.find(FigureKind::p50_cycles);
-    const auto new_p50 = candidate.samples.find(FigureKind::p50_cycles);
-    if (base_p50 == base.samples.end() || new_p50 == candidate.samples.end()) {
+    const auto new_p50 = new_side.samples.find(FigureKind::p50_cycles);
+    if (base_p50 == base.samples.end() || new_p50 == new_side.samples.end()) {
         return std::nullopt;
     }
     std::vector<double> p50s = units_of(base_p50->second, false);
     const std::vector<double> new_runs = units_of(new_p50->second, false);
     p50s.insert(p50s.end(), new_runs.begin(), new_runs.end());
     // An optional without a value orders below every step.
-    return p50_steps_at_resolution(spread_of(p50s).median, std::max(base.counter_step, candidate.counter_step));
+    return p50_steps_at_resolution(spread_of(p50s).median, std::max(base.counter_step, new_side.counter_step));
 }
 
 // The new side's placement as a comparison records it: by name alone that side's, else none.
@@ -67,27 +67,26 @@ std::optional<std::string> new_placement(const std::string& placement, ProgramMa
 }
 
 // The change of the first figure kind that both sides have, or why there is none.
-ProgramComparison compare_program(const SideFigures& base, const SideFigures& candidate,
-                                  const CompareSettings& settings)
+ProgramComparison compare_program(const SideFigures& base, const SideFigures& new_side, const CompareSettings& settings)
 {
     ProgramComparison comparison{base.name,
                                  base.placement,
-                                 new_placement(candidate.placement, settings.match),
+                                 new_placement(new_side.placement, settings.match),
                                  base.counted_runs,
-                                 candidate.counted_runs,
+                                 new_side.counted_runs,
                                  base.invocations,
-                                 candidate.invocations,
+                                 new_side.invocations,
                                  {},
                                  {}};
-    if (base.counted_runs == 0 || candidate.counted_runs == 0) {
+    if (base.counted_runs == 0 || new_side.counted_runs == 0) {
         comparison.not_compared = base.counted_runs == 0 ? "no counted run in base" : "no counted run in new";
         return comparison;
     }
-    const std::optional<double> p50_steps = sides_p50_steps(base, candidate);
+    const std::optional<double> p50_steps = sides_p50_steps(base, new_side);
     for (const FigureKind kind : p50_steps ? std::span(figure_kinds_at_resolution) : std::span(figure_kinds)) {
         const auto base_sample = base.samples.find(kind);
-        const auto new_sample = candidate.samples.find(kind);
-        if (base_sample == base.samples.end() || new_sample == candidate.samples.end()) {
+        const auto new_sample = new_side.samples.find(kind);
+        if (base_sample == base.samples.end() || new_sample == new_side.samples.end()) {
             continue;
         }
         FigureChange change;
@@ -95,7 +94,7 @@ ProgramComparison compare_program(const SideFigures& base, const SideFigures& ca
         if (p50_steps && kind != FigureKind::p50_cycles) {
             change.p50_counter_steps = p50_steps;
         }
-        change.by_invocation = base.invocations >= 2 && candidate.invocations >= 2;
+        change.by_invocation = base.invocations >= 2 && new_side.invocations >= 2;
         const std::vector<double> base_units = units_of(base_sample->second, change.by_invocation);
         const std::vector<double> new_units = units_of(new_sample->second, change.by_invocation);
         change.base_median = spread_of(base_units).median;
@@ -134,12 +133,12 @@ std::string comparison_label(const ProgramComparison& program)
 }
 
 std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
-                                                const std::vector<SideFigures>& candidate,
+                                                const std::vector<SideFigures>& new_side,
                                                 const CompareSettings& settings)
 {
     std::vector<ProgramComparison> comparisons;
     for (const SideFigures& program : base) {
-        if (const SideFigures* other = find_program(candidate, program, settings.match)) {
+        if (const SideFigures* other = find_program(new_side, program, settings.match)) {
             comparisons.push_back(compare_program(program, *other, settings));
         } else {
             comparisons.push_back({program.name,
@@ -153,7 +152,7 @@ std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& 
                                    "only in base"});
         }
     }
-    for (const SideFigures& program : candidate) {
+    for (const SideFigures& program : new_side) {
         if (!find_program(base, program, settings.match)) {
             comparisons.push_back({program.name,
                                    settings.match == ProgramMatch::name ? "" : program.placement,

@@ -68,5 +68,5 @@ struct CompareSettings {
 // records, the average first where the median of every run's p50, both sides', lies within a few
 // steps of the larger of the sides' counter steps.
 std::vector<ProgramComparison> compare_programs(const std::vector<SideFigures>& base,
-                                                const std::vector<SideFigures>& candidate,
+                                                const std::vector<SideFigures>& new_side,
                                                 const CompareSettings& settings);

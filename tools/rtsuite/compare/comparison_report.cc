@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "counter_resolution.h"
+#include "number_text.h"
 #include "text_table.h"
 
 namespace {
@@ -25,10 +26,10 @@ const char* value_format(FigureKind kind, bool signed_value)
 }
 
 // "base/new", "-" for a side without the program.
-std::string pair_cell(const std::optional<int>& base, const std::optional<int>& candidate)
+std::string pair_cell(const std::optional<int>& base, const std::optional<int>& new_side)
 {
     const auto count = [](const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; };
-    return count(base) + "/" + count(candidate);
+    return count(base) + "/" + count(new_side);
 }
 
 // A bound of the change's interval in percent; an unbounded side says so.
@@ -88,15 +89,15 @@ std::string units_note(const ProgramComparison& program)
     }
     const bool by_invocation = program.result->by_invocation;
     const int base = by_invocation ? *program.base_invocations : *program.base_runs;
-    const int candidate = by_invocation ? *program.new_invocations : *program.new_runs;
+    const int new_side = by_invocation ? *program.new_invocations : *program.new_runs;
     const std::string counts =
-        std::to_string(base) + " and " + std::to_string(candidate) + (by_invocation ? " files" : " counted runs");
+        std::to_string(base) + " and " + std::to_string(new_side) + (by_invocation ? " files" : " counted runs");
     const std::string label = comparison_label(program);
-    if (std::min(base, candidate) < runs_for_significance) {
+    if (std::min(base, new_side) < runs_for_significance) {
         return label + ": " + counts + "; with fewer than " + std::to_string(runs_for_significance) +
                " on a side the U test cannot reliably reach significance";
     }
-    if (std::min(base, candidate) < runs_recommended) {
+    if (std::min(base, new_side) < runs_recommended) {
         return label + ": " + counts + "; with fewer than " + std::to_string(runs_recommended) + " on a side more " +
                (by_invocation ? "invocations" : "repetitions") + " are recommended";
     }

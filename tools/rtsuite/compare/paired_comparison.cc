@@ -30,11 +30,11 @@ std::optional<std::vector<double>> log_ratios(const std::vector<RunPair>& pairs,
     std::vector<double> ratios;
     for (const RunPair& pair : pairs) {
         const std::optional<double> base = figure(*pair.base);
-        const std::optional<double> candidate = figure(*pair.candidate);
-        if (!base || !candidate || !(*base > 0) || !(*candidate > 0)) {
+        const std::optional<double> new_side = figure(*pair.new_run);
+        if (!base || !new_side || !(*base > 0) || !(*new_side > 0)) {
             return std::nullopt;
         }
-        ratios.push_back(std::log(*candidate / *base));
+        ratios.push_back(std::log(*new_side / *base));
     }
     return ratios;
 }
@@ -58,7 +58,7 @@ double side_median(const std::vector<RunPair>& pairs, FigureKind kind, const Run
 // A failed run that sized the others comes first among them.
 std::optional<SideFailure> side_failure(const ProgramReport& program)
 {
-    SideFailure failure{program.side.value_or(""), 0, static_cast<int>(program.runs.size()), "", ""};
+    SideFailure failure{program.side.value_or(Side::base), 0, static_cast<int>(program.runs.size()), "", ""};
     if (const auto& sizing = program.sizing_failure) {
         ++failure.failed_runs;
         ++failure.runs;
@@ -81,7 +81,7 @@ std::optional<double> pairs_p50_steps(const std::vector<RunPair>& pairs, std::op
 {
     std::vector<double> p50s;
     for (const RunPair& pair : pairs) {
-        for (const RunRecord* run : {pair.base, pair.candidate}) {
+        for (const RunRecord* run : {pair.base, pair.new_run}) {
             const std::optional<double> p50 = run_figure(*run, FigureKind::p50_cycles);
             if (!p50) {
                 return std::nullopt;
@@ -102,15 +102,14 @@ LookPlan look_plan(std::optional<int> fixed_pairs)
     return {early_looks, 1 - (1 - shown_confidence) / static_cast<double>(early_looks.size())};
 }
 
-std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramReport& candidate)
+std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramReport& new_side)
 {
     std::vector<RunPair> pairs;
     for (const RunRecord& base_run : base.runs) {
-        const auto candidate_run = std::find_if(candidate.runs.begin(), candidate.runs.end(),
-                                                [&](const RunRecord& run) { return run.pair == base_run.pair; });
-        if (base_run.pair && candidate_run != candidate.runs.end() && base_run.failure.empty() &&
-            candidate_run->failure.empty()) {
-            pairs.push_back({&base_run, &*candidate_run});
+        const auto new_run = std::find_if(new_side.runs.begin(), new_side.runs.end(),
+                                          [&](const RunRecord& run) { return run.pair == base_run.pair; });
+        if (base_run.pair && new_run != new_side.runs.end() && base_run.failure.empty() && new_run->failure.empty()) {
+            pairs.push_back({&base_run, &*new_run});
         }
     }
     std::sort(pairs.begin(), pairs.end(),
@@ -131,18 +130,18 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
         const PairedShift judged = *hodges_lehmann_interval(*ratios, confidence);
         PairedVerdict verdict;
         verdict.name = name;
-        verdict.figure = figure_name(kind);
+        verdict.figure = kind;
         if (p50_steps && kind != FigureKind::p50_cycles) {
             verdict.p50_counter_steps = p50_steps;
         }
         verdict.pairs = static_cast<int>(pairs.size());
         verdict.base_median = side_median(pairs, kind, &RunPair::base);
-        verdict.new_median = side_median(pairs, kind, &RunPair::candidate);
+        verdict.new_median = side_median(pairs, kind, &RunPair::new_run);
         verdict.change = change_of(shown.estimate);
         verdict.interval = change_interval(shown);
         const ChangeInterval judged_interval = change_interval(judged);
         const Verdict judgement = judge_interval(verdict.change, judged_interval.low, judged_interval.high, threshold);
-        verdict.verdict = verdict_name(judgement);
+        verdict.verdict = judgement;
         if (judgement == Verdict::inconclusive) {
             // The threshold as a log ratio, on the side of a slowdown, the narrower one.
             if (const auto settle = pairs_to_settle(judged, std::log1p(threshold))) {
@@ -162,13 +161,13 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
     return std::nullopt;
 }
 
-std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
+std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& new_side, double confidence,
                                            double threshold, std::optional<std::uint64_t> counter_step)
 {
     std::optional<PairedVerdict> verdict =
-        judge_pairs(base.name, counted_pairs(base, candidate), confidence, threshold, counter_step);
+        judge_pairs(base.name, counted_pairs(base, new_side), confidence, threshold, counter_step);
     std::vector<SideFailure> failures;
-    for (const ProgramReport* side : {&base, &candidate}) {
+    for (const ProgramReport* side : {&base, &new_side}) {
         if (auto failure = side_failure(*side)) {
             failures.push_back(std::move(*failure));
         }
@@ -179,9 +178,9 @@ std::optional<PairedVerdict> judge_program(const ProgramReport& base, const Prog
     if (!verdict) {
         verdict = PairedVerdict{};
         verdict->name = base.name;
-        verdict->pairs = static_cast<int>(counted_pairs(base, candidate).size());
+        verdict->pairs = static_cast<int>(counted_pairs(base, new_side).size());
     }
-    verdict->verdict = verdict_name(Verdict::failed);
+    verdict->verdict = Verdict::failed;
     verdict->pairs_to_settle.reset();
     verdict->failures = std::move(failures);
     return verdict;
@@ -194,17 +193,17 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
         return verdicts;
     }
     for (const ProgramReport& base : report.programs) {
-        if (base.side != "base") {
+        if (base.side != Side::base) {
             continue;
         }
-        const auto candidate =
+        const auto new_side =
             std::find_if(report.programs.begin(), report.programs.end(), [&](const ProgramReport& program) {
-                return program.side == "new" && program.name == base.name;
+                return program.side == Side::new_side && program.name == base.name;
             });
-        if (candidate == report.programs.end()) {
+        if (new_side == report.programs.end()) {
             continue;
         }
-        if (auto verdict = judge_program(base, *candidate, report.session->verdict_confidence,
+        if (auto verdict = judge_program(base, *new_side, report.session->verdict_confidence,
                                          report.session->threshold_percent / 100, report.machine.counter_step_cycles)) {
             verdicts.push_back(std::move(*verdict));
         }
@@ -215,6 +214,6 @@ std::vector<PairedVerdict> judge_session(const SuiteReport& report)
 bool any_slower_or_failed(const std::vector<PairedVerdict>& verdicts)
 {
     return std::any_of(verdicts.begin(), verdicts.end(), [](const PairedVerdict& verdict) {
-        return verdict.verdict == verdict_name(Verdict::slower) || verdict.verdict == verdict_name(Verdict::failed);
+        return verdict.verdict == Verdict::slower || verdict.verdict == Verdict::failed;
     });
 }

@@ -27,11 +27,11 @@ LookPlan look_plan(std::optional<int> fixed_pairs);
 // The base and the new run of one pair, both counted.
 struct RunPair {
     const RunRecord* base;
-    const RunRecord* candidate;
+    const RunRecord* new_run;
 };
 
 // The pairs of one program in which both runs counted, in the order of their pair numbers.
-std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramReport& candidate);
+std::vector<RunPair> counted_pairs(const ProgramReport& base, const ProgramReport& new_side);
 
 // The verdict on the pairs: the change the Hodges-Lehmann estimate of log(new / base) gives, with
 // its 95 % interval (and the p99's, where every run records one), and the verdict of judge_interval
@@ -47,7 +47,7 @@ std::optional<PairedVerdict> judge_pairs(const std::string& name, const std::vec
 // and "failed" when runs failed on a side, with each such side's failure, whatever those pairs
 // say (their figures are kept where there are any). None when no run failed and no pair has a
 // figure.
-std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& candidate, double confidence,
+std::optional<PairedVerdict> judge_program(const ProgramReport& base, const ProgramReport& new_side, double confidence,
                                            double threshold, std::optional<std::uint64_t> counter_step);
 
 // The verdicts on every program of an A/B session's report, its base and new records matched by

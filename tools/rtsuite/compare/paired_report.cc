@@ -5,7 +5,10 @@
 
 #include "compared_figures.h"
 #include "counter_resolution.h"
+#include "number_text.h"
 #include "paired_statistics.h"
+#include "value_names.h"
+#include "verdict.h"
 
 namespace {
 
@@ -24,11 +27,11 @@ std::string change_cell(const PairedVerdict& verdict, const std::string& cell)
 std::string verdict_cell(const PairedVerdict& verdict)
 {
     if (verdict.failures.empty()) {
-        return verdict.verdict;
+        return verdict_name(verdict.verdict);
     }
     std::string sides;
     for (const SideFailure& failure : verdict.failures) {
-        sides += (sides.empty() ? "" : " and ") + failure.side;
+        sides += (sides.empty() ? "" : " and ") + std::string(name_of(failure.side));
     }
     return "FAILED on " + sides;
 }
@@ -39,14 +42,14 @@ std::string failure_note(const PairedVerdict& verdict, const SideFailure& failur
     std::string err = failure.last_err;
     std::replace(err.begin(), err.end(), '\n', ' ');
     return verdict.name + ": " + std::to_string(failure.failed_runs) + " of " + std::to_string(failure.runs) +
-           " runs failed on the " + failure.side + " side, the last with " + failure.last_failure +
-           (err.empty() ? "" : "; standard error: " + err);
+           " runs failed on the " + std::string(name_of(failure.side)) + " side, the last with " +
+           failure.last_failure + (err.empty() ? "" : "; standard error: " + err);
 }
 
 constexpr std::array<TableColumn<PairedVerdict>, 9> paired_columns{{
     {"program", Align::left, [](const PairedVerdict& verdict) { return verdict.name; }},
     {"figure", Align::left,
-     [](const PairedVerdict& verdict) { return verdict.figure.empty() ? std::string("-") : verdict.figure; }},
+     [](const PairedVerdict& verdict) { return verdict.figure ? std::string(figure_name(*verdict.figure)) : "-"; }},
     {"pairs", Align::right, [](const PairedVerdict& verdict) { return std::to_string(verdict.pairs); }},
     {"base median", Align::right,
      [](const PairedVerdict& verdict) { return paired_median_text(verdict, verdict.base_median); }},
@@ -70,7 +73,7 @@ std::string paired_median_text(const PairedVerdict& verdict, double median)
     if (verdict.pairs == 0) {
         return "-";
     }
-    return format_number(median, verdict.figure == figure_name(FigureKind::evaluation_seconds) ? "%.4g" : "%.1f");
+    return format_number(median, verdict.figure == FigureKind::evaluation_seconds ? "%.4g" : "%.1f");
 }
 
 std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verdict_confidence, TableStyle style)
@@ -89,10 +92,11 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
         }
         if (verdict.p50_counter_steps) {
             text += note_line(verdict.name + ": " + p50_at_resolution_text(*verdict.p50_counter_steps) +
-                                  ", so judged on " + verdict.figure + ", each run's mean over its operations",
+                                  ", so judged on " + (verdict.figure ? figure_name(*verdict.figure) : "-") +
+                                  ", each run's mean over its operations",
                               style);
         }
-        if (verdict.verdict != "inconclusive") {
+        if (verdict.verdict != Verdict::inconclusive) {
             continue;
         }
         std::string why;

@@ -86,27 +86,27 @@ double normal_upper_tail(double z)
     return x > 0 ? 1.0 - half_complement : half_complement;
 }
 
-std::optional<double> mann_whitney_p_value(const std::vector<double>& base, const std::vector<double>& candidate)
+std::optional<double> mann_whitney_p_value(const std::vector<double>& base, const std::vector<double>& new_side)
 {
-    if (base.empty() || candidate.empty()) {
+    if (base.empty() || new_side.empty()) {
         return std::nullopt;
     }
     std::vector<double> pooled = base;
-    pooled.insert(pooled.end(), candidate.begin(), candidate.end());
+    pooled.insert(pooled.end(), new_side.begin(), new_side.end());
     const Ranking ranking = rank_values(pooled);
 
     const double n1 = static_cast<double>(base.size());
-    const double n2 = static_cast<double>(candidate.size());
+    const double n2 = static_cast<double>(new_side.size());
     const double base_rank_sum = std::accumulate(ranking.ranks.begin(), ranking.ranks.begin() + base.size(), 0.0);
     const double u1 = base_rank_sum - n1 * (n1 + 1) / 2;
     // The two-sided test doubles the upper tail of the larger of the two U statistics.
     const double u = std::max(u1, n1 * n2 - u1);
 
     double p = 0;
-    const bool both_large = base.size() > largest_exact_sample && candidate.size() > largest_exact_sample;
+    const bool both_large = base.size() > largest_exact_sample && new_side.size() > largest_exact_sample;
     if (!both_large && ranking.tie_term == 0) {
         // P(U >= u) = P(U <= m n - u), the distribution being symmetric.
-        p = 2 * exact_lower_tail(base.size(), candidate.size(), static_cast<size_t>(n1 * n2 - u));
+        p = 2 * exact_lower_tail(base.size(), new_side.size(), static_cast<size_t>(n1 * n2 - u));
     } else {
         const double n = n1 + n2;
         const double spread =
@@ -119,15 +119,15 @@ std::optional<double> mann_whitney_p_value(const std::vector<double>& base, cons
     return std::clamp(p, 0.0, 1.0);
 }
 
-std::optional<double> hodges_lehmann_shift(const std::vector<double>& base, const std::vector<double>& candidate)
+std::optional<double> hodges_lehmann_shift(const std::vector<double>& base, const std::vector<double>& new_side)
 {
-    if (base.empty() || candidate.empty()) {
+    if (base.empty() || new_side.empty()) {
         return std::nullopt;
     }
     std::vector<double> differences;
-    differences.reserve(base.size() * candidate.size());
+    differences.reserve(base.size() * new_side.size());
     for (const double before : base) {
-        for (const double after : candidate) {
+        for (const double after : new_side) {
             differences.push_back(after - before);
         }
     }

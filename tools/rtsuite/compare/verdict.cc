@@ -2,21 +2,11 @@
 
 #include <cmath>
 
+#include "value_names.h"
+
 const char* verdict_name(Verdict verdict)
 {
-    switch (verdict) {
-    case Verdict::faster:
-        return "faster";
-    case Verdict::slower:
-        return "slower";
-    case Verdict::same:
-        return "same";
-    case Verdict::inconclusive:
-        return "inconclusive";
-    case Verdict::failed:
-        return "failed";
-    }
-    return "";
+    return name_of(verdict).data();
 }
 
 Verdict judge_interval(double change, double low, double high, double threshold)

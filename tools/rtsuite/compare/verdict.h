@@ -1,8 +1,7 @@
 // The verdicts on a program's change, and the rule that gives one from a change's interval.
 #pragma once
 
-// failed: runs of the program failed, so no interval of its figures decides.
-enum class Verdict { faster, slower, same, inconclusive, failed };
+#include "verdicts.h"
 
 // "faster", "slower", "same", "inconclusive" or "failed".
 const char* verdict_name(Verdict verdict);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cause_kind.h"
 #include "trace_activity.h"
 #include "trace_text.h"
 
@@ -30,18 +31,6 @@ struct TraceCoverage {
     std::uint64_t end = UINT64_MAX; // until this one
     std::set<int> cpus;             // the processors traced; empty for all
     std::set<int> overrun_cpus;     // processors whose buffer overwrote its oldest events
-};
-
-// The kinds of causes.
-enum class CauseKind {
-    preemption, // another task ran where the operation's thread (or its partner) was waiting
-    interrupt,  // a device interrupt, or a local timer interrupt that ran no tick
-    timer_tick, // the local timer interrupt that ran the scheduler tick
-    ipi,        // an interprocessor interrupt: reschedule or call function
-    softirq,
-    wakeup,     // a woken thread waited for its idle processor to run it
-    migration,  // the thread was moved to another processor
-    page_fault, // a fault in the thread's own code (its entry only is traced, so it has no share)
 };
 
 // A cause, named as the summary groups it.

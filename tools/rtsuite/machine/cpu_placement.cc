@@ -1,24 +1,12 @@
 #include "cpu_placement.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 #include "cpu_list.h"
-#include "named_rows.h"
+#include "value_names.h"
 
 namespace {
-
-struct PlacementName {
-    Placement placement;
-    std::string_view name;
-};
-
-constexpr std::array<PlacementName, 3> placement_names{{
-    {Placement::same, "same"},
-    {Placement::spread, "spread"},
-    {Placement::free, "free"},
-}};
 
 // The allowed processors in the order measuring threads take them.
 std::vector<int> preference_order(const std::vector<int>& allowed, const SmtSiblings& siblings)
@@ -55,18 +43,12 @@ bool any_siblings(const std::vector<int>& cpus, const SmtSiblings& siblings)
 
 std::string_view placement_name(Placement placement)
 {
-    for (const PlacementName& entry : placement_names) {
-        if (entry.placement == placement) {
-            return entry.name;
-        }
-    }
-    return "";
+    return name_of(placement);
 }
 
 std::optional<Placement> placement_from_name(std::string_view name)
 {
-    const PlacementName* entry = find_named<PlacementName>(placement_names, name);
-    return entry ? std::optional(entry->placement) : std::nullopt;
+    return value_named<Placement>(name);
 }
 
 CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, const SmtSiblings& siblings, int threads)

@@ -7,12 +7,7 @@
 #include <vector>
 
 #include "cpu_topology.h"
-
-enum class Placement {
-    same,   // every thread on one processor
-    spread, // each measuring thread on a processor of its own (the programs' -a)
-    free,   // the scheduler places the threads over the mask
-};
+#include "run_settings.h"
 
 // "same", "spread" or "free".
 std::string_view placement_name(Placement placement);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "suite_report.h"
+#include "machine_record.h"
 
 // Put the calling thread (in a forked child: the whole process, and every thread it starts later
 // inherits it) under SCHED_FIFO at priority. Returns 0 or the error number; async-signal-safe.

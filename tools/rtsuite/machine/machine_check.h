@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cpu_topology.h"
+#include "machine_record.h"
 #include "proc_stat.h"
 #include "processor_identification.h"
-#include "suite_report.h"
 
 // What /proc and /sys show at one moment.
 struct MachineSnapshot {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "suite_report.h"
+#include "machine_record.h"
 
 // This machine and this build: host name, processor model, online cores, kernel, the cycle
 // counter's rate and step, the version and the build type.

@@ -1,6 +1,6 @@
 #include "counter_resolution.h"
 
-#include "text_table.h"
+#include "number_text.h"
 
 std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<std::uint64_t> counter_step)
 {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "text_file.h"
+#include "value_names.h"
 
 namespace {
 
@@ -38,18 +39,27 @@ constexpr int from_version_8 = 8;
 // The architecture the programs were built for and the counter they read.
 constexpr int from_version_9 = 9;
 
-// One field of a record: its key in the file, its member and the version that requires it.
+// One field of a record: its key in the file, its member and the version that requires it; an
+// optional name that the file writes as "" when there is none.
 template <class Record, class Value>
 struct Field {
     const char* key;
     Value Record::*member;
     int required_from;
+    bool none_as_empty_name = false;
 };
 
 template <class Record, class Value>
 constexpr Field<Record, Value> field(const char* key, Value Record::*member, int required_from = in_every_file)
 {
     return {key, member, required_from};
+}
+
+// A verdict's figure, "" where no pair counted.
+template <class Record, class Value>
+constexpr Field<Record, Value> named_or_empty_field(const char* key, Value Record::*member)
+{
+    return {key, member, in_every_file, true};
 }
 
 // Each record's fields, in the file's terms; the writer and the reader both go by these lists.
@@ -277,7 +287,7 @@ constexpr auto fields_of(std::type_identity<SessionSettings>)
     using S = SessionSettings;
     return std::tuple{field("seed", &S::seed),
                       field("base", &S::base),
-                      field("new", &S::candidate),
+                      field("new", &S::new_side),
                       field("pairs", &S::pairs),
                       field("looks", &S::looks),
                       field("verdict_confidence", &S::verdict_confidence),
@@ -305,7 +315,7 @@ constexpr auto fields_of(std::type_identity<PairedVerdict>)
                       field("change", &V::change),
                       field("interval", &V::interval),
                       field("pairs", &V::pairs),
-                      field("figure", &V::figure),
+                      named_or_empty_field("figure", &V::figure),
                       field("p50_counter_steps", &V::p50_counter_steps, from_version_8),
                       field("base_median", &V::base_median),
                       field("new_median", &V::new_median),
@@ -330,7 +340,7 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
                       field("comparison", &S::comparison, from_version_4)};
 }
 
-// Each enumeration's values with the names the file gives them.
+// The histogram layouts and what chose the runs' length, which only the file names.
 constexpr auto names_of(std::type_identity<HistogramLayout>)
 {
     return std::array{std::pair{HistogramLayout::log_linear, "log_linear"},
@@ -340,6 +350,12 @@ constexpr auto names_of(std::type_identity<HistogramLayout>)
 constexpr auto names_of(std::type_identity<CounterSource>)
 {
     return counter_source_names;
+}
+
+constexpr auto names_of(std::type_identity<RunLength>)
+{
+    return std::array{std::pair{RunLength::min_time, "min_time"}, std::pair{RunLength::ops, "ops"},
+                      std::pair{RunLength::workload, "workload"}, std::pair{RunLength::default_length, "default"}};
 }
 
 // A record: a type with a list of fields (a constraint whose call cannot be made is not met).
@@ -367,8 +383,17 @@ json to_file(const T& value)
 {
     if constexpr (HasFields<T>) {
         json object = json::object();
-        std::apply([&](const auto&... fields) { ((object[fields.key] = to_file(value.*(fields.member))), ...); },
-                   fields_of(std::type_identity<T>{}));
+        const auto write = [&](const auto& field) {
+            const auto& member = value.*(field.member);
+            if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>) {
+                if (field.none_as_empty_name && !member) {
+                    object[field.key] = "";
+                    return;
+                }
+            }
+            object[field.key] = to_file(member);
+        };
+        std::apply([&](const auto&... fields) { (write(fields), ...); }, fields_of(std::type_identity<T>{}));
         return object;
     } else if constexpr (is_optional<T>) {
         return value ? to_file(*value) : json(nullptr);
@@ -438,6 +463,12 @@ void read_field(const json& object, const std::string& where, int version, const
             refuse(place, "missing");
         }
         return;
+    }
+    if constexpr (is_optional<Value>) {
+        if (field.none_as_empty_name && *found == "") {
+            (record.*(field.member)).reset();
+            return;
+        }
     }
     from_file(*found, place, version, record.*(field.member));
 }
@@ -548,7 +579,7 @@ SuiteReport report_from_json(const std::string& text)
     const int version = schema_version(document);
     from_file(document, "", version, report);
     if (version < from_version_3 && report.settings) {
-        report.settings->order = "sequential"; // the only order there was
+        report.settings->order = RunOrder::sequential; // the only order there was
     }
     if (version < from_version_7) {
         for (ProgramReport& program : report.programs) {

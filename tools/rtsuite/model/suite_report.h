@@ -1,5 +1,6 @@
 // What a suite run found: every run's raw output and parsed figures, the aggregates per program
-// and the machine they were measured on.
+// and the machine they were measured on; with the settings it was asked for (run_settings.h) and,
+// for an A/B session, the verdicts (verdicts.h), the whole of a run file.
 #pragma once
 
 #include <cstdint>
@@ -7,66 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "counter_source.h"
+#include "cause_kind.h"
 #include "latency_distribution.h"
+#include "machine_record.h"
 #include "output_parse.h"
+#include "run_settings.h"
 #include "statistics.h"
 #include "trace_summary.h"
-
-// What the machine check found before and after a suite run on cpus_used.
-struct MachineCheck {
-    bool hypervisor = false;
-    std::string hypervisor_name; // sysfs's type, else CPUID's signature; "" when unnamed
-    std::vector<int> cpus_used;  // ascending
-    int processors_online = 0;
-    double steal_percent = 0; // of the used processors' time between the snapshots
-    std::string clocksource_at_start;
-    std::string clocksource_at_end;
-    std::optional<bool> constant_tsc; // none where the processor has no such flag
-    std::optional<bool> nonstop_tsc;
-    std::vector<std::string> frequency_governors; // distinct ones of the used processors; none without cpufreq
-    double load_average_1min_at_start = 0;
-    double load_average_1min_at_end = 0;
-    std::vector<int> smt_siblings_not_used; // siblings of used processors that the run did not use
-    int busiest_sibling = -1;               // the busiest of those during the run; -1 for none
-    double busiest_sibling_busy_percent = 0;
-    bool preempt_rt = false;
-    std::vector<int> isolated_cpus;
-    std::string kernel_command_line;
-
-    bool operator==(const MachineCheck&) const = default;
-};
-
-struct MachineInfo {
-    std::string host_name;
-    std::string cpu_model;
-    unsigned cores = 0;
-    std::string kernel;
-    std::string architecture; // the programs' build: "x86_64", "i686", "aarch64", "arm"; "" in files before it
-    std::optional<CounterSource> counter; // what the programs' counter reads; none in files before it
-    std::uint64_t cycles_per_second = 0;  // of that counter (10^9 for the nanosecond clock)
-    // The smallest interval the counter typically shows (machine/counter_step.h); none in files before it.
-    std::optional<std::uint64_t> counter_step_cycles;
-    std::string rtsuite_version;
-    std::string build_type;
-    std::optional<MachineCheck> check; // before and after the run; none until the run has ended
-
-    bool operator==(const MachineInfo&) const = default;
-};
-
-// A process's scheduling policy and static priority.
-struct SchedulingState {
-    std::string policy; // "SCHED_FIFO", "SCHED_RR", "SCHED_OTHER", "SCHED_BATCH", "SCHED_IDLE", "SCHED_DEADLINE"
-    int priority = 0;   // 0 outside the real-time policies
-
-    bool operator==(const SchedulingState&) const = default;
-};
+#include "verdicts.h"
 
 // How a record's histogram divides its values, and so how close its pooled percentiles are to the
 // exact ones.
 enum class HistogramLayout {
     log_linear,   // the programs' buckets (histogram_bucket): within 1/128, at or above the exact
     power_of_two, // of run files before version 7: estimated within a power-of-two bucket
+};
+
+// What chose a program's operations per run.
+enum class RunLength {
+    min_time,       // sized by time from the probe run
+    ops,            // --ops
+    workload,       // the list programs' own
+    default_length, // the program's default, where the probe run failed
 };
 
 struct RunRecord {
@@ -90,8 +53,8 @@ struct RunRecord {
     // The shortest measuring thread's measured span in counter time (its result line's total);
     // none for the list programs and in files before it.
     std::optional<double> measured_seconds;
-    std::optional<std::string> side; // in an A/B session: "base" or "new"
-    std::optional<int> pair;         // in an A/B session: the pair the run belongs to, from 1
+    std::optional<Side> side; // in an A/B session
+    std::optional<int> pair;  // in an A/B session: the pair the run belongs to, from 1
 
     bool operator==(const RunRecord&) const = default;
 };
@@ -132,7 +95,7 @@ struct SizingFailure {
 
 // A cause's part in one of the worst operations, as --explain found it.
 struct ExplainedCause {
-    std::string kind;                  // "preemption", "interrupt", "timer_tick", "ipi", "softirq", "wakeup", ...
+    CauseKind kind = CauseKind::preemption;
     std::string name;                  // the task's comm, the irq's, the softirq's or the IPI's name
     int number = -1;                   // pid, irq number, vector or softirq number; -1 for none
     int priority = -1;                 // a preempting task's kernel priority (99 − p for real-time p)
@@ -145,7 +108,7 @@ struct ExplainedCause {
 
 // A cause over a program's explained worst operations.
 struct CauseOverOperations {
-    std::string kind; // as ExplainedCause's
+    CauseKind kind = CauseKind::preemption;
     std::string name;
     int number = -1;
     int priority = -1;
@@ -175,8 +138,8 @@ struct ExplainedOperation {
 
 // What --explain found of a program's worst operations over its runs.
 struct ProgramExplanation {
-    int worst_asked = 0;                        // K
-    std::string events;                         // "default" or "full"
+    int worst_asked = 0; // K
+    TraceEventSet events = TraceEventSet::normal;
     std::uint64_t lost_events = 0;              // over its runs' traces
     double steal_percent = 0;                   // of its runs' processors' time while they were traced
     std::vector<ExplainedOperation> operations; // its K worst across its runs, longest first
@@ -191,16 +154,16 @@ struct ProgramExplanation {
 
 struct ProgramReport {
     std::string name;
-    std::optional<std::string> side; // in an A/B session: "base" or "new", whose runs these are
-    std::string operation;           // what one operation is: what its distribution records, else its average's
+    std::optional<Side> side; // in an A/B session, whose runs these are
+    std::string operation;    // what one operation is: what its distribution records, else its average's
     // What its result lines' average is of, where not of one operation (yieldtime's halved figure);
     // none where it is, and in files before it.
     std::optional<std::string> average_operation;
-    std::string placement;          // "same", "spread" or "free"
-    std::string cpus;               // the affinity mask it ran under, in taskset's list syntax
-    bool bound_each_thread = false; // started with -a
+    std::optional<Placement> placement; // none in files before it was recorded
+    std::string cpus;                   // the affinity mask it ran under, in taskset's list syntax
+    bool bound_each_thread = false;     // started with -a
     int ops_per_run = 0;
-    std::string ops_chosen_by; // "min_time" (from the probe), "ops" (--ops) or "workload" (the list programs' own)
+    std::optional<RunLength> ops_chosen_by; // none in files before it was recorded
     std::optional<ProbeRun> probe;
     // The first run, when it fell short of --min-time at the probe's sizing: the runs were sized
     // again from it, and it was taken again at that length, so it does not count.
@@ -211,94 +174,6 @@ struct ProgramReport {
     std::optional<ProgramExplanation> explanation; // with --explain, for a cycle-measuring program
 
     bool operator==(const ProgramReport&) const = default;
-};
-
-// How a suite run was made: each option of `rtsuite run` that decides it, as given or as its default
-// resolved (the priority is the report's own). The command line writes these fields directly, so
-// each default is here only.
-struct RunSettings {
-    int repeat = 5;                       // runs of each program
-    std::optional<int> ops;               // -n (or the item count) of every program; else sized by min_time_seconds
-    double min_time_seconds = 0.2;        // each measuring thread's measured span at least this, in counter time
-    std::optional<std::string> placement; // for every cycle-measuring program; none: each one's own
-    std::vector<int> cpus;                // the processors to choose from, ascending, all in this process's mask
-    bool trace = false;                   // -v for the programs that record a trace
-    bool distribution = true;             // -H for the cycle-measuring programs
-    double time_limit_seconds = 300;      // per run; then its whole process group is killed
-    std::string program_directory;        // where the programs were started from
-    // "interleaved": round by round, each round's programs in a random order drawn from seed;
-    // "sequential": each program's runs one after the other (files before it was recorded).
-    std::string order = "interleaved";
-    std::optional<std::uint64_t> seed;      // of the interleaved order
-    int explain = 0;                        // --explain: the worst operations explained per program; 0 for none
-    std::string explain_events = "default"; // --explain-events: "default" or "full"
-
-    bool operator==(const RunSettings&) const = default;
-};
-
-// One side of an A/B session: the `rtsuite run` options it was given and what they settled to.
-struct SessionSide {
-    std::string options; // as given in quotes, before the options that hold for both sides
-    RunSettings settings;
-    std::optional<int> priority;
-
-    bool operator==(const SessionSide&) const = default;
-};
-
-// How an A/B session was made: the order of its pairs, its sides and when it stopped.
-struct SessionSettings {
-    std::uint64_t seed = 0; // of the order within each pair
-    SessionSide base;
-    SessionSide candidate;            // the "new" side
-    std::optional<int> pairs;         // --pairs; none when it stopped at its looks
-    std::vector<int> looks;           // the pair counts at which the verdicts were taken
-    double verdict_confidence = 0.95; // of the interval a verdict is taken on, at every look
-    double threshold_percent = 2;     // the smallest change that counts
-    double budget_seconds = 60;       // of runs per program
-
-    bool operator==(const SessionSettings&) const = default;
-};
-
-// A relative change's interval, as fractions: 0.05 is 5 % more.
-struct ChangeInterval {
-    double low = 0;
-    double high = 0;
-
-    bool operator==(const ChangeInterval&) const = default;
-};
-
-// A side of an A/B session on which some of a program's runs failed.
-struct SideFailure {
-    std::string side; // "base" or "new"
-    int failed_runs = 0;
-    int runs = 0;
-    std::string last_failure; // the last failed run's reason, as its record gives it ("exit status 3")
-    std::string last_err;     // the last lines of that run's standard error
-
-    bool operator==(const SideFailure&) const = default;
-};
-
-// One program's verdict in an A/B session, from the paired log ratios of its runs.
-struct PairedVerdict {
-    std::string name;
-    std::string figure; // the per-run figure: "p50 cycles", "avg cycles" or "evaluation seconds"
-    int pairs = 0;      // of counted runs on both sides
-    double base_median = 0;
-    double new_median = 0;
-    double change = 0;       // exp(Hodges-Lehmann estimate of log(new / base)) - 1
-    ChangeInterval interval; // 95 %
-    // "faster", "slower", "same" or "inconclusive", at the session's verdict confidence; "failed"
-    // when runs failed on a side, whatever the pairs that counted say
-    std::string verdict;
-    std::optional<int> pairs_to_settle; // for an inconclusive one, the pairs that would likely settle it
-    std::optional<double> p99_change;   // the same for the runs' p99, where every run records it
-    std::optional<ChangeInterval> p99_interval;
-    std::vector<SideFailure> failures; // each side with failed runs, base first
-    // Where the median of every run's p50 lay within a few counter steps, so that the average was
-    // judged instead: how many steps; none otherwise and in files before it.
-    std::optional<double> p50_counter_steps = {};
-
-    bool operator==(const PairedVerdict&) const = default;
 };
 
 struct SuiteReport {

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "number_text.h"
-#include "text_table.h"
 
 namespace {
 
@@ -30,29 +29,8 @@ std::string scheduling_text(const CauseOverOperations& cause)
 
 std::string cause_label(const CauseOverOperations& cause)
 {
-    const std::string number = std::to_string(cause.number);
-    if (cause.kind == "preemption") {
-        return "preempted by " + cause.name + " (pid " + number + ", " + scheduling_text(cause) + ")";
-    }
-    if (cause.kind == "interrupt") {
-        return "interrupt " + cause.name + (cause.number >= 0 ? " (irq " + number + ")" : "");
-    }
-    if (cause.kind == "timer_tick") {
-        return "timer tick";
-    }
-    if (cause.kind == "ipi") {
-        return "IPI " + cause.name;
-    }
-    if (cause.kind == "softirq") {
-        return "softirq " + cause.name;
-    }
-    if (cause.kind == "wakeup") {
-        return "wake-up of an idle processor";
-    }
-    if (cause.kind == "migration") {
-        return "migration";
-    }
-    return cause.kind == "page_fault" ? "page faults" : cause.kind;
+    const std::string scheduling = scheduling_text(cause);
+    return cause_kind_row(cause.kind).label({cause.name, cause.number, scheduling});
 }
 
 std::vector<LabelledShare> shown_shares(const ProgramExplanation& explanation)

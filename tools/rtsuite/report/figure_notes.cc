@@ -14,7 +14,7 @@ namespace {
 // of them where ab judged them.
 bool of_average(const OperationFigure& figure)
 {
-    return std::string_view(figure.name) == "avg" ||
+    return std::string_view(figure.name) == names_of_figure(FigureKind::average_cycles).column ||
            figure.paired_median.ends_with(figure_name(FigureKind::average_cycles));
 }
 

@@ -7,6 +7,7 @@
 #include "aggregate.h"
 #include "record_name.h"
 #include "report_header.h"
+#include "value_names.h"
 
 namespace {
 
@@ -26,14 +27,15 @@ std::string library_build_type(const std::string& build_type)
 // sides apart.
 std::string benchmark_name(const ProgramReport& program)
 {
-    return program.side ? program.name + "/" + *program.side : program.name;
+    return program.side ? program.name + "/" + std::string(name_of(*program.side)) : program.name;
 }
 
 // The entry's label: the side's options where it was given any, then the placement and processors.
 std::string benchmark_label(const SuiteReport& report, const ProgramReport& program)
 {
     const std::string side = side_text(report, program);
-    const std::string placement = program.placement.empty() ? "" : program.placement + " on " + program.cpus;
+    const std::string placement =
+        program.placement ? std::string(name_of(*program.placement)) + " on " + program.cpus : "";
     return side.empty() || placement.empty() ? side + placement : side + "; " + placement;
 }
 

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "aggregate.h"
+#include "number_text.h"
 #include "operation_figure.h"
 #include "text_table.h"
+#include "value_names.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ std::string report_lava_cases(const SuiteReport& report)
     const double nanoseconds_per_cycle = 1e9 / static_cast<double>(report.machine.cycles_per_second);
     std::string text;
     for (const ProgramReport& program : report.programs) {
-        const std::string name = program.side ? program.name + "-" + *program.side : program.name;
+        const std::string name = program.side ? program.name + "-" + std::string(name_of(*program.side)) : program.name;
         const bool passed = !program.runs.empty() && failed_runs(program) == 0 && !program.sizing_failure;
         const std::optional<OperationFigure> figure = operation_figure(report, program);
         if (!figure) {

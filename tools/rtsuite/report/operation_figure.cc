@@ -23,7 +23,7 @@ std::optional<OperationFigure> paired_figure(const SuiteReport& report, const Pr
     if (verdict == report.comparison.end() || verdict->pairs == 0 || other == report.programs.end()) {
         return std::nullopt;
     }
-    const std::optional<FigureKind> kind = figure_kind_named(verdict->figure);
+    const std::optional<FigureKind> kind = verdict->figure;
     if (!kind) {
         return std::nullopt;
     }
@@ -31,12 +31,12 @@ std::optional<OperationFigure> paired_figure(const SuiteReport& report, const Pr
         return *kind == FigureKind::evaluation_seconds ? figure * 1e9 / program.ops_per_run
                                                        : figure * nanoseconds_per_cycle;
     };
-    const bool base = *program.side == "base";
+    const bool base = *program.side == Side::base;
     const double median = base ? verdict->base_median : verdict->new_median;
     OperationFigure figure{"median", nanoseconds(median), nanoseconds(median), nanoseconds(median),
-                           paired_median_text(*verdict, median) + " " + verdict->figure};
+                           paired_median_text(*verdict, median) + " " + figure_name(*kind)};
     for (const RunPair& pair : base ? counted_pairs(program, *other) : counted_pairs(*other, program)) {
-        if (const auto value = run_figure(base ? *pair.base : *pair.candidate, *kind)) {
+        if (const auto value = run_figure(base ? *pair.base : *pair.new_run, *kind)) {
             figure.low_ns = std::min(figure.low_ns, nanoseconds(*value));
             figure.high_ns = std::max(figure.high_ns, nanoseconds(*value));
         }
@@ -55,7 +55,7 @@ std::optional<OperationFigure> operation_figure(const SuiteReport& report, const
     const ProgramAggregate& aggregate = program.aggregate;
     if (aggregate.distribution) {
         const double pooled = static_cast<double>(aggregate.distribution->p50) * nanoseconds_per_cycle;
-        OperationFigure figure{"p50", pooled, pooled, pooled, ""};
+        OperationFigure figure{names_of_figure(FigureKind::p50_cycles).column, pooled, pooled, pooled, ""};
         bool first = true;
         for (const RunRecord& run : program.runs) {
             if (run.failure.empty() && run.distribution) {
@@ -69,8 +69,9 @@ std::optional<OperationFigure> operation_figure(const SuiteReport& report, const
     }
     if (aggregate.ns_per_op) {
         const Spread& spread = *aggregate.ns_per_op;
-        return OperationFigure{aggregate.evaluation_seconds ? "eval" : "avg", spread.median, spread.min, spread.max,
-                               ""};
+        const FigureKind kind =
+            aggregate.evaluation_seconds ? FigureKind::evaluation_seconds : FigureKind::average_cycles;
+        return OperationFigure{names_of_figure(kind).column, spread.median, spread.min, spread.max, ""};
     }
     return std::nullopt;
 }

@@ -8,9 +8,10 @@
 
 // A program's figure per operation in nanoseconds, with what it is and its spread.
 struct OperationFigure {
-    const char* name; // "p50": of every operation pooled; "avg": the median of the result lines'
-                      // averages; "eval": the median evaluation time over the operations; "median":
-                      // an A/B side's median of its runs' figure over the pairs, as ab judged them
+    // Its column's name (figure_names): "p50" of every operation pooled; "avg": the median of the
+    // result lines' averages; "eval": the median evaluation time over the operations; "median": an
+    // A/B side's median of its runs' figure over the pairs, as ab judged them.
+    const char* name;
     double ns;
     double low_ns;             // the smallest and the largest of what it is the median of: each run's p50,
     double high_ns;            // each result line's average, each run's evaluation time, each paired run's figure

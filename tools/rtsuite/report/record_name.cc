@@ -1,5 +1,7 @@
 #include "record_name.h"
 
+#include "value_names.h"
+
 std::string side_text(const SuiteReport& report, const ProgramReport& program)
 {
     if (!program.side) {
@@ -7,9 +9,10 @@ std::string side_text(const SuiteReport& report, const ProgramReport& program)
     }
     std::string options;
     if (report.session) {
-        options = *program.side == "base" ? report.session->base.options : report.session->candidate.options;
+        options = *program.side == Side::base ? report.session->base.options : report.session->new_side.options;
     }
-    return options.empty() ? *program.side : *program.side + ": " + options;
+    const std::string side(name_of(*program.side));
+    return options.empty() ? side : side + ": " + options;
 }
 
 std::string record_name(const SuiteReport& report, const ProgramReport& program)

@@ -11,7 +11,6 @@
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"
-#include "text_table.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "figure_notes.h"
+#include "number_text.h"
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"
 #include "text_table.h"
+#include "value_names.h"
 
 namespace {
 
@@ -45,15 +47,19 @@ std::string status(const ProgramRow& row)
 // The table's columns, in their order.
 constexpr std::array<TableColumn<ProgramRow>, 13> program_columns{{
     {"program", Align::left, [](const ProgramRow& row) { return row.name; }},
-    {"placement", Align::left, [](const ProgramRow& row) { return row.program->placement; }},
+    {"placement", Align::left,
+     [](const ProgramRow& row) {
+         return row.program->placement ? std::string(name_of(*row.program->placement)) : std::string();
+     }},
     {"cpus", Align::left, [](const ProgramRow& row) { return row.program->cpus; }},
     {"ops/run", Align::right, [](const ProgramRow& row) { return std::to_string(row.program->ops_per_run); }},
-    {"avg", Align::right,
+    {names_of_figure(FigureKind::average_cycles).column, Align::right,
      [](const ProgramRow& row) {
          const std::optional<Spread>& average = row.program->aggregate.cycles_per_op;
          return average ? format_number(average->median, "%.0f") : "-";
      }},
-    {"p50", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p50); }},
+    {names_of_figure(FigureKind::p50_cycles).column, Align::right,
+     [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p50); }},
     {"p99", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p99); }},
     {"p99.9", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::p99_9); }},
     {"max", Align::right, [](const ProgramRow& row) { return cycles(row, &DistributionSummary::max); }},

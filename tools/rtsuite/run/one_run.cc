@@ -187,3 +187,29 @@ void judge_run(const BenchmarkProgram& program, const RunOptions& options, RunRe
     }
     run.failure = describe_failure(program, options, run, parsed);
 }
+
+RunOptions run_options(const BenchmarkProgram& program, int ops, bool trace, bool distribution, bool bind_each_thread)
+{
+    return {ops, trace && program.has_trace, distribution && program.measures_cycles,
+            bind_each_thread && program.measures_cycles};
+}
+
+std::vector<std::string> program_command_line(const BenchmarkProgram& program, const std::string& bin_dir,
+                                              const RunOptions& options)
+{
+    std::vector<std::string> command = {bin_dir + "/" + std::string(program.name)};
+    if (program.measures_cycles) {
+        command.push_back("-n");
+    }
+    command.push_back(std::to_string(options.ops));
+    for (const auto& [asked, flag] : {std::pair{options.trace, "-v"}, std::pair{options.distribution, "-H"},
+                                      std::pair{options.bind_each_thread, "-a"}}) {
+        if (asked) {
+            command.push_back(flag);
+        }
+    }
+    if (options.worst > 0) {
+        command.insert(command.end(), {"-W", std::to_string(options.worst)});
+    }
+    return command;
+}

@@ -9,6 +9,22 @@
 #include "catalogue.h"
 #include "suite_report.h"
 
+// How one run is started, beyond the program's own defaults; a flag only where the program takes it.
+struct RunOptions {
+    int ops = 0;                   // -n, or the list programs' item count
+    bool trace = false;            // -v
+    bool distribution = false;     // -H
+    bool bind_each_thread = false; // -a
+    int worst = 0;                 // -W: the worst operations each measuring thread names; 0 for none
+};
+
+// The options of a run of ops operations: each flag asked for where the program takes it.
+RunOptions run_options(const BenchmarkProgram& program, int ops, bool trace, bool distribution, bool bind_each_thread);
+
+// The command line of one run.
+std::vector<std::string> program_command_line(const BenchmarkProgram& program, const std::string& bin_dir,
+                                              const RunOptions& options);
+
 // How every run of one program is started.
 struct RunSetup {
     RunOptions options;

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "err_tail.h"
+#include "number_text.h"
 #include "pair_order.h"
 #include "progress_line.h"
 #include "step_failure.h"
 #include "stop_signals.h"
-#include "text_table.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int f
 {
     for (SidePlans& sides : programs) {
         const std::optional<double> base = estimated_run_seconds(sides[0]);
-        const std::optional<double> candidate = estimated_run_seconds(sides[1]);
-        if (!base || !candidate) {
+        const std::optional<double> new_side = estimated_run_seconds(sides[1]);
+        if (!base || !new_side) {
             continue;
         }
-        const double pair_seconds = *base + *candidate;
+        const double pair_seconds = *base + *new_side;
         if (pair_seconds * fewest_pairs > budget_seconds) {
             throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
                               " pairs of " + sides[0].report.name +
@@ -100,9 +100,9 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
         closed.seconds_done += runs.seconds_done;
     }
     const ProgramRuns base = program_runs(programs[index][0].report, 0);
-    const ProgramRuns candidate = program_runs(programs[index][1].report, 0);
-    const int done = base.done + candidate.done;
-    std::vector<ProgramRuns> runs = {closed, {done, base.seconds_done + candidate.seconds_done, most_runs - done}};
+    const ProgramRuns new_side = program_runs(programs[index][1].report, 0);
+    const int done = base.done + new_side.done;
+    std::vector<ProgramRuns> runs = {closed, {done, base.seconds_done + new_side.seconds_done, most_runs - done}};
     runs.insert(runs.end(), programs_after, ProgramRuns{0, 0, most_runs});
     const std::optional<double> seconds = estimated_seconds_left(runs);
     return seconds ? std::optional(TimeLeft{*seconds, false}) : std::nullopt;
@@ -113,7 +113,7 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
 // differ by that alone.
 void size_sides_alike(SidePlans& sides)
 {
-    if (sides[0].report.ops_chosen_by != "min_time" || sides[1].report.ops_chosen_by != "min_time") {
+    if (sides[0].report.ops_chosen_by != RunLength::min_time || sides[1].report.ops_chosen_by != RunLength::min_time) {
         return;
     }
     const int ops = std::max(sides[0].setup.options.ops, sides[1].setup.options.ops);
@@ -147,8 +147,8 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
 {
     SidePlans& sides = programs[index];
     const BenchmarkProgram& program = *sides[0].program;
-    sides[0].report.side = "base";
-    sides[1].report.side = "new";
+    sides[0].report.side = Side::base;
+    sides[1].report.side = Side::new_side;
     const int most_pairs = plan.looks.back();
     const std::vector<bool> new_first = new_run_first(plan.seed, index, static_cast<size_t>(most_pairs));
     double seconds_spent = 0;
@@ -199,7 +199,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
                                  session_runs(plan),
                                  std::nullopt};
             programs.push_back({plan_program(*program, plan.base, session, progress, where),
-                                plan_program(*program, plan.candidate, session, progress, where)});
+                                plan_program(*program, plan.new_side, session, progress, where)});
             size_sides_alike(programs.back());
         }
         if (plan.budget_seconds) {
@@ -210,7 +210,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
             session.report.programs.push_back(
                 close_program(std::move(programs[index][0]), plan.base.priority, session));
             session.report.programs.push_back(
-                close_program(std::move(programs[index][1]), plan.candidate.priority, session));
+                close_program(std::move(programs[index][1]), plan.new_side.priority, session));
         }
     } catch (const StopRequest&) {
         // The programs whose pairs ended make the report. One stopped among its pairs is left out:

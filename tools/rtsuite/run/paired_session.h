@@ -12,13 +12,13 @@
 
 struct PairedSessionPlan {
     SuiteSettings base; // each side's programs (the same on both), run settings and priority
-    SuiteSettings candidate;
+    SuiteSettings new_side;
     std::uint64_t seed = 0;               // of the order within each pair
     std::vector<int> looks;               // pair counts at which settled is asked; the last is the most pairs
     std::optional<double> budget_seconds; // of a program's runs, both sides together; then its last look
     int fewest_pairs = 0;                 // that bound an interval at the looks' confidence
     // Whether a program's verdict is settled by both sides' records so far, on the session's machine.
-    std::function<bool(const ProgramReport& base, const ProgramReport& candidate, const MachineInfo& machine)> settled;
+    std::function<bool(const ProgramReport& base, const ProgramReport& new_side, const MachineInfo& machine)> settled;
 };
 
 // Prepare each program on both sides as `rtsuite run` does; with a budget, refuse it (throwing

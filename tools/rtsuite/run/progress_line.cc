@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "text_table.h"
+#include "number_text.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "run_length.h"
 #include "run_order.h"
 #include "stop_signals.h"
+#include "value_names.h"
 #include "warning_lines.h"
 
 namespace {
@@ -36,10 +37,10 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
 {
     if (settings.run.ops) {
         setup.options.ops = *settings.run.ops;
-        report.ops_chosen_by = "ops";
+        report.ops_chosen_by = RunLength::ops;
     } else if (!program.measures_cycles) {
         setup.options.ops = program.default_ops;
-        report.ops_chosen_by = "workload";
+        report.ops_chosen_by = RunLength::workload;
     } else {
         where.step = "probe run";
         progress.show(where);
@@ -50,22 +51,25 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
             setup.options.ops =
                 ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
                                  cycles_per_second, program.measuring_threads, physical_memory_bytes());
-            report.ops_chosen_by = "min_time";
+            report.ops_chosen_by = RunLength::min_time;
         } else {
             // The runs go on at the default length, and fail the same way or say how the probe was
             // different, but the program has failed all the same.
             setup.options.ops = program.default_ops;
-            report.ops_chosen_by = "default";
+            report.ops_chosen_by = RunLength::default_length;
             report.sizing_failure = SizingFailure{"probe run", probe.failure, err_tail(probe.err)};
         }
     }
     report.ops_per_run = setup.options.ops;
 }
 
-// What the program's per-run figure is (see run_figure).
+// What the program's per-run figure is (see run_figure), in a warning's words.
 std::string_view run_figure_name(const ProgramAggregate& aggregate)
 {
-    return aggregate.distribution ? "p50" : aggregate.cycles_per_op ? "average" : "evaluation time";
+    const FigureKind kind = aggregate.distribution    ? FigureKind::p50_cycles
+                            : aggregate.cycles_per_op ? FigureKind::average_cycles
+                                                      : FigureKind::evaluation_seconds;
+    return names_of_figure(kind).words;
 }
 
 } // namespace
@@ -92,14 +96,11 @@ SuiteSession begin_session()
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
                          const ProgressLine& progress, const Progress& where)
 {
-    const std::optional<Placement> placement_asked =
-        settings.run.placement ? placement_from_name(*settings.run.placement) : std::nullopt;
-    const Placement placement = placement_for(program, placement_asked);
+    const Placement placement = placement_for(program, settings.run.placement);
     const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
     const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program.measuring_threads);
     if (program.measures_cycles) {
-        const auto lines = placement_warnings(program.name, choice, program.measuring_threads);
-        session.placement_lines.insert(session.placement_lines.end(), lines.begin(), lines.end());
+        session.placements.push_back({std::string(program.name), choice, program.measuring_threads});
     }
     session.cpus_used.insert(session.cpus_used.end(), choice.cpus.begin(), choice.cpus.end());
 
@@ -110,14 +111,14 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     if (!program.average_operation.empty()) {
         plan.report.average_operation = std::string(program.average_operation);
     }
-    plan.report.placement = std::string(placement_name(placement));
+    plan.report.placement = placement;
     plan.report.cpus = format_cpu_list(choice.cpus);
     plan.report.bound_each_thread = choice.bind_each_thread;
     plan.setup = {run_options(program, 0, settings.run.trace, settings.run.distribution, choice.bind_each_thread),
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
     choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress,
                       where);
-    plan.min_time_seconds = plan.report.ops_chosen_by == "min_time" ? settings.run.min_time_seconds : 0;
+    plan.min_time_seconds = plan.report.ops_chosen_by == RunLength::min_time ? settings.run.min_time_seconds : 0;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
 }
@@ -170,7 +171,8 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.
-        const std::string name = std::string(plan.program->name) + (report.side ? ", " + *report.side + " side" : "");
+        const std::string name =
+            std::string(plan.program->name) + (report.side ? ", " + std::string(name_of(*report.side)) + " side" : "");
         session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
     if (priority) {
@@ -188,14 +190,8 @@ SuiteReport end_session(SuiteSession session)
     cpus_used.erase(std::unique(cpus_used.begin(), cpus_used.end()), cpus_used.end());
     const MachineCheck check =
         check_machine(session.start, read_machine_snapshot(system_root), read_cpuid_hypervisor(), cpus_used);
-    std::vector<std::string> warnings = machine_warnings(check);
-    warnings.insert(warnings.end(), session.placement_lines.begin(), session.placement_lines.end());
-    if (const auto variation_line = run_variation_warning_line(session.variations)) {
-        warnings.push_back(*variation_line);
-    }
-    warnings.insert(warnings.end(), session.scheduling_lines.begin(), session.scheduling_lines.end());
     SuiteReport report = std::move(session.report);
-    report.warnings = std::move(warnings);
+    report.warnings = session_warnings(check, session.placements, session.variations, session.scheduling_lines);
     report.machine.check = check;
     return report;
 }
@@ -233,7 +229,7 @@ SuiteReport run_suite(const SuiteSettings& settings)
             plans.push_back(plan_program(*program, settings, session, progress,
                                          progress_at(static_cast<int>(plans.size()) + 1, *program, "")));
         }
-        if (settings.run.order == "sequential") {
+        if (settings.run.order == RunOrder::sequential) {
             for (size_t index = 0; index < plans.size(); ++index) {
                 for (int run = 1; run <= repeat; ++run) {
                     take(plans[index], run, static_cast<int>(index) + 1);

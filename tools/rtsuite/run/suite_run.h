@@ -15,23 +15,25 @@
 #include "warning_lines.h"
 #include "worst_explainer.h"
 
-// What a suite run does.
+// What a suite run (or one side of an A/B session) is asked for: filled by the command line, checked
+// against the machine when the run is set up (session_setup.h), then read by the run and its reports.
 struct SuiteSettings {
-    std::vector<const BenchmarkProgram*> programs;
-    RunSettings run;                     // recorded in the report as they are; the placement a known name
-    std::optional<int> priority;         // SCHED_FIFO priority of every program, already known to be possible
-    bool show_progress = false;          // the progress line on standard error
-    WorstExplainer* explainer = nullptr; // --explain: traces each run of a cycle-measuring program
+    std::vector<const BenchmarkProgram*> programs; // in the catalogue's order; none asked for: every one
+    RunSettings run;                               // recorded in the report as they are
+    std::optional<int> priority;                   // SCHED_FIFO priority of every program
+    std::vector<std::string> command_line;         // rtsuite's own, for the reports
+    bool show_progress = false;                    // the progress line on standard error
+    WorstExplainer* explainer = nullptr;           // --explain: traces each run of a cycle-measuring program
 };
 
 // What a session collects between its pieces.
 struct SuiteSession {
-    SuiteReport report;         // its date and machine; the caller adds the settings and programs
-    MachineSnapshot start;      // the machine check's first reading
-    std::vector<int> cpus_used; // by the programs planned so far
-    int runs_taken = 0;         // the last run's sequence number
-    std::vector<std::string> placement_lines;
-    std::vector<FigureVariation> variations; // of the programs closed so far
+    SuiteReport report;                       // its date and machine; the caller adds the settings and programs
+    MachineSnapshot start;                    // the machine check's first reading
+    std::vector<int> cpus_used;               // by the programs planned so far
+    int runs_taken = 0;                       // the last run's sequence number
+    std::vector<ProgramPlacement> placements; // of the cycle-measuring programs planned so far
+    std::vector<FigureVariation> variations;  // of the programs closed so far
     std::vector<std::string> scheduling_lines;
 };
 

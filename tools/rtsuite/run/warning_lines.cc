@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cpu_list.h"
-#include "text_table.h"
+#include "number_text.h"
 
 namespace {
 
@@ -203,4 +203,20 @@ std::vector<std::string> scheduling_warnings(const ProgramReport& program, int p
         }
     }
     return lines;
+}
+
+std::vector<std::string> session_warnings(const MachineCheck& check, const std::vector<ProgramPlacement>& placements,
+                                          const std::vector<FigureVariation>& variations,
+                                          const std::vector<std::string>& scheduling_lines)
+{
+    std::vector<std::string> warnings = machine_warnings(check);
+    for (const ProgramPlacement& placement : placements) {
+        const auto lines = placement_warnings(placement.program, placement.choice, placement.threads);
+        warnings.insert(warnings.end(), lines.begin(), lines.end());
+    }
+    if (const auto variation_line = run_variation_warning_line(variations)) {
+        warnings.push_back(*variation_line);
+    }
+    warnings.insert(warnings.end(), scheduling_lines.begin(), scheduling_lines.end());
+    return warnings;
 }

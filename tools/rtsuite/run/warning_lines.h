@@ -25,6 +25,13 @@ std::vector<std::string> machine_warnings(const MachineCheck& check);
 // siblings, processor 0).
 std::vector<std::string> placement_warnings(std::string_view program, const CpuChoice& choice, int threads);
 
+// The processors a cycle-measuring program was given, as its placement chose them.
+struct ProgramPlacement {
+    std::string program;
+    CpuChoice choice;
+    int threads = 0; // its measuring threads
+};
+
 // How much a program's per-run figure varies between its runs.
 struct FigureVariation {
     std::string program;     // with its side in an A/B session
@@ -35,6 +42,13 @@ struct FigureVariation {
 // One line naming every program whose per-run figure varies by more than run_variation_warning,
 // each with its figure, those of one kind of figure together; none when no program does.
 std::optional<std::string> run_variation_warning_line(const std::vector<FigureVariation>& programs);
+
+// Every warning of a session, in the order the report lists them: the machine check's, each
+// program's placement's, the spread of the runs', and the scheduling lines gathered as the
+// programs were closed.
+std::vector<std::string> session_warnings(const MachineCheck& check, const std::vector<ProgramPlacement>& placements,
+                                          const std::vector<FigureVariation>& variations,
+                                          const std::vector<std::string>& scheduling_lines);
 
 // A row of an interrupted session's table whose program had not finished its runs.
 struct ShortRow {

@@ -1,7 +1,6 @@
 #include "worst_explainer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "cause_summary.h"
@@ -21,62 +20,23 @@ constexpr std::uint64_t event_bytes = 64;
 
 // The events one hand-off writes with the event set: its waking, the two switches and the IPI that
 // wakes an idle processor; the full set adds sched_wakeup and, in sigpong, the two signal events.
-std::size_t events_per_handoff(const std::string& events)
+std::size_t events_per_handoff(TraceEventSet events)
 {
-    return events == "full" ? 7 : 4;
-}
-
-// The run file's name of each kind of cause.
-constexpr std::pair<CauseKind, const char*> cause_kind_names[] = {
-    {CauseKind::preemption, "preemption"}, {CauseKind::interrupt, "interrupt"},
-    {CauseKind::timer_tick, "timer_tick"}, {CauseKind::ipi, "ipi"},
-    {CauseKind::softirq, "softirq"},       {CauseKind::wakeup, "wakeup"},
-    {CauseKind::migration, "migration"},   {CauseKind::page_fault, "page_fault"},
-};
-
-std::string kind_name(CauseKind kind)
-{
-    for (const auto& [known, name] : cause_kind_names) {
-        if (known == kind) {
-            return name;
-        }
-    }
-    return "unknown";
-}
-
-// The leading whole number of text, or -1.
-int leading_number(std::string_view text)
-{
-    int number = -1;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
-
-// sigpong's identity "own -> peer".
-std::pair<int, int> sigpong_pids(const std::string& identity)
-{
-    constexpr std::string_view arrow = " -> ";
-    const size_t at = identity.find(arrow);
-    return {leading_number(identity),
-            at == std::string::npos ? -1 : leading_number(identity.substr(at + arrow.size()))};
+    return events == TraceEventSet::full ? 7 : 4;
 }
 
 Operation operation_of(const BenchmarkProgram& program, const WorstLine& line, const RunRecord& record,
                        const RunPlacement& placement)
 {
-    Operation operation;
+    const HandOff& hand_off = *program.hand_off;
     const int pid = record.pid.value_or(-1);
+    const MeasuringThread thread = hand_off.thread_of(line.identity, pid);
+    Operation operation;
     operation.start = line.operation.start;
-    // sigpong's figure is half its interval.
-    operation.end = line.operation.start + line.operation.cycles * (program.handover == Handover::peer_process ? 2 : 1);
+    operation.end = line.operation.start + line.operation.cycles * hand_off.interval_per_figure;
     operation.cpu = static_cast<int>(line.operation.processor);
-    if (program.handover == Handover::peer_process) {
-        const auto [own, peer] = sigpong_pids(line.identity);
-        operation.thread = own;
-        operation.processes = {own, peer};
-    } else {
-        operation.processes = {pid};
-    }
+    operation.thread = thread.task;
+    operation.processes = thread.processes.empty() ? std::vector<int>{pid} : thread.processes;
     operation.handover_cpus = handover_cpus(program, line.identity, placement, pid);
     return operation;
 }
@@ -92,10 +52,10 @@ std::vector<WorstCandidate> candidates_of(const BenchmarkProgram& program, int r
     return candidates;
 }
 
-// A cause as the run file names it, its cycles and occurrences 0.
+// A cause as the run file holds it, its cycles and occurrences 0.
 ExplainedCause explained_cause(const Cause& cause, const std::map<int, std::string>& policies)
 {
-    ExplainedCause explained{kind_name(cause.kind), cause.name, cause.number, cause.priority, std::nullopt, 0, 0};
+    ExplainedCause explained{cause.kind, cause.name, cause.number, cause.priority, std::nullopt, 0, 0};
     if (const auto policy = policies.find(cause.number);
         cause.kind == CauseKind::preemption && policy != policies.end()) {
         explained.policy = policy->second;
@@ -128,26 +88,11 @@ std::vector<int> handover_cpus(const BenchmarkProgram& program, const std::strin
     if (!placement.bound_each_thread || cpus.empty()) {
         return cpus;
     }
-    // With -a the k-th measuring thread (threads are numbered from 2; sigpong's parent first) is on cpus[k mod size].
-    const auto bound = [&cpus](int k) { return cpus[static_cast<size_t>(k) % cpus.size()]; };
-    const int threads = program.measuring_threads;
+    // With -a the k-th measuring thread is on cpus[k mod size].
+    const HandOff& hand_off = *program.hand_off;
     std::vector<int> handing_over;
-    switch (program.handover) {
-    case Handover::none:
-        break;
-    case Handover::peer_process:
-        handing_over.push_back(bound(sigpong_pids(identity).first == pid ? 1 : 0));
-        break;
-    case Handover::ring_predecessor:
-        handing_over.push_back(bound((leading_number(identity) - 2 + threads - 1) % threads));
-        break;
-    case Handover::other_threads:
-        for (int k = 0; k < threads; ++k) {
-            if (k != leading_number(identity) - 2) {
-                handing_over.push_back(bound(k));
-            }
-        }
-        break;
+    for (const int k : hand_off.handing_over(hand_off.thread_of(identity, pid).place, program.measuring_threads)) {
+        handing_over.push_back(cpus[static_cast<size_t>(k) % cpus.size()]);
     }
     std::sort(handing_over.begin(), handing_over.end());
     handing_over.erase(std::unique(handing_over.begin(), handing_over.end()), handing_over.end());
@@ -210,10 +155,10 @@ void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst)
 }
 
 ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
-                                     const ProgramAggregate& aggregate, int worst, const std::string& events)
+                                     const ProgramAggregate& aggregate, int worst, TraceEventSet events)
 {
-    const std::uint64_t factor = program.handover == Handover::peer_process ? 2 : 1;
-    const std::uint64_t p50 = aggregate.distribution ? aggregate.distribution->p50 * factor : 0;
+    const std::uint64_t p50 =
+        aggregate.distribution ? aggregate.distribution->p50 * program.hand_off->interval_per_figure : 0;
     std::vector<Operation> operations;
     std::vector<OperationExplanation> explanations;
     for (const WorstCandidate& candidate : traces.worst) {
@@ -278,13 +223,13 @@ std::uint64_t trace_buffer_kb(const BenchmarkProgram& program, int ops, std::siz
     return kb;
 }
 
-const std::vector<std::string>& explain_event_set(const std::string& name)
+const std::vector<std::string>& explain_event_set(TraceEventSet events)
 {
-    return name == "full" ? full_trace_events() : default_trace_events();
+    return events == TraceEventSet::full ? full_trace_events() : default_trace_events();
 }
 
-WorstExplainer::WorstExplainer(int worst, std::string events, std::unique_ptr<TraceSession> session)
-    : worst_(worst), events_(std::move(events)), session_(std::move(session))
+WorstExplainer::WorstExplainer(int worst, TraceEventSet events, std::unique_ptr<TraceSession> session)
+    : worst_(worst), events_(events), session_(std::move(session))
 {
 }
 

@@ -24,8 +24,8 @@ struct RunPlacement {
 };
 
 // The processors of the threads (sigpong: the process) that hand over to the operation of the worst
-// line of that identity: semring's ring predecessor, the other thread of the lock programs and of
-// yieldtime, sigpong's peer; every processor of the run where the threads were not bound.
+// line of that identity, as the program's hand-off names them; every processor of the run where
+// the threads were not bound.
 std::vector<int> handover_cpus(const BenchmarkProgram& program, const std::string& identity,
                                const RunPlacement& placement, int pid);
 
@@ -65,9 +65,9 @@ struct ProgramTraces {
 void keep_worst(ProgramTraces& traces, RunExplanation explanation, int worst);
 
 // The explanation of a program over its runs, each operation's excess taken over the p50 of the
-// program's pooled distribution (doubled for sigpong, whose figures are half its intervals).
+// program's pooled distribution (in interval cycles: doubled for sigpong, whose figures are half its intervals).
 ProgramExplanation summarise_program(const BenchmarkProgram& program, const ProgramTraces& traces,
-                                     const ProgramAggregate& aggregate, int worst, const std::string& events);
+                                     const ProgramAggregate& aggregate, int worst, TraceEventSet events);
 
 // The per-processor buffer, in KiB, for a run of ops operations: each measuring thread's hand-off
 // writes about events_per_handoff events of 64 bytes on the processor it lands on, doubled for the
@@ -75,14 +75,14 @@ ProgramExplanation summarise_program(const BenchmarkProgram& program, const Prog
 std::uint64_t trace_buffer_kb(const BenchmarkProgram& program, int ops, std::size_t events_per_handoff,
                               std::size_t cpus, std::uint64_t memory_bytes);
 
-// The event sets, by the name --explain-events takes.
-const std::vector<std::string>& explain_event_set(const std::string& name);
+// The trace events of the set.
+const std::vector<std::string>& explain_event_set(TraceEventSet events);
 
 // The trace session and what it gathered, for the suite's runs.
 class WorstExplainer {
 public:
-    // worst: K; events: "default" or "full"; session: open already.
-    WorstExplainer(int worst, std::string events, std::unique_ptr<TraceSession> session);
+    // worst: K; session: open already, recording the events.
+    WorstExplainer(int worst, TraceEventSet events, std::unique_ptr<TraceSession> session);
 
     int worst() const { return worst_; }
 
@@ -95,7 +95,7 @@ public:
 
 private:
     int worst_;
-    std::string events_;
+    TraceEventSet events_;
     std::unique_ptr<TraceSession> session_;
     std::map<std::string, ProgramTraces, std::less<>> traces_; // by program
 };

@@ -1,8 +1,14 @@
 #include "number_text.h"
 
 #include <cmath>
+#include <cstdio>
 
-#include "text_table.h"
+std::string format_number(double value, const char* format)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 namespace {
 

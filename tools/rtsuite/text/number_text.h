@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// A number as printf's format writes it.
+std::string format_number(double value, const char* format);
+
 // A count of cycles: whole below 100,000, else "1.2e5".
 std::string count_text(std::uint64_t count);
 

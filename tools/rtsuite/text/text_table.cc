@@ -1,14 +1,6 @@
 #include "text_table.h"
 
 #include <algorithm>
-#include <cstdio>
-
-std::string format_number(double value, const char* format)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string padded_table(const std::vector<TableRow>& rows, const std::vector<Align>& alignments)
 {

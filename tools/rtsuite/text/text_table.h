@@ -13,9 +13,6 @@ enum class Align { left, right };
 // Where a table is read: padded columns on a terminal, or Markdown.
 enum class TableStyle { terminal, markdown };
 
-// A number as printf's format writes it.
-std::string format_number(double value, const char* format);
-
 // Columns padded to their widest cell, two blanks apart, no blanks at the end of a line.
 std::string padded_table(const std::vector<TableRow>& rows, const std::vector<Align>& alignments);
 

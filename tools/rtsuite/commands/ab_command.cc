@@ -2,13 +2,13 @@
 
 #include "ab_options.h"
 #include "command_failure.h"
-#include "output_file.h"
+#include "number_text.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
 #include "paired_session.h"
 #include "paired_statistics.h"
-#include "run_file.h"
 #include "run_order.h"
+#include "run_setting_options.h"
 #include "step_failure.h"
 #include "stop_signals.h"
 #include "text_table.h"
@@ -23,23 +23,23 @@ namespace {
 constexpr double ab_min_time_seconds = 0.05;
 
 // A side's settings, with what the machine can give checked as run checks it; a failure names the side.
-SuiteSettings settle_side(const RunArguments& shared, const std::string& side, const std::string& options)
+SuiteSettings settle_side(const SuiteSettings& shared, const std::string& side, const std::string& options)
 {
     try {
-        return settle_run_arguments(side_arguments(shared, options));
+        return settle_settings(side_arguments(shared, options));
     } catch (const StepFailure& failure) {
         throw StepFailure("--" + side + " \"" + options + "\": " + failure.what());
     }
 }
 
 // The session's settings as the run file records them.
-SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base,
-                                 const SuiteSettings& candidate, std::uint64_t seed, const LookPlan& plan)
+SessionSettings session_settings(const AbArguments& arguments, const SuiteSettings& base, const SuiteSettings& new_side,
+                                 std::uint64_t seed, const LookPlan& plan)
 {
     SessionSettings session;
     session.seed = seed;
     session.base = {arguments.base_options, base.run, base.priority};
-    session.candidate = {arguments.new_options, candidate.run, candidate.priority};
+    session.new_side = {arguments.new_options, new_side.run, new_side.priority};
     session.pairs = arguments.pairs;
     session.looks = plan.looks;
     session.verdict_confidence = plan.confidence;
@@ -52,22 +52,20 @@ SessionSettings session_settings(const AbArguments& arguments, const SuiteSettin
 int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostream& err)
 {
     PairedSessionPlan plan;
-    OutputFile json;
+    std::vector<ReportFile> reports;
     std::unique_ptr<WorstExplainer> explainer;
     try {
         plan.base = settle_side(arguments.shared, "base", arguments.base_options);
-        plan.candidate = settle_side(arguments.shared, "new", arguments.new_options);
+        plan.new_side = settle_side(arguments.shared, "new", arguments.new_options);
         // A process traces in one session of its own, so one side is traced: the cost of tracing is
         // what a session with it on one side measures.
-        if (plan.base.run.explain && plan.candidate.run.explain) {
+        if (plan.base.run.explain && plan.new_side.run.explain) {
             throw StepFailure("--explain on both sides: give it to the side to be traced");
         }
-        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.candidate;
+        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.new_side;
         explainer = open_explainer(traced.run);
         traced.explainer = explainer.get();
-        if (!arguments.json_path.empty()) {
-            json.open(arguments.json_path);
-        }
+        reports = open_report_files(arguments.reports);
         if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
             throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
                               format_number(shown_confidence * 100, "%g") + " % needs at least " +
@@ -83,9 +81,9 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     plan.fewest_pairs = fewest_pairs_bounded(looks.confidence);
     const double threshold = arguments.threshold_percent / 100;
     // A failed program is settled too: more pairs cannot undo its failed runs.
-    plan.settled = [&](const ProgramReport& base, const ProgramReport& candidate, const MachineInfo& machine) {
-        const auto verdict = judge_program(base, candidate, looks.confidence, threshold, machine.counter_step_cycles);
-        return verdict && verdict->verdict != verdict_name(Verdict::inconclusive);
+    plan.settled = [&](const ProgramReport& base, const ProgramReport& new_side, const MachineInfo& machine) {
+        const auto verdict = judge_program(base, new_side, looks.confidence, threshold, machine.counter_step_cycles);
+        return verdict && verdict->verdict != Verdict::inconclusive;
     };
 
     SuiteReport report;
@@ -95,7 +93,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
     report.command_line = arguments.shared.command_line;
-    report.session = session_settings(arguments, plan.base, plan.candidate, plan.seed, looks);
+    report.session = session_settings(arguments, plan.base, plan.new_side, plan.seed, looks);
     report.comparison = judge_session(report);
     // Interrupted, the table holds the programs whose pairs had ended, each side with its record.
     const bool interrupted = stop_asked();
@@ -115,30 +113,29 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         stop_if_asked();
     }
     out << std::flush;
-    int status = any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0;
-    if (json.is_open()) {
-        try {
-            json.replace_content(report_to_json(report));
-        } catch (const StepFailure& failure) {
-            status = command_failed(err, "ab", failure.what(), exit_refused);
-        }
-    }
+    const int status = write_report_files(
+        reports, report, "ab", any_slower_or_failed(report.comparison) || !report.all_succeeded ? exit_failed : 0,
+        exit_refused, err);
     stop_if_asked();
     return status;
 }
 
 } // namespace
 
-CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::string& program_dir)
+void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string& program_dir)
 {
-    CLI::App* ab = app.add_subcommand("ab", "run two sides of the same programs in pairs and say which is faster");
-    arguments.shared.settings.program_directory = program_dir;
-    arguments.shared.settings.min_time_seconds = ab_min_time_seconds;
+    CLI::App* ab = &command;
+    arguments.shared.run.program_directory = program_dir;
+    arguments.shared.run.min_time_seconds = ab_min_time_seconds;
     // Each side takes one program's runs after the other's, so it draws no order of its own.
-    arguments.shared.settings.order = "sequential";
+    arguments.shared.run.order = RunOrder::sequential;
     add_program_argument(*ab, arguments.shared.programs);
-    ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")->required();
-    ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")->required();
+    ab->add_option("--base", arguments.base_options, "run's options of the base side, in one argument")
+        ->option_text("OPTIONS")
+        ->required();
+    ab->add_option("--new", arguments.new_options, "run's options of the new side, in one argument")
+        ->option_text("OPTIONS")
+        ->required();
     ab->add_option("--seed", arguments.seed, "seed of the order within each pair (default: a random one)")
         ->transform(whole_number<std::uint64_t>());
     ab->add_option("--pairs", arguments.pairs, "a fixed number of pairs per program, judged once at the end")
@@ -149,10 +146,19 @@ CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::strin
     ab->add_option("--threshold", arguments.threshold_percent, "smallest change in percent that counts")
         ->capture_default_str()
         ->transform(number(0, 1000));
-    ab->add_option("--json", arguments.json_path, "also write both sides' runs and the verdicts as a run file");
+    // The session's run file alone; export writes the other formats from it.
+    constexpr std::string_view session_file[] = {"json"};
+    add_report_options(*ab, arguments.reports, session_file);
     add_run_setting_options(*ab, arguments.shared);
     refuse_run_only_options(*ab);
-    return ab;
+}
+
+DefinedCommand define_ab_command(CLI::App& command, const CommandContext& context)
+{
+    const auto arguments = std::make_shared<AbArguments>();
+    add_ab_options(command, *arguments, context.program_directory);
+    arguments->shared.command_line = context.command_line;
+    return {[arguments](std::ostream& out, std::ostream& err) { return run_ab_command(*arguments, out, err); }};
 }
 
 int run_ab_command(const AbArguments& arguments, std::ostream& out, std::ostream& err)

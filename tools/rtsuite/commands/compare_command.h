@@ -5,11 +5,18 @@
 
 #include <ostream>
 
+#include "command_row.h"
 #include "comparison.h"
 
 // Add the `compare` subcommand to app, its options read into settings and its files, up to any
 // "--", into settings.base_paths.
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings);
+
+// Add compare's options to command, read into settings.
+void add_compare_options(CLI::App& command, CompareSettings& settings);
+
+// compare's options on command, and what runs it once they are read, its new side taken first.
+DefinedCommand define_compare_command(CLI::App& command, const CommandContext& context);
 
 // For `rtsuite compare BASE... -- NEW...`: the files after the first "--" into settings.new_paths,
 // with settings.separated, and the options among them (compare's, as its command defines them)

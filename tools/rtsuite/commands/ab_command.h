@@ -8,23 +8,28 @@
 #include <ostream>
 #include <string>
 
-#include "run_command.h"
+#include "command_row.h"
+#include "report_options.h"
+#include "session_setup.h"
 
 // What the command line of `rtsuite ab` says: run's options that hold for both sides, each side's
 // own run options as one string, and how the session stops.
 struct AbArguments {
-    RunArguments shared; // PROGRAM and run's options outside the quotes
+    SuiteSettings shared; // PROGRAM and run's options outside the quotes
     std::string base_options;
     std::string new_options;
     std::optional<std::uint64_t> seed; // of the order within each pair; none for a random one
     std::optional<int> pairs;          // a fixed number of pairs, judged once; none for the looks
     double budget_seconds = 60;        // of runs per program, both sides together
     double threshold_percent = 2;      // the smallest change that counts
-    std::string json_path;             // where to write the session's run file; empty for nowhere
+    ReportPaths reports;               // the session's run file, where asked
 };
 
-// Add the `ab` subcommand to app, its options read into arguments; program_dir is --bin's default.
-CLI::App* add_ab_command(CLI::App& app, AbArguments& arguments, const std::string& program_dir);
+// Add ab's options to command, read into arguments; program_dir is --bin's default.
+void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string& program_dir);
+
+// ab's options on command, and what runs it once they are read.
+DefinedCommand define_ab_command(CLI::App& command, const CommandContext& context);
 
 // Check both sides' options (as `rtsuite run` checks its own) and the JSON's path, run the pairs,
 // print each program's verdict on out and write the run file. Returns 0; 1 when a program is

@@ -6,14 +6,19 @@
 #include <ostream>
 #include <string>
 
+#include "command_row.h"
+
 // What the command line of `rtsuite export` says.
 struct ExportArguments {
     std::string format; // a report format's name
     std::string run_path;
 };
 
-// Add the `export` subcommand to app, its options read into arguments.
-CLI::App* add_export_command(CLI::App& app, ExportArguments& arguments);
+// Add export's options to command, read into arguments.
+void add_export_options(CLI::App& command, ExportArguments& arguments);
+
+// export's options on command, and what runs it once they are read.
+DefinedCommand define_export_command(CLI::App& command, const CommandContext& context);
 
 // Read the run file and print it on out in the format. Returns 0, or 2 (with the step and why on
 // err) when the file cannot be read or is not a run file.

@@ -6,6 +6,8 @@
 
 #include "ab_command.h"
 #include "report_formats.h"
+#include "run_command.h"
+#include "run_setting_options.h"
 #include "shell_words.h"
 #include "step_failure.h"
 #include "usage_error.h"
@@ -62,22 +64,23 @@ std::string why_ab_lacks(const CLI::App& ab, const CLI::Option& option)
 
 void refuse_run_only_options(CLI::App& ab)
 {
-    CLI::App definitions;
-    RunArguments unused;
-    const CLI::App& run = *add_run_command(definitions, unused, "");
+    CLI::App run;
+    SuiteSettings unused;
+    ReportPaths no_reports;
+    add_run_options(run, unused, no_reports, "");
     refuse_options_lacking(
         ab, run, [&](const CLI::Option& option) { return "not an option of ab: " + why_ab_lacks(ab, option); });
 }
 
-RunArguments side_arguments(const RunArguments& shared, const std::string& options)
+SuiteSettings side_arguments(const SuiteSettings& shared, const std::string& options)
 {
-    RunArguments arguments = shared;
+    SuiteSettings arguments = shared;
     CLI::App parser;
     parser.set_help_flag();
     add_run_setting_options(parser, arguments);
-    CLI::App definitions;
+    CLI::App ab;
     AbArguments unused;
-    const CLI::App& ab = *add_ab_command(definitions, unused, "");
+    add_ab_options(ab, unused, "");
     refuse_options_lacking(parser, ab, [&](const CLI::Option& option) {
         if (option.get_group() == refused_group) {
             return "not a side's option: " + why_ab_lacks(ab, option);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run_command.h"
+#include "session_setup.h"
 
 // Add to ab, in a group of their own, run's options that ab does not take, each refused with the
 // reason when given: "--svg: not an option of ab: ab writes only --json".
@@ -17,4 +17,4 @@ void refuse_run_only_options(CLI::App& ab);
 // that hold for both sides through run's own definitions of them. Throws StepFailure with the
 // mistake: a quote left open, an option of ab's own or one ab does not take ("--repeat: not a
 // side's option: ab takes its runs in pairs"), a program, or a bad value.
-RunArguments side_arguments(const RunArguments& shared, const std::string& options);
+SuiteSettings side_arguments(const SuiteSettings& shared, const std::string& options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "command_failure.h"
 #include "comparison_report.h"
@@ -78,8 +79,14 @@ int compare_session(const std::string& path, const CompareSettings& settings, st
 
 CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
 {
-    CLI::App* compare = app.add_subcommand("compare", "compare files written by run --json, program by program: "
-                                                      "BASE NEW, BASE... -- NEW..., or one A/B session's file");
+    CLI::App* compare = app.add_subcommand("compare");
+    add_compare_options(*compare, settings);
+    return compare;
+}
+
+void add_compare_options(CLI::App& command, CompareSettings& settings)
+{
+    CLI::App* compare = &command;
     compare->add_option(
         "FILES", settings.base_paths,
         "BASE NEW, or the base side's files before -- (each one invocation of run), or one A/B session's file");
@@ -104,8 +111,15 @@ CLI::App* add_compare_command(CLI::App& app, CompareSettings& settings)
         ->check(CLI::IsMember({"placement", "name"}))
         ->default_str("placement");
     compare->add_flag("--markdown", settings.markdown, "print the table as GitHub-flavoured Markdown");
-    compare->add_option("--json", settings.json_path, "also write the comparison as JSON");
-    return compare;
+    compare->add_option("--json", settings.json_path, "also write the comparison as JSON")->option_text("FILE");
+}
+
+DefinedCommand define_compare_command(CLI::App& command, const CommandContext&)
+{
+    const auto settings = std::make_shared<CompareSettings>();
+    add_compare_options(command, *settings);
+    return {[settings](std::ostream& out, std::ostream& err) { return compare_runs(*settings, out, err); },
+            [&command, settings](int argc, char* argv[]) { return take_new_side(command, argc, argv, *settings); }};
 }
 
 int take_new_side(const CLI::App& compare, int argc, char* argv[], CompareSettings& settings)
@@ -156,8 +170,8 @@ int compare_runs(const CompareSettings& command_line, std::ostream& out, std::os
             json.open(settings.json_path);
         }
         const std::vector<SideFigures> base = read_side_figures(settings.base_paths, settings.match);
-        const std::vector<SideFigures> candidate = read_side_figures(settings.new_paths, settings.match);
-        comparisons = compare_programs(base, candidate, settings);
+        const std::vector<SideFigures> new_side = read_side_figures(settings.new_paths, settings.match);
+        comparisons = compare_programs(base, new_side, settings);
         out << comparison_table(comparisons, settings.markdown) << std::flush;
         if (json.is_open()) {
             json.replace_content(comparison_json(comparisons, settings));
