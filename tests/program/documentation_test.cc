@@ -1,6 +1,7 @@
 // The documentation kept true to the code: each command's page names exactly the options its
-// --help lists, each program's page exactly the letters of the program's option table, and every
-// example command line ("$ ..." in the README and in docs/) is accepted when it is run.
+// --help lists, each program's page exactly the letters of the program's option table, the map of
+// the runner exactly its folders, and every example command line ("$ ..." in the README and in
+// docs/) is accepted when it is run.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,42 @@ TEST(DocumentationTest, EveryProgramHasAPage)
         found.insert(page.path().filename().string());
     }
     EXPECT_EQ(joined(found), joined(pages));
+}
+
+// The folders that the map of the runner in docs/changing-the-code.rst names: the first column of
+// the table under its "Layers" heading, as written ("tools/rtsuite/" for the runner's own folder,
+// "report/" for one inside it).
+Names mapped_runner_folders()
+{
+    static const std::regex folder_row("^   \\* - ``([^`]+)``$");
+    const std::vector<std::string> lines = split_lines(read_file(sources / "docs/changing-the-code.rst"));
+    Names folders;
+    bool in_layers = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A section's heading is the line above a row of '='.
+        const bool heading =
+            i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1].find_first_not_of('=') == std::string::npos;
+        if (heading) {
+            in_layers = lines[i] == "Layers";
+        }
+        std::smatch row;
+        if (in_layers && std::regex_match(lines[i], row, folder_row)) {
+            folders.insert(row[1]);
+        }
+    }
+    return folders;
+}
+
+TEST(DocumentationTest, TheMapOfTheRunnerNamesEveryFolderOfItAndNoOther)
+{
+    Names folders = {"tools/rtsuite/"};
+    for (const auto& entry : fs::directory_iterator(sources / "tools/rtsuite")) {
+        if (entry.is_directory()) {
+            folders.insert(entry.path().filename().string() + "/");
+        }
+    }
+    EXPECT_EQ(joined(mapped_runner_folders()), joined(folders))
+        << "the Layers table of docs/changing-the-code.rst against the folders of tools/rtsuite/";
 }
 
 // An example command line of the documentation, where it was found.
