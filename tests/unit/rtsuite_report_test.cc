@@ -339,6 +339,53 @@ std::set<std::string> keys_of(const nlohmann::json& object)
     return keys;
 }
 
+// The machine check and what later layouts added, each set to other than its empty value, come
+// back from the file as they were written, under the names the README documents.
+TEST(ReportJson, RoundTripsTheMachineCheckAndTheLaterFields)
+{
+    SuiteReport report = sample_report();
+    MachineCheck check;
+    check.hypervisor = true;
+    check.hypervisor_name = "xen";
+    check.cpus_used = {1, 2};
+    check.processors_online = 4;
+    check.steal_percent = 1.25;
+    check.clocksource_at_start = "tsc";
+    check.clocksource_at_end = "hpet";
+    check.constant_tsc = true;
+    check.nonstop_tsc = false;
+    check.frequency_governors = {"powersave", "schedutil"};
+    check.load_average_1min_at_start = 3.5;
+    check.load_average_1min_at_end = 4.25;
+    check.smt_siblings_not_used = {0, 3};
+    check.busiest_sibling = 3;
+    check.busiest_sibling_busy_percent = 50.5;
+    check.preempt_rt = true;
+    check.isolated_cpus = {3};
+    check.kernel_command_line = "isolcpus=3";
+    report.machine.check = check;
+    report.machine.counter_step_cycles = 26;
+    report.machine.rtsuite_version = "1.2.3";
+    report.machine.build_type = "Release";
+    report.command_line = {"rtsuite", "run", "--repeat", "2"};
+    ProgramReport& semlock = report.programs.front();
+    semlock.average_operation = "semaphore take+release and the loop, 2 threads";
+    semlock.probe->elapsed_seconds = 0.125;
+    semlock.resized_by = ProbeRun{1000, 30'000, 0.5};
+    semlock.runs.front().measured_seconds = 0.2;
+    report.programs[2].sizing_failure = SizingFailure{"probe run", "exit status 1", "semaphore init: denied\n"};
+    EXPECT_EQ(report_from_json(report_to_json(report)), report);
+
+    const nlohmann::json machine_check = nlohmann::json::parse(report_to_json(report))["machine"]["check"];
+    EXPECT_EQ(keys_of(machine_check),
+              (std::set<std::string>{"hypervisor", "hypervisor_name", "cpus_used", "processors_online",
+                                     "steal_percent", "clocksource_at_start", "clocksource_at_end", "constant_tsc",
+                                     "nonstop_tsc", "frequency_governors", "load_average_1min_at_start",
+                                     "load_average_1min_at_end", "smt_siblings_not_used", "busiest_sibling",
+                                     "busiest_sibling_busy_percent", "preempt_rt", "isolated_cpus",
+                                     "kernel_command_line"}));
+}
+
 // The names the README documents, literally: a field renamed on both sides of the round trip, or
 // one added without being documented, fails here.
 TEST(ReportJson, WritesExactlyTheDocumentedFields)
@@ -741,7 +788,18 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     recorded.machine.check = MachineCheck{};
     recorded.machine.check->hypervisor = true;
     recorded.machine.check->hypervisor_name = "KVMKVMKVM";
-    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5"};
+    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5", "a%+,:@_z",
+                             "$HOME", "*"};
+    // A real-time machine on bare metal whose file lacks the host, the date and the build type.
+    SuiteReport real_time = recorded;
+    real_time.machine.host_name = "";
+    real_time.date = "";
+    real_time.machine.build_type = "";
+    real_time.machine.check = MachineCheck{};
+    real_time.machine.check->preempt_rt = true;
+    real_time.command_line = {"rtsuite", "run"};
+    SuiteReport unnamed_hypervisor = recorded;
+    unnamed_hypervisor.machine.check->hypervisor_name = "";
     const std::string machine_line =
         "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, without PREEMPT_RT, under a "
         "hypervisor (KVMKVMKVM)";
@@ -753,7 +811,16 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
         {"recorded",
          recorded,
          {machine_line, "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
-          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
+        {"real-time, bare metal, without host, date or build type",
+         real_time,
+         {"host not recorded: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, PREEMPT_RT, no hypervisor",
+          "date not recorded, rtsuite 1.2.3", "command line: rtsuite run"}},
+        {"a hypervisor without a name",
+         unnamed_hypervisor,
+         {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, without PREEMPT_RT, under a hypervisor",
+          "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
         {"older file",
          sample_report(),
          {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, machine check not recorded",
@@ -788,7 +855,13 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     EXPECT_EQ(context["kernel"], "Linux 6.1 x86_64");
     EXPECT_EQ(context["preempt_rt"], false);
     EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
-    EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5");
+    EXPECT_EQ(context["command_line"],
+              "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'");
+    const nlohmann::json real_time_context = nlohmann::json::parse(report_to_gbench_json(real_time))["context"];
+    EXPECT_EQ(real_time_context["preempt_rt"], true);
+    EXPECT_TRUE(real_time_context["hypervisor"].is_null());
+    // Under a hypervisor that gives no name: an empty name, which is not the null of none.
+    EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(unnamed_hypervisor))["context"]["hypervisor"], "");
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
     SuiteReport bare_metal = sample_report();
     bare_metal.machine.check = MachineCheck{};
@@ -935,7 +1008,32 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     const nlohmann::json& listst = benchmarks[2];
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
+    EXPECT_EQ(listst["evaluation_seconds"], 1.5);
     EXPECT_EQ(listst["threads"], 1);
+    EXPECT_EQ(listst.value("label", ""), "free on 1-14");
+    EXPECT_FALSE(listst.contains("p50_cycles"));
+    EXPECT_FALSE(listst.contains("average_cycles"));
+    EXPECT_EQ(second["min_cycles"], 20);
+    EXPECT_EQ(second["p90_cycles"], 40);
+    EXPECT_EQ(second["p99_cycles"], 600);
+    EXPECT_DOUBLE_EQ(second["average_cycles"].get<double>(), (4294967296.0 + 4) / 2);
+    EXPECT_FALSE(second.contains("count_cycles"));
+    EXPECT_FALSE(second.contains("evaluation_seconds"));
+
+    // A run of result lines alone, with an empty distribution and no placement: its figure is the
+    // threads' mean average, and it has no label and no percentiles.
+    SuiteReport averages_only = sample_report();
+    ProgramReport& semlock = averages_only.programs.front();
+    semlock.placement = "";
+    semlock.runs.resize(1);
+    semlock.runs[0].results = {{"2", 10000, "; on semaphore - ", 100}, {"3", 30000, "; on semaphore - ", 300}};
+    semlock.runs[0].distribution = DistributionSummary{};
+    const nlohmann::json entry = nlohmann::json::parse(report_to_gbench_json(averages_only))["benchmarks"][0];
+    EXPECT_EQ(entry["name"], "semlock");
+    EXPECT_FALSE(entry.contains("label"));
+    EXPECT_FALSE(entry.contains("p50_cycles"));
+    EXPECT_DOUBLE_EQ(entry["average_cycles"].get<double>(), 200);
+    EXPECT_DOUBLE_EQ(entry["real_time"].get<double>(), 200 * 1e9 / 2'596'148'000);
 }
 
 // An A/B session's report as ab writes it: semlock on both sides, the new one given "--placement
