@@ -300,7 +300,7 @@ SuiteReport sample_report()
     hung.command = {"/bin/semnamed"};
     hung.timed_out = true;
     hung.end_signal = 9;
-    hung.err = "semaphore init: Permission denied\n";
+    hung.err = "sem_open /duble\nsemaphore init: Permission denied\n";
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
@@ -457,7 +457,9 @@ const char* const sample_report_notes[] = {
     "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
     "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of every run",
     "every program ran under SCHED_FIFO at priority 50",
-    "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
+    // Its standard error's lines on one line.
+    "semnamed run 1: no answer within the time limit; standard error: sem_open /duble semaphore init: Permission "
+    "denied",
     // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
     ("semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO 50) 75 %, timer tick "
      "4.2 %, not seen by this kernel 21 % (steal 0.2 %)"),
@@ -917,6 +919,38 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
 // semlock's notes as its explanation changes: events lost are told even where every operation was
 // explained, nothing follows the causes where nothing was lost or left unexplained, and the reasons
 // of operations left unexplained are listed each once.
+// Each kind of cause by its label; a preempting task by its policy and, where it is FIFO or RR
+// within the kernel's real-time range, the priority a user gives it.
+TEST(ExplanationNotes, LabelEachKindOfCause)
+{
+    const struct {
+        CauseOverOperations cause;
+        const char* label;
+    } cases[] = {
+        {{"preemption", "stress-ng", 123, 49, "SCHED_FIFO"}, "preempted by stress-ng (pid 123, FIFO 50)"},
+        {{"preemption", "ktimers/3", 31, 0, "SCHED_RR"}, "preempted by ktimers/3 (pid 31, RR 99)"},
+        {{"preemption", "rtlow", 77, 99, "SCHED_FIFO"}, "preempted by rtlow (pid 77, FIFO 0)"},
+        {{"preemption", "odd", 78, 100, "SCHED_FIFO"}, "preempted by odd (pid 78, FIFO)"},
+        {{"preemption", "odd", 79, -1, "SCHED_RR"}, "preempted by odd (pid 79, RR)"},
+        {{"preemption", "make", 4040, 120, "SCHED_OTHER"}, "preempted by make (pid 4040, OTHER)"},
+        {{"preemption", "make", 4041, 20, "batch"}, "preempted by make (pid 4041, batch)"},
+        {{"preemption", "kworker/3:1", 88, 120, std::nullopt}, "preempted by kworker/3:1 (pid 88, prio 120)"},
+        {{"interrupt", "timer", 0, -1, std::nullopt}, "interrupt timer (irq 0)"},
+        {{"interrupt", "eth0-rx", 42, -1, std::nullopt}, "interrupt eth0-rx (irq 42)"},
+        {{"interrupt", "unknown", -1, -1, std::nullopt}, "interrupt unknown"},
+        {{"timer_tick", "tick_nohz_handler", 236, -1, std::nullopt}, "timer tick"},
+        {{"ipi", "reschedule", 253, -1, std::nullopt}, "IPI reschedule"},
+        {{"softirq", "NET_RX", 3, -1, std::nullopt}, "softirq NET_RX"},
+        {{"wakeup", "", -1, -1, std::nullopt}, "wake-up of an idle processor"},
+        {{"migration", "", -1, -1, std::nullopt}, "migration"},
+        {{"page_fault", "", -1, -1, std::nullopt}, "page faults"},
+        {{"smi", "", -1, -1, std::nullopt}, "smi"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cause_label(c.cause), c.label) << c.cause.kind << " " << c.cause.name;
+    }
+}
+
 TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
 {
     const std::string causes = sample_report_notes[4];
@@ -949,6 +983,13 @@ TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
          {"semlock: worst 2 operations, none explained",
           "semlock: 2 of 2 left unexplained (lost events on processor 3; the trace ends before its end), 12 events "
           "lost"}},
+        {"none explained, both for one reason",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[0].unexplained = "lost events on processor 3";
+             explanation.operations_explained = 0;
+         },
+         {"semlock: worst 2 operations, none explained",
+          "semlock: 2 of 2 left unexplained (lost events on processor 3 ×2), 12 events lost"}},
     };
     for (const auto& c : cases) {
         ProgramReport semlock = sample_report().programs[0];
