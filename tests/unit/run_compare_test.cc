@@ -355,6 +355,60 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
 }
 
+// The note under the table follows the side with fewer units, runs in one file a side or files in
+// several: below 5 the U test cannot reach significance, below 9 more are recommended.
+TEST(CompareRuns, TheUnitsNoteFollowsTheSideWithFewer)
+{
+    const struct {
+        int base_files;
+        int new_files;
+        int base_runs; // in each file
+        int new_runs;
+        const char* note; // the line naming semlock under the table; none for no line
+    } cases[] = {
+        {1, 1, 9, 4, "semlock: 9 and 4 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+                     "significance"},
+        {1, 1, 4, 9, "semlock: 4 and 9 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+                     "significance"},
+        {1, 1, 9, 5, "semlock: 9 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended"},
+        {1, 1, 8, 12, "semlock: 8 and 12 counted runs; with fewer than 9 on a side more repetitions are recommended"},
+        {1, 1, 9, 9, nullptr},
+        {5, 6, 3, 3, "semlock: 5 and 6 files; with fewer than 9 on a side more invocations are recommended"},
+        {9, 4, 2, 2, "semlock: 9 and 4 files; with fewer than 5 on a side the U test cannot reliably reach "
+                     "significance"},
+        {9, 9, 1, 1, nullptr},
+    };
+    const TemporaryDirectory directory;
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        settings.separated = true;
+        for (const auto& [paths, side, files, runs, p50] :
+             {std::tuple{&settings.base_paths, "base", c.base_files, c.base_runs, 50},
+              std::tuple{&settings.new_paths, "new", c.new_files, c.new_runs, 75}}) {
+            for (int file = 0; file < files; ++file) {
+                std::vector<std::uint64_t> p50s;
+                for (int index = 0; index < runs; ++index) {
+                    p50s.push_back(static_cast<std::uint64_t>(p50 + (file + index) % 3));
+                }
+                paths->push_back(directory.write(std::string(side) + std::to_string(file) + ".json",
+                                                 run_file({program("semlock", "", p50_runs(p50s))})));
+            }
+        }
+        const Outcome outcome = compare(settings);
+        const std::vector<std::string> lines = split_lines(outcome.out);
+        const auto note = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.starts_with("semlock: "); });
+        const std::string name = std::to_string(c.base_files) + " files of " + std::to_string(c.base_runs) +
+                                 " runs, " + std::to_string(c.new_files) + " of " + std::to_string(c.new_runs);
+        if (c.note) {
+            ASSERT_NE(note, lines.end()) << name << ": " << outcome.out;
+            EXPECT_EQ(*note, c.note) << name;
+        } else {
+            EXPECT_EQ(note, lines.end()) << name << ": " << outcome.out;
+        }
+    }
+}
+
 // A figure that one counted run lacks would compare other runs than the file holds: with one run
 // without a distribution, the two files compare on the averages, which every run records.
 TEST(CompareRuns, ComparesOnAFigureThatEveryCountedRunRecords)
@@ -730,8 +784,15 @@ TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
     settings.new_paths = {c, d};
     settings.separated = true;
     settings.drift_percent = 25;
+    settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // JSON has no infinity: semring's unbounded interval is null on both sides.
+    std::ifstream written(settings.json_path);
+    const json semring = json::parse(written)["programs"][2];
+    EXPECT_EQ(semring["name"], "semring");
+    EXPECT_TRUE(semring["interval"]["low"].is_null()) << semring.dump();
+    EXPECT_TRUE(semring["interval"]["high"].is_null()) << semring.dump();
     const std::vector<std::string> lines = split_lines(outcome.out);
     ASSERT_EQ(lines.size(), 10u) << outcome.out;
     EXPECT_TRUE(lines[1].starts_with("semlock    p50 cycles    2/2   6/6")) << lines[1];
