@@ -1252,6 +1252,20 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(session["base"]["options"], "--bin " + (directory / "base").string());
     EXPECT_EQ(session["new"]["settings"]["program_directory"], (directory / "new").string());
     EXPECT_EQ(session["looks"], nlohmann::json::array({10, 20, 40, 80}));
+    // Without --pairs: the budget's looks, each at the confidence that keeps the session's at 95 %.
+    EXPECT_TRUE(session["pairs"].is_null()) << session.dump();
+    EXPECT_EQ(session["verdict_confidence"], 1 - 0.05 / 4);
+    EXPECT_EQ(session["threshold_percent"], 2.0);
+    EXPECT_EQ(session["budget_seconds"], 60.0);
+    for (const char* side : {"base", "new"}) {
+        const nlohmann::json& settings = session[side]["settings"];
+        EXPECT_EQ(settings["min_time_seconds"], 0.05) << side;
+        EXPECT_EQ(settings["order"], "sequential") << side;
+        EXPECT_TRUE(settings["seed"].is_null()) << side;
+        EXPECT_EQ(settings["ops"], 10) << side;
+        EXPECT_EQ(settings["distribution"], false) << side;
+        EXPECT_TRUE(session[side]["priority"].is_null()) << side;
+    }
     EXPECT_EQ(report["comparison"], nlohmann::json::array({{{"name", "semlock"},
                                                             {"verdict", "slower"},
                                                             {"change", report["comparison"][0]["change"]},

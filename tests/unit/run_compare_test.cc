@@ -645,11 +645,25 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
         EXPECT_EQ(compare(settings).err, c.err) << "alpha " << c.alpha;
     }
     settings.alpha = 0.05;
-    settings.threshold_percent = -1;
-    EXPECT_EQ(compare(settings).err, "rtsuite compare: threshold must be 0 % or more\n");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double threshold_percent;
+        double drift_percent;
+        const char* err;
+    } percents[] = {
+        {-1, 25, "rtsuite compare: threshold must be 0 % or more\n"},
+        {infinity, 25, "rtsuite compare: threshold must be 0 % or more\n"},
+        {0, 25, ""},
+        {5, -1, "rtsuite compare: drift must be 0 % or more\n"},
+        {5, infinity, "rtsuite compare: drift must be 0 % or more\n"},
+        {5, 0, ""},
+    };
+    for (const auto& c : percents) {
+        settings.threshold_percent = c.threshold_percent;
+        settings.drift_percent = c.drift_percent;
+        EXPECT_EQ(compare(settings).err, c.err) << "threshold " << c.threshold_percent << ", drift " << c.drift_percent;
+    }
     settings.threshold_percent = 5;
-    settings.drift_percent = -1;
-    EXPECT_EQ(compare(settings).err, "rtsuite compare: drift must be 0 % or more\n");
     settings.drift_percent = 25;
     settings.json_path = directory.path("missing/comparison.json");
     const Outcome outcome = compare(settings);
