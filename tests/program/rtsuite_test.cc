@@ -319,6 +319,44 @@ TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
     EXPECT_NEAR(report["programs"][0]["aggregate"]["run_variation"].get<double>(), std::sqrt(2.0) / 3, 1e-12);
 }
 
+// The warnings come in one order: the machine's, then each program's placement, then the variation
+// between runs. On processor 0 alone semlock's two threads share it, where interrupts land; listst,
+// which measures no cycles, is not warned of its placement.
+TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
+{
+    const std::vector<int> allowed = allowed_processors();
+    if (allowed.empty() || allowed.front() != 0) {
+        GTEST_SKIP() << "needs processor 0, which this process may not use";
+    }
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
+                                   "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    add_program_by_run("listst", {"echo 'evaluation time: 1 sec.'", "echo 'evaluation time: 2 sec.'"});
+    const ProgramRun run =
+        run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "2", "--ops", "10",
+                     "--no-distribution", "--cpus", "0", "--bin", directory.string()});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::vector<std::string> warnings = split_lines(run.out);
+    std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });
+    // This machine's own warnings come first; a kernel without PREEMPT_RT has one at least.
+    const std::vector<std::string> last = {
+        "warning: semlock had 2 measuring threads on processor 0, so they shared processors and its figures include "
+        "switches between them.",
+        "warning: semlock ran on processor 0, where interrupts and housekeeping land, so some of its operations are "
+        "longer.",
+        "warning: the per-run average varies between runs (coefficient of variation) by 47.1 % (semlock), the "
+        "evaluation time by 47.1 % (listst), so a single run's figure does not repeat on this machine.",
+    };
+    ASSERT_GE(warnings.size(), last.size()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(warnings.end() - static_cast<std::ptrdiff_t>(last.size()), warnings.end()), last)
+        << run.out;
+    std::ifstream realtime("/sys/kernel/realtime");
+    std::string realtime_flag;
+    std::getline(realtime, realtime_flag);
+    if (realtime_flag != "1") {
+        EXPECT_GT(warnings.size(), last.size()) << run.out;
+    }
+}
+
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 {
     const ProgramRun run =
