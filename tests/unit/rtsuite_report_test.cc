@@ -1337,6 +1337,42 @@ TEST(LocalTimeNow, CarriesTheOffsetWithAColon)
 
 // With -H a run must answer every result line with one distribution of the operations its thread
 // recorded (sigpong: one fewer, its waits); lines it was not asked for count against it.
+// A run's failure is the first that applies: the time limit, a signal, the exit status, output it
+// cannot read, then a figure or a line it was asked for and lacks.
+TEST(JudgeRun, NamesTheFirstReasonARunFailed)
+{
+    const std::string semlock_line = "2\t: cycles - 300; on semaphore - 100\n";
+    const struct {
+        const char* program;
+        std::string out;
+        int exit_status;
+        int end_signal;
+        bool timed_out;
+        bool trace;
+        std::string failure;
+    } cases[] = {
+        {"semlock", semlock_line, 0, 0, false, false, ""},
+        {"semlock", semlock_line, 0, 9, true, false, "no answer within the time limit"},
+        {"semlock", semlock_line, 0, 11, false, false, "ended by signal 11"},
+        {"semlock", semlock_line + "hello\n", 3, 0, false, false, "exit status 3"},
+        {"semlock", semlock_line + "hello\n", 0, 0, false, false, "unexpected output: hello"},
+        {"semlock", "", 0, 0, false, false, "no result line"},
+        {"semlock", semlock_line, 0, 0, false, true, "no trace line"},
+        {"semlock", semlock_line + "2323\n", 0, 0, false, true, ""},
+        {"listst", "evaluation time: 1.5 sec.\n", 0, 0, false, false, ""},
+        {"listst", "", 0, 0, false, false, "no evaluation time"},
+    };
+    for (const auto& c : cases) {
+        RunRecord run;
+        run.out = c.out;
+        run.exit_status = c.exit_status;
+        run.end_signal = c.end_signal;
+        run.timed_out = c.timed_out;
+        judge_run(*find_benchmark_program(c.program), RunOptions{3, c.trace, false, false}, run);
+        EXPECT_EQ(run.failure, c.failure) << c.program << ": " << c.out;
+    }
+}
+
 TEST(JudgeRun, DistributionsMustAnswerEveryResultLine)
 {
     const std::string semlock_lines = "2\t: cycles - 300; on semaphore - 100\n3\t: cycles - 600; on semaphore - 200\n";
