@@ -1209,6 +1209,45 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
     }
 }
 
+// Each chart's title says what it shows, and what only some reports add: the worst operations'
+// dots, an A/B side's median; each program --explain traced has a heading of its own.
+TEST(ReportSvg, TitlesSayWhatEachChartShows)
+{
+    const std::string bars = "Nanoseconds per operation, the table's ns/op (whiskers: lowest to highest run, avg: "
+                             "result line";
+    const std::string percentiles = "Latency by percentile (every operation of every run";
+    const std::string causes =
+        "What the worst operations waited for (--explain): each cause's share of their excess over the p50";
+    SuiteReport unexplained = sample_report();
+    unexplained.programs[0].explanation.reset();
+    const struct {
+        const char* name;
+        SuiteReport report;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"explained",
+         sample_report(),
+         {bars + ")",
+          percentiles + "; dots: the worst ones --explain traced, hollow where left unexplained)",
+          causes,
+          "semlock: 1 of 2 worst operations explained"}},
+        {"not explained", unexplained, {bars + ")", percentiles + ")"}},
+        {"an A/B session",
+         sample_session_report(true),
+         {bars + "; median: an A/B side's over the pairs ab judged, in the figure of its table)", percentiles + ")"}},
+    };
+    const std::regex title(R"(<text [^>]*(font-size="14"|font-weight="bold")>([^<]*)</text>)");
+    for (const auto& c : cases) {
+        const std::string svg = report_svg(c.report);
+        std::vector<std::string> titles;
+        for (auto found = std::sregex_iterator(svg.begin(), svg.end(), title); found != std::sregex_iterator();
+             ++found) {
+            titles.push_back(std::regex_replace(std::string((*found)[2]), std::regex("&apos;"), "'"));
+        }
+        EXPECT_EQ(titles, c.titles) << c.name;
+    }
+}
+
 // Runs of two threads each whose p50s all lie in the power of two 8192 to 16384, as yieldtime's did:
 // its pooled p50 is within 1 % of the exact median of every operation, and the table's p50 and
 // ns/op, the chart's bar, the run file's aggregate and the export's runs show the same figures.
