@@ -1209,6 +1209,21 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
     }
 }
 
+// A side's options may hold the Markdown table's column separator: it is escaped in the cell, so
+// that the row keeps its columns; the terminal's table shows it as it is.
+TEST(ReportMarkdown, EscapesTheColumnSeparatorInACell)
+{
+    SuiteReport report = sample_session_report(false);
+    report.session->candidate.options = "--bin '/opt/a|b'";
+    const std::vector<std::string> markdown = split_lines(report_markdown(report));
+    const auto row = std::find_if(markdown.begin(), markdown.end(),
+                                  [](const std::string& line) { return line.starts_with("| semlock (new"); });
+    ASSERT_NE(row, markdown.end()) << report_markdown(report);
+    EXPECT_TRUE(row->starts_with("| semlock (new: --bin '/opt/a\\|b') | spread | ")) << *row;
+    EXPECT_NE(report_table(report).find("\nsemlock (new: --bin '/opt/a|b')  spread "), std::string::npos)
+        << report_table(report);
+}
+
 // Each chart's title says what it shows, and what only some reports add: the worst operations'
 // dots, an A/B side's median; each program --explain traced has a heading of its own.
 TEST(ReportSvg, TitlesSayWhatEachChartShows)
