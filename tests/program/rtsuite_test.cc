@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -272,18 +273,27 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
     const std::filesystem::path affinity = directory / "affinity";
     add_program("semlock", "sed -n 's/^Cpus_allowed_list:\t//p' /proc/self/status > '" + affinity.string() +
                                "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("mutexlock", "printf '2\\t: cycles - 1000; on mutex - 100\\n'");
     const std::string json = (directory / "report.json").string();
     for (const std::string& cpus : {std::string(), std::to_string(allowed.back())}) {
         std::vector<std::string> command = {
-            program_path("rtsuite"), "run",   "semlock",          "--repeat", "1", "--ops", "10",
-            "--no-distribution",     "--bin", directory.string(), "--json",   json};
+            program_path("rtsuite"), "run",   "semlock",          "mutexlock", "--repeat", "1",  "--ops",
+            "10",                    "--bin", directory.string(), "--json",    json,       "--no-distribution"};
         if (!cpus.empty()) {
             command.insert(command.end(), {"--cpus", cpus});
         }
         const ProgramRun run = run_program(command);
         EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
         std::ifstream file(json);
-        const std::string recorded = nlohmann::json::parse(file)["programs"][0]["cpus"];
+        const nlohmann::json report = nlohmann::json::parse(file);
+        const std::string recorded = report["programs"][0]["cpus"];
+        // The machine check's processors are those of every program, each once, in order.
+        std::vector<int> used = parse_cpu_list(recorded).cpus;
+        const std::vector<int> mutexlock_cpus = parse_cpu_list(report["programs"][1]["cpus"].get<std::string>()).cpus;
+        used.insert(used.end(), mutexlock_cpus.begin(), mutexlock_cpus.end());
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        EXPECT_EQ(report["machine"]["check"]["cpus_used"], nlohmann::json(used)) << "--cpus " << cpus;
         std::ifstream affinity_file(affinity);
         std::string ran_on;
         std::getline(affinity_file, ran_on);
