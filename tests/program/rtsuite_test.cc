@@ -277,8 +277,8 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
     const std::string json = (directory / "report.json").string();
     for (const std::string& cpus : {std::string(), std::to_string(allowed.back())}) {
         std::vector<std::string> command = {
-            program_path("rtsuite"), "run",   "semlock",          "mutexlock", "--repeat", "1",  "--ops",
-            "10",                    "--bin", directory.string(), "--json",    json,       "--no-distribution"};
+            program_path("rtsuite"), "run",    "semlock", "mutexlock",        "--repeat", "1", "--ops", "10", "--bin",
+            directory.string(),      "--json", json,      "--no-distribution"};
         if (!cpus.empty()) {
             command.insert(command.end(), {"--cpus", cpus});
         }
@@ -341,9 +341,8 @@ TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
     add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
                                    "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
     add_program_by_run("listst", {"echo 'evaluation time: 1 sec.'", "echo 'evaluation time: 2 sec.'"});
-    const ProgramRun run =
-        run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "2", "--ops", "10",
-                     "--no-distribution", "--cpus", "0", "--bin", directory.string()});
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "2", "--ops",
+                                        "10", "--no-distribution", "--cpus", "0", "--bin", directory.string()});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     std::vector<std::string> warnings = split_lines(run.out);
     std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });

@@ -140,10 +140,8 @@ TEST(FifoPriority, ReadsBackEachPolicyByName)
         int priority;
         SchedulingState read;
     } cases[] = {
-        {SCHED_OTHER, 0, {"SCHED_OTHER", 0}},
-        {SCHED_BATCH, 0, {"SCHED_BATCH", 0}},
-        {SCHED_IDLE, 0, {"SCHED_IDLE", 0}},
-        {SCHED_OTHER | SCHED_RESET_ON_FORK, 0, {"SCHED_OTHER", 0}},
+        {SCHED_OTHER, 0, {"SCHED_OTHER", 0}}, {SCHED_BATCH, 0, {"SCHED_BATCH", 0}},
+        {SCHED_IDLE, 0, {"SCHED_IDLE", 0}},   {SCHED_OTHER | SCHED_RESET_ON_FORK, 0, {"SCHED_OTHER", 0}},
         {SCHED_RR, 3, {"SCHED_RR", 3}},
     };
     for (const auto& c : cases) {

@@ -378,12 +378,11 @@ TEST(ReportJson, RoundTripsTheMachineCheckAndTheLaterFields)
 
     const nlohmann::json machine_check = nlohmann::json::parse(report_to_json(report))["machine"]["check"];
     EXPECT_EQ(keys_of(machine_check),
-              (std::set<std::string>{"hypervisor", "hypervisor_name", "cpus_used", "processors_online",
-                                     "steal_percent", "clocksource_at_start", "clocksource_at_end", "constant_tsc",
-                                     "nonstop_tsc", "frequency_governors", "load_average_1min_at_start",
-                                     "load_average_1min_at_end", "smt_siblings_not_used", "busiest_sibling",
-                                     "busiest_sibling_busy_percent", "preempt_rt", "isolated_cpus",
-                                     "kernel_command_line"}));
+              (std::set<std::string>{"hypervisor", "hypervisor_name", "cpus_used", "processors_online", "steal_percent",
+                                     "clocksource_at_start", "clocksource_at_end", "constant_tsc", "nonstop_tsc",
+                                     "frequency_governors", "load_average_1min_at_start", "load_average_1min_at_end",
+                                     "smt_siblings_not_used", "busiest_sibling", "busiest_sibling_busy_percent",
+                                     "preempt_rt", "isolated_cpus", "kernel_command_line"}));
 }
 
 // The names the README documents, literally: a field renamed on both sides of the round trip, or
@@ -790,8 +789,8 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     recorded.machine.check = MachineCheck{};
     recorded.machine.check->hypervisor = true;
     recorded.machine.check->hypervisor_name = "KVMKVMKVM";
-    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5", "a%+,:@_z",
-                             "$HOME", "*"};
+    recorded.command_line = {"/usr/bin/rtsuite", "run",   "--base", "--bin /tmp/a b", "it's", "", "-n=5",
+                             "a%+,:@_z",         "$HOME", "*"};
     // A real-time machine on bare metal whose file lacks the host, the date and the build type.
     SuiteReport real_time = recorded;
     real_time.machine.host_name = "";
@@ -1209,6 +1208,28 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
     }
 }
 
+// A program with no counted pair has no median ab judged: each side shows its own pooled figure,
+// none where every run of it failed.
+TEST(ReportSession, ASideWithoutACountedPairShowsItsPooledFigure)
+{
+    SuiteReport report = sample_session_report(false);
+    ProgramReport& base = report.programs[0];
+    for (RunRecord& run : base.runs) {
+        run.failure = "exit status 1";
+    }
+    base.aggregate = aggregate_runs(base.runs, base.ops_per_run, report.machine.cycles_per_second);
+    report.comparison = judge_session(report);
+    ASSERT_EQ(report.comparison.size(), 1u);
+    ASSERT_EQ(report.comparison[0].pairs, 0);
+    const std::vector<std::string> lines = split_lines(report_table(report));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock \(base\) +spread +2,3 +1000( +-){8} +FAILED 5 of 5)")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex(R"(semlock \(new: --placement same\) +spread +2,3 +1000 .* 11\.6 +\S+ +- +ok)")))
+        << lines[2];
+}
+
 // A side's options may hold the Markdown table's column separator: it is escaped in the cell, so
 // that the row keeps its columns; the terminal's table shows it as it is.
 TEST(ReportMarkdown, EscapesTheColumnSeparatorInACell)
@@ -1242,9 +1263,7 @@ TEST(ReportSvg, TitlesSayWhatEachChartShows)
     } cases[] = {
         {"explained",
          sample_report(),
-         {bars + ")",
-          percentiles + "; dots: the worst ones --explain traced, hollow where left unexplained)",
-          causes,
+         {bars + ")", percentiles + "; dots: the worst ones --explain traced, hollow where left unexplained)", causes,
           "semlock: 1 of 2 worst operations explained"}},
         {"not explained", unexplained, {bars + ")", percentiles + ")"}},
         {"an A/B session",

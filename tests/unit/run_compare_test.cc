@@ -366,16 +366,19 @@ TEST(CompareRuns, TheUnitsNoteFollowsTheSideWithFewer)
         int new_runs;
         const char* note; // the line naming semlock under the table; none for no line
     } cases[] = {
-        {1, 1, 9, 4, "semlock: 9 and 4 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
-                     "significance"},
-        {1, 1, 4, 9, "semlock: 4 and 9 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
-                     "significance"},
+        {1, 1, 9, 4,
+         "semlock: 9 and 4 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
+        {1, 1, 4, 9,
+         "semlock: 4 and 9 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
         {1, 1, 9, 5, "semlock: 9 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended"},
         {1, 1, 8, 12, "semlock: 8 and 12 counted runs; with fewer than 9 on a side more repetitions are recommended"},
         {1, 1, 9, 9, nullptr},
         {5, 6, 3, 3, "semlock: 5 and 6 files; with fewer than 9 on a side more invocations are recommended"},
-        {9, 4, 2, 2, "semlock: 9 and 4 files; with fewer than 5 on a side the U test cannot reliably reach "
-                     "significance"},
+        {9, 4, 2, 2,
+         "semlock: 9 and 4 files; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
         {9, 9, 1, 1, nullptr},
     };
     const TemporaryDirectory directory;
@@ -398,8 +401,8 @@ TEST(CompareRuns, TheUnitsNoteFollowsTheSideWithFewer)
         const std::vector<std::string> lines = split_lines(outcome.out);
         const auto note = std::find_if(lines.begin(), lines.end(),
                                        [](const std::string& line) { return line.starts_with("semlock: "); });
-        const std::string name = std::to_string(c.base_files) + " files of " + std::to_string(c.base_runs) +
-                                 " runs, " + std::to_string(c.new_files) + " of " + std::to_string(c.new_runs);
+        const std::string name = std::to_string(c.base_files) + " files of " + std::to_string(c.base_runs) + " runs, " +
+                                 std::to_string(c.new_files) + " of " + std::to_string(c.new_runs);
         if (c.note) {
             ASSERT_NE(note, lines.end()) << name << ": " << outcome.out;
             EXPECT_EQ(*note, c.note) << name;
