@@ -501,6 +501,16 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     const auto trace_header = std::find(failed_first_lines.begin(), failed_first_lines.end(), lines[11]);
     ASSERT_LT(trace_header + 1, failed_first_lines.end()) << report_table(failed_first);
     EXPECT_EQ(*(trace_header + 1), lines[12]);
+
+    // An evaluation time shows four figures, its time per operation one decimal of a nanosecond.
+    SuiteReport precise = sample_report();
+    ProgramReport& listst = precise.programs[1];
+    for (RunRecord& run : listst.runs) {
+        run.evaluation_seconds = 0.123456;
+    }
+    listst.aggregate = aggregate_runs(listst.runs, listst.ops_per_run, precise.machine.cycles_per_second);
+    EXPECT_EQ(split_lines(report_table(precise))[2],
+              "listst    free       1-14     1000           -    -    -      -      -  123456.0       -  0.1235  ok");
 }
 
 // --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
