@@ -1240,6 +1240,23 @@ TEST(ReportSession, ASideWithoutACountedPairShowsItsPooledFigure)
         << lines[2];
 }
 
+// Files before version 8 name the average "average cycles" in their verdicts: a side's figure is
+// its median over the pairs all the same, whiskered over the runs' averages.
+TEST(ReportSession, AVerdictOfAnOlderFileOnTheAverageGivesTheSidesMedian)
+{
+    SuiteReport report = sample_session_report(true);
+    report.comparison[0].figure = "avg cycles";
+    const std::optional<OperationFigure> current = operation_figure(report, report.programs[0]);
+    report.comparison[0].figure = "average cycles";
+    const std::optional<OperationFigure> older = operation_figure(report, report.programs[0]);
+    ASSERT_TRUE(current && older);
+    EXPECT_EQ(std::string(older->name), "median");
+    EXPECT_DOUBLE_EQ(older->ns, current->ns);
+    EXPECT_DOUBLE_EQ(older->low_ns, current->low_ns);
+    EXPECT_DOUBLE_EQ(older->high_ns, current->high_ns);
+    EXPECT_EQ(older->paired_median, "52.5 average cycles");
+}
+
 // A side's options may hold the Markdown table's column separator: it is escaped in the cell, so
 // that the row keeps its columns; the terminal's table shows it as it is.
 TEST(ReportMarkdown, EscapesTheColumnSeparatorInACell)
