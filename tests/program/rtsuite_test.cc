@@ -1622,7 +1622,7 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
 }
 
 // ab refuses what cannot decide, status 2 and the reason: a --pairs too few to bound an interval
-// before any run, and a budget that by the probes cannot hold the fewest pairs that bound one (eight
+// before any run (as it refuses a --json it cannot write), and a budget that by the probes cannot hold the fewest pairs that bound one (eight
 // at the looks' 98.75 %) right after the probe runs (each side's sizing probe and a run of one
 // operation), before any pair. Runs of 0.2 s make pairs of 0.4 s: 3.2 s for eight. An operation
 // of a million cycles keeps the runs at the probe's 1000 operations.
@@ -1639,6 +1639,9 @@ TEST_F(AbSession, RefusesSettingsThatCannotDecide)
         size_t starts; // of the stand-ins before the refusal
     } cases[] = {
         {{"--ops", "10", "--pairs", "5"}, "rtsuite ab: --pairs 5: an interval at 95 % needs at least 6 pairs\n", 0},
+        {{"--ops", "10", "--json", "/nonexistent/ab.json"},
+         "rtsuite ab: cannot write /nonexistent/ab.json: No such file or directory\n",
+         0},
         {{"--budget", "2"},
          "rtsuite ab: --budget 2: 8 pairs of semlock, the fewest that bound its interval, take about 3.",
          4},
