@@ -330,19 +330,28 @@ TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
 }
 
 // The warnings come in one order: the machine's, then each program's placement, then the variation
-// between runs. On processor 0 alone semlock's two threads share it, where interrupts land; listst,
-// which measures no cycles, is not warned of its placement.
+// between runs, each program by its per-run figure. On processor 0 alone semlock's two threads
+// share it, where interrupts land; listst, which measures no cycles, is not warned of its placement.
 TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
 {
     const std::vector<int> allowed = allowed_processors();
     if (allowed.empty() || allowed.front() != 0) {
         GTEST_SKIP() << "needs processor 0, which this process may not use";
     }
-    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'",
-                                   "printf '2\\t: cycles - 2000; on semaphore - 200\\n'"});
+    // Ten operations a thread, of 3 cycles at the median in the first run, 4 in the second.
+    const auto semlock_run = [](const std::string& p50, const std::string& histogram) {
+        return "printf '2\\t: cycles - 35; on semaphore - 3\\n3\\t: cycles - 35; on semaphore - 3\\n'\n"
+               "for thread in 2 3; do\n"
+               "  printf '%s\\t: distribution - count 10; min 2; p50 " +
+               p50 +
+               "; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
+               "  printf '%s\\t: histogram - " +
+               histogram + "\\n' $thread\ndone";
+    };
+    add_program_by_run("semlock", {semlock_run("3", "2:3 3:2 4:5"), semlock_run("4", "2:3 4:7")});
     add_program_by_run("listst", {"echo 'evaluation time: 1 sec.'", "echo 'evaluation time: 2 sec.'"});
     const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "2", "--ops",
-                                        "10", "--no-distribution", "--cpus", "0", "--bin", directory.string()});
+                                        "10", "--cpus", "0", "--bin", directory.string()});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     std::vector<std::string> warnings = split_lines(run.out);
     std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });
@@ -352,7 +361,7 @@ TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
         "switches between them.",
         "warning: semlock ran on processor 0, where interrupts and housekeeping land, so some of its operations are "
         "longer.",
-        "warning: the per-run average varies between runs (coefficient of variation) by 47.1 % (semlock), the "
+        "warning: the per-run p50 varies between runs (coefficient of variation) by 20.2 % (semlock), the "
         "evaluation time by 47.1 % (listst), so a single run's figure does not repeat on this machine.",
     };
     ASSERT_GE(warnings.size(), last.size()) << run.out;
