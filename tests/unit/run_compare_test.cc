@@ -355,6 +355,21 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
 }
 
+// Evaluation times, which vary widely, show four figures: the medians and the shift.
+TEST(CompareRuns, ShowsEvaluationSecondsToFourFigures)
+{
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_paths = {
+        directory.write("base.json", run_file({program("listst", "", timed_runs({0.123456, 0.123456, 0.123456}))})),
+        directory.write("new.json", run_file({program("listst", "", timed_runs({0.234567, 0.234567, 0.234567}))}))};
+    const std::vector<std::string> lines = split_lines(compare(settings).out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex(R"(listst +evaluation seconds +1/1 +3/3 +0\.1235 +0\.2346 +\+90\.0% .* \+0\.1111 +\S+)")))
+        << lines[1];
+}
+
 // The note under the table follows the side with fewer units, runs in one file a side or files in
 // several: below 5 the U test cannot reach significance, below 9 more are recommended.
 TEST(CompareRuns, TheUnitsNoteFollowsTheSideWithFewer)
