@@ -481,15 +481,18 @@ TEST(SchedulingWarnings, NameEachRunThatDidNotGetThePriority)
 {
     ProgramReport program;
     program.name = "semlock";
-    program.runs.resize(4);
+    program.runs.resize(5);
     program.runs[0].scheduling = SchedulingState{"SCHED_FIFO", 10};
     program.runs[1].scheduling = SchedulingState{"SCHED_OTHER", 0};
     program.runs[2].scheduling = SchedulingState{"SCHED_FIFO", 9};
+    program.runs[4].scheduling = SchedulingState{"SCHED_RR", 10};
     EXPECT_EQ(scheduling_warnings(program, 10),
               (std::vector<std::string>{
                   "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10, so its figures are not "
                   "comparable with the others.",
                   "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
+                  "warning: semlock run 5 ran under SCHED_RR 10, not SCHED_FIFO 10, so its figures are not "
                   "comparable with the others.",
               }));
 }

@@ -25,6 +25,7 @@
 #include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "export_command.h"
+#include "figure_notes.h"
 #include "gbench_json.h"
 #include "machine_description.h"
 #include "number_text.h"
@@ -1018,6 +1019,8 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["num_cpus"], 2);
     EXPECT_EQ(context["mhz_per_cpu"], 2596);
     EXPECT_EQ(context["caches"], nlohmann::json::array());
+    EXPECT_EQ(context["executable"], "rtsuite");
+    EXPECT_EQ(context["cpu_scaling_enabled"], false);
     EXPECT_EQ(context["library_build_type"], "release");
     // Google Benchmark tells only debug from release builds.
     for (const auto& [build_type, library_build_type] :
@@ -1255,6 +1258,23 @@ TEST(ReportSession, AVerdictOfAnOlderFileOnTheAverageGivesTheSidesMedian)
     EXPECT_DOUBLE_EQ(older->low_ns, current->low_ns);
     EXPECT_DOUBLE_EQ(older->high_ns, current->high_ns);
     EXPECT_EQ(older->paired_median, "52.5 average cycles");
+}
+
+// A side that ab judged on its average shows that median as its ns/op: the notes say that ns/op is
+// of the average's operation, and the percentiles of the program's own.
+TEST(FigureNotes, ASideJudgedOnItsAverageNamesTheAveragesOperationForItsNsPerOp)
+{
+    SuiteReport report = sample_session_report(true);
+    report.comparison[0].figure = "avg cycles";
+    const std::string average = "semaphore take+release and the loop, 2 threads";
+    for (ProgramReport& program : report.programs) {
+        program.average_operation = average;
+    }
+    const ProgramReport& base = report.programs[0];
+    EXPECT_EQ(row_operation_note(report, base),
+              "semlock (base): avg and ns/op are " + average + "; p50 to max are semaphore take+release, 2 threads");
+    EXPECT_EQ(chart_operation_note(report, base), "semlock (base): the bar (median) is " + average +
+                                                      "; the percentile line is semaphore take+release, 2 threads");
 }
 
 // A side's options may hold the Markdown table's column separator: it is escaped in the cell, so
