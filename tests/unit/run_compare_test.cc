@@ -276,6 +276,16 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
                                           [](const std::string& line) { return line.starts_with("semring "); });
     ASSERT_NE(semring_row, unplaced.end()) << compare(settings).out;
     EXPECT_TRUE(semring_row->starts_with("semring (base spread, new same) ")) << *semring_row;
+    // In the JSON a side that records no placement has none.
+    settings.base_paths = {settings.new_paths.front()};
+    settings.new_paths = {directory.path("new.json")};
+    settings.json_path = directory.path("unplaced-base.json");
+    compare(settings);
+    std::ifstream unplaced_file(settings.json_path);
+    const json unplaced_semring = json::parse(unplaced_file)["programs"][0];
+    EXPECT_EQ(unplaced_semring["name"], "semring");
+    EXPECT_FALSE(unplaced_semring.contains("base_placement")) << unplaced_semring.dump();
+    EXPECT_EQ(unplaced_semring["new_placement"], "same");
 }
 
 TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
@@ -875,6 +885,7 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
          {candidate, base, candidate},
          "",
          0},
+        {{base, "--", candidate, base, "--drift", "0", "--json", json_path}, 1, {base}, {candidate, base}, "", {}, 1},
         {{base, candidate, "--", candidate, base, "--drift=0", "--markdown", candidate, "--json", json_path},
          0,
          {base, candidate},
@@ -917,6 +928,14 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         const json document = json::parse(written);
         EXPECT_EQ(document["base_files"], json(c.base_files)) << name;
         EXPECT_EQ(document["new_files"], json(c.new_files)) << name;
+        // Only the two-file form names its one file a side as base and new.
+        const bool two_files = c.base_files.size() == 1 && c.new_files.size() == 1;
+        EXPECT_EQ(document.contains("base"), two_files) << name;
+        EXPECT_EQ(document.contains("new"), two_files) << name;
+        if (two_files) {
+            EXPECT_EQ(document["base"], c.base_files.front()) << name;
+            EXPECT_EQ(document["new"], c.new_files.front()) << name;
+        }
         if (c.not_compared) {
             EXPECT_EQ(document["not_compared"].size(), *c.not_compared) << name;
         }
