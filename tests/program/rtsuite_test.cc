@@ -817,10 +817,13 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
         EXPECT_EQ(program["runs"][0]["scheduling"], (nlohmann::json{{"policy", "SCHED_FIFO"}, {"priority", 10}}));
     }
 
+    // --placement is the cycle-measuring programs': listst stays free over every processor given.
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const ProgramRun same =
-        run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10", "--no-distribution",
-                     "--placement", "same", "--cpus", given, "--bin", directory.string()});
+        run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--ops", "10",
+                     "--no-distribution", "--placement", "same", "--cpus", given, "--bin", directory.string()});
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
+    EXPECT_TRUE(std::regex_search(same.out, std::regex("\nlistst +free +" + given + " +10 "))) << same.out;
 }
 
 // What cannot be had is refused before anything runs, with the reason and status 2, as ab refuses it.
