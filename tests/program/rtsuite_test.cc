@@ -375,6 +375,55 @@ TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
     }
 }
 
+// The run file holds what the machine showed, the warnings printed under the table, and how each
+// run ended: its process, exit status and signal.
+TEST_F(StandInPrograms, TheRunFileRecordsTheMachineTheWarningsAndEachRunsEnd)
+{
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'", "kill -9 $$"});
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+
+    std::vector<std::string> warnings = split_lines(run.out);
+    std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });
+    EXPECT_EQ(report["warnings"], nlohmann::json(warnings));
+    EXPECT_TRUE(
+        std::regex_match(report["date"].get<std::string>(),
+                         std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2})")))
+        << report["date"];
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(report["machine"]["host_name"], host);
+    const nlohmann::json& check = report["machine"]["check"];
+    EXPECT_EQ(check["processors_online"], sysconf(_SC_NPROCESSORS_ONLN));
+    // What the kernel says of itself, as the files hold it without the newline.
+    const auto system_file = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    EXPECT_EQ(check["kernel_command_line"], system_file("/proc/cmdline"));
+    EXPECT_EQ(check["preempt_rt"], system_file("/sys/kernel/realtime") == "1");
+    const std::string clocksource = system_file("/sys/devices/system/clocksource/clocksource0/current_clocksource");
+    EXPECT_TRUE(check["clocksource_at_start"] == clocksource || check["clocksource_at_end"] == clocksource) << check;
+
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["operation"], "semaphore take+release, 2 threads");
+    const nlohmann::json& counted = semlock["runs"][0];
+    const nlohmann::json& killed = semlock["runs"][1];
+    EXPECT_GT(counted["pid"].get<int>(), 0);
+    EXPECT_NE(counted["pid"], killed["pid"]);
+    EXPECT_EQ(counted["exit_status"], 0);
+    EXPECT_EQ(counted["end_signal"], 0);
+    EXPECT_EQ(killed["end_signal"], 9);
+    EXPECT_EQ(killed["failure"], "ended by signal 9");
+    EXPECT_NE(run.out.find("\nsemlock run 2: ended by signal 9\n"), std::string::npos) << run.out;
+}
+
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
 {
     const ProgramRun run =
