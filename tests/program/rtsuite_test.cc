@@ -795,7 +795,8 @@ TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
     EXPECT_EQ(instances(), instances_before);
 }
 
-// A report written over a longer file leaves nothing of the old content behind.
+// A report written over a longer file leaves nothing of the old content behind, and each is what
+// export writes of the run file.
 TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
 {
     add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
@@ -806,7 +807,8 @@ TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
     const std::vector<std::pair<std::string, std::filesystem::path>> reports = {
         {"--json", directory / "report.json"},
         {"--svg", directory / "report.svg"},
-        {"--gbench-json", directory / "gbench.json"}};
+        {"--gbench-json", directory / "gbench.json"},
+        {"--markdown", directory / "report.md"}};
     std::vector<std::string> command = {
         program_path("rtsuite"), "run",   "semlock",         "--repeat", "1", "--ops", "10",
         "--no-distribution",     "--bin", directory.string()};
@@ -822,10 +824,24 @@ TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
         EXPECT_EQ(content.find("stale report"), std::string::npos) << option;
         if (option == "--svg") {
             EXPECT_TRUE(content.ends_with("</svg>\n")) << content.substr(0, 200);
+        } else if (option == "--markdown") {
+            EXPECT_TRUE(content.starts_with("- ")) << content.substr(0, 200);
         } else {
             EXPECT_FALSE(nlohmann::json::parse(content, nullptr, false).is_discarded()) << option;
         }
     }
+    // Each report is the one export writes of the run file, and the table the one run printed.
+    const std::map<std::string, std::string> formats = {
+        {"--json", "json"}, {"--svg", "svg"}, {"--gbench-json", "gbench"}, {"--markdown", "markdown"}};
+    for (const auto& [option, path] : reports) {
+        const ProgramRun exported = run_program(
+            {program_path("rtsuite"), "export", "--format", formats.at(option), (directory / "report.json").string()});
+        EXPECT_EQ(exported.exit_status, 0) << option << ": " << exported.err;
+        EXPECT_EQ(exported.out, read_text_file(path.string())) << option;
+    }
+    const ProgramRun table =
+        run_program({program_path("rtsuite"), "export", "--format", "table", (directory / "report.json").string()});
+    EXPECT_EQ(table.out, run.out);
 }
 
 // The placement decides the mask each program starts with and whether it binds its threads; a
