@@ -1018,6 +1018,10 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["host_name"], "bench-host");
     EXPECT_EQ(context["num_cpus"], 2);
     EXPECT_EQ(context["mhz_per_cpu"], 2596);
+    // The rate rounds to the nearest megahertz.
+    SuiteReport faster_clock = sample_report();
+    faster_clock.machine.cycles_per_second = 2'999'600'000;
+    EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(faster_clock))["context"]["mhz_per_cpu"], 3000);
     EXPECT_EQ(context["caches"], nlohmann::json::array());
     EXPECT_EQ(context["executable"], "rtsuite");
     EXPECT_EQ(context["cpu_scaling_enabled"], false);
