@@ -705,7 +705,11 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
     } cases[] = {
         {"yieldtime's halved average",
          [&] {
+             // Its threads' averages of 2000 and 4000 cycles: the note gives their median.
              ProgramReport program = one_run_program("yieldtime", 3000, 6000);
+             program.runs[0].results[0].average = 2000;
+             program.runs[0].results[1].average = 4000;
+             program.aggregate = aggregate_runs(program.runs, 50, 2'500'000'000);
              program.average_operation = halved;
              return program;
          }(),
