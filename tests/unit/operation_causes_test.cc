@@ -134,6 +134,20 @@ std::string irq(int cpu, std::uint64_t entry, std::uint64_t exit)
            prog_line(cpu, exit, "irq_handler_exit: irq=36 ret=handled");
 }
 
+// An operation whose thread is not given is the program's task on its processor at its end: where
+// the trace shows another task there, it is left unexplained.
+TEST(OperationCauses, AnOperationEndingUnderAnotherTaskIsLeftUnexplained)
+{
+    const std::string text =
+        prog_line(2, 0, "tracing_mark_write: start") + prog_line(2, 1500, switch_event("prog", 101, 'S', "other", 600));
+    Operation unnamed = operation(1000, 2000, 2);
+    unnamed.thread.reset();
+    EXPECT_EQ(match(text, {unnamed}).explanations[0].unexplained,
+              "the trace shows another task than its thread on processor 2 at its end");
+    unnamed.end = base + 1400;
+    EXPECT_EQ(match(text, {unnamed}).explanations[0].unexplained, std::nullopt);
+}
+
 // Interrupts ending exactly at the start, beginning exactly at the end, or inside: only the cycles
 // inside the half-open interval count.
 TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
