@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -273,18 +274,27 @@ TEST_F(StandInPrograms, RecordsTheProcessorsTheProgramRanOn)
     const std::filesystem::path affinity = directory / "affinity";
     add_program("semlock", "sed -n 's/^Cpus_allowed_list:\t//p' /proc/self/status > '" + affinity.string() +
                                "'; printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
+    add_program("mutexlock", "printf '2\\t: cycles - 1000; on mutex - 100\\n'");
     const std::string json = (directory / "report.json").string();
     for (const std::string& cpus : {std::string(), std::to_string(allowed.back())}) {
         std::vector<std::string> command = {
-            program_path("rtsuite"), "run",   "semlock",          "--repeat", "1", "--ops", "10",
-            "--no-distribution",     "--bin", directory.string(), "--json",   json};
+            program_path("rtsuite"), "run",    "semlock", "mutexlock",        "--repeat", "1", "--ops", "10", "--bin",
+            directory.string(),      "--json", json,      "--no-distribution"};
         if (!cpus.empty()) {
             command.insert(command.end(), {"--cpus", cpus});
         }
         const ProgramRun run = run_program(command);
         EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
         std::ifstream file(json);
-        const std::string recorded = nlohmann::json::parse(file)["programs"][0]["cpus"];
+        const nlohmann::json report = nlohmann::json::parse(file);
+        const std::string recorded = report["programs"][0]["cpus"];
+        // The machine check's processors are those of every program, each once, in order.
+        std::vector<int> used = parse_cpu_list(recorded).cpus;
+        const std::vector<int> mutexlock_cpus = parse_cpu_list(report["programs"][1]["cpus"].get<std::string>()).cpus;
+        used.insert(used.end(), mutexlock_cpus.begin(), mutexlock_cpus.end());
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        EXPECT_EQ(report["machine"]["check"]["cpus_used"], nlohmann::json(used)) << "--cpus " << cpus;
         std::ifstream affinity_file(affinity);
         std::string ran_on;
         std::getline(affinity_file, ran_on);
@@ -318,6 +328,101 @@ TEST_F(StandInPrograms, WarnsOfTheFiguresThatVaryBetweenRunsInOneLine)
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     EXPECT_NEAR(report["programs"][0]["aggregate"]["run_variation"].get<double>(), std::sqrt(2.0) / 3, 1e-12);
+}
+
+// The warnings come in one order: the machine's, then each program's placement, then the variation
+// between runs, each program by its per-run figure. On processor 0 alone semlock's two threads
+// share it, where interrupts land; listst, which measures no cycles, is not warned of its placement.
+TEST_F(StandInPrograms, WarnsOfTheMachineThenThePlacementsThenTheVariation)
+{
+    const std::vector<int> allowed = allowed_processors();
+    if (allowed.empty() || allowed.front() != 0) {
+        GTEST_SKIP() << "needs processor 0, which this process may not use";
+    }
+    // Ten operations a thread, of 3 cycles at the median in the first run, 4 in the second.
+    const auto semlock_run = [](const std::string& p50, const std::string& histogram) {
+        return "printf '2\\t: cycles - 35; on semaphore - 3\\n3\\t: cycles - 35; on semaphore - 3\\n'\n"
+               "for thread in 2 3; do\n"
+               "  printf '%s\\t: distribution - count 10; min 2; p50 " +
+               p50 +
+               "; p90 4; p99 4; p99.9 4; max 4\\n' $thread\n"
+               "  printf '%s\\t: histogram - " +
+               histogram + "\\n' $thread\ndone";
+    };
+    add_program_by_run("semlock", {semlock_run("3", "2:3 3:2 4:5"), semlock_run("4", "2:3 4:7")});
+    add_program_by_run("listst", {"echo 'evaluation time: 1 sec.'", "echo 'evaluation time: 2 sec.'"});
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "2", "--ops",
+                                        "10", "--cpus", "0", "--bin", directory.string()});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    std::vector<std::string> warnings = split_lines(run.out);
+    std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });
+    // This machine's own warnings come first; a kernel without PREEMPT_RT has one at least.
+    const std::vector<std::string> last = {
+        "warning: semlock had 2 measuring threads on processor 0, so they shared processors and its figures include "
+        "switches between them.",
+        "warning: semlock ran on processor 0, where interrupts and housekeeping land, so some of its operations are "
+        "longer.",
+        "warning: the per-run p50 varies between runs (coefficient of variation) by 20.2 % (semlock), the "
+        "evaluation time by 47.1 % (listst), so a single run's figure does not repeat on this machine.",
+    };
+    ASSERT_GE(warnings.size(), last.size()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(warnings.end() - static_cast<std::ptrdiff_t>(last.size()), warnings.end()), last)
+        << run.out;
+    std::ifstream realtime("/sys/kernel/realtime");
+    std::string realtime_flag;
+    std::getline(realtime, realtime_flag);
+    if (realtime_flag != "1") {
+        EXPECT_GT(warnings.size(), last.size()) << run.out;
+    }
+}
+
+// The run file holds what the machine showed, the warnings printed under the table, and how each
+// run ended: its process, exit status and signal.
+TEST_F(StandInPrograms, TheRunFileRecordsTheMachineTheWarningsAndEachRunsEnd)
+{
+    add_program_by_run("semlock", {"printf '2\\t: cycles - 1000; on semaphore - 100\\n'", "kill -9 $$"});
+    const std::string json = (directory / "report.json").string();
+    const ProgramRun run = run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "2", "--ops", "10",
+                                        "--no-distribution", "--bin", directory.string(), "--json", json});
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    std::ifstream file(json);
+    const nlohmann::json report = nlohmann::json::parse(file);
+
+    std::vector<std::string> warnings = split_lines(run.out);
+    std::erase_if(warnings, [](const std::string& line) { return !line.starts_with("warning: "); });
+    EXPECT_EQ(report["warnings"], nlohmann::json(warnings));
+    EXPECT_TRUE(
+        std::regex_match(report["date"].get<std::string>(),
+                         std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2})")))
+        << report["date"];
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(report["machine"]["host_name"], host);
+    const nlohmann::json& check = report["machine"]["check"];
+    EXPECT_EQ(check["processors_online"], sysconf(_SC_NPROCESSORS_ONLN));
+    // What the kernel says of itself, as the files hold it without the newline.
+    const auto system_file = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    EXPECT_EQ(check["kernel_command_line"], system_file("/proc/cmdline"));
+    EXPECT_EQ(check["preempt_rt"], system_file("/sys/kernel/realtime") == "1");
+    const std::string clocksource = system_file("/sys/devices/system/clocksource/clocksource0/current_clocksource");
+    EXPECT_TRUE(check["clocksource_at_start"] == clocksource || check["clocksource_at_end"] == clocksource) << check;
+
+    const nlohmann::json& semlock = report["programs"][0];
+    EXPECT_EQ(semlock["operation"], "semaphore take+release, 2 threads");
+    const nlohmann::json& counted = semlock["runs"][0];
+    const nlohmann::json& killed = semlock["runs"][1];
+    EXPECT_GT(counted["pid"].get<int>(), 0);
+    EXPECT_NE(counted["pid"], killed["pid"]);
+    EXPECT_EQ(counted["exit_status"], 0);
+    EXPECT_EQ(counted["end_signal"], 0);
+    EXPECT_EQ(killed["end_signal"], 9);
+    EXPECT_EQ(killed["failure"], "ended by signal 9");
+    EXPECT_NE(run.out.find("\nsemlock run 2: ended by signal 9\n"), std::string::npos) << run.out;
 }
 
 TEST_F(StandInPrograms, AMissingProgramIsAFailedRun)
@@ -691,7 +796,8 @@ TEST_F(StandInPrograms, RefusesExplainWithoutRootBeforeAnyRun)
     EXPECT_EQ(instances(), instances_before);
 }
 
-// A report written over a longer file leaves nothing of the old content behind.
+// A report written over a longer file leaves nothing of the old content behind, and each is what
+// export writes of the run file.
 TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
 {
     add_program("semlock", "printf '2\\t: cycles - 1000; on semaphore - 100\\n'");
@@ -702,7 +808,8 @@ TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
     const std::vector<std::pair<std::string, std::filesystem::path>> reports = {
         {"--json", directory / "report.json"},
         {"--svg", directory / "report.svg"},
-        {"--gbench-json", directory / "gbench.json"}};
+        {"--gbench-json", directory / "gbench.json"},
+        {"--markdown", directory / "report.md"}};
     std::vector<std::string> command = {
         program_path("rtsuite"), "run",   "semlock",         "--repeat", "1", "--ops", "10",
         "--no-distribution",     "--bin", directory.string()};
@@ -718,10 +825,24 @@ TEST_F(StandInPrograms, ReplacesTheWholeOfAnExistingReportFile)
         EXPECT_EQ(content.find("stale report"), std::string::npos) << option;
         if (option == "--svg") {
             EXPECT_TRUE(content.ends_with("</svg>\n")) << content.substr(0, 200);
+        } else if (option == "--markdown") {
+            EXPECT_TRUE(content.starts_with("- ")) << content.substr(0, 200);
         } else {
             EXPECT_FALSE(nlohmann::json::parse(content, nullptr, false).is_discarded()) << option;
         }
     }
+    // Each report is the one export writes of the run file, and the table the one run printed.
+    const std::map<std::string, std::string> formats = {
+        {"--json", "json"}, {"--svg", "svg"}, {"--gbench-json", "gbench"}, {"--markdown", "markdown"}};
+    for (const auto& [option, path] : reports) {
+        const ProgramRun exported = run_program(
+            {program_path("rtsuite"), "export", "--format", formats.at(option), (directory / "report.json").string()});
+        EXPECT_EQ(exported.exit_status, 0) << option << ": " << exported.err;
+        EXPECT_EQ(exported.out, read_text_file(path.string())) << option;
+    }
+    const ProgramRun table =
+        run_program({program_path("rtsuite"), "export", "--format", "table", (directory / "report.json").string()});
+    EXPECT_EQ(table.out, run.out);
 }
 
 // The placement decides the mask each program starts with and whether it binds its threads; a
@@ -762,10 +883,13 @@ TEST_F(StandInPrograms, RunsEachProgramWithItsPlacementAndPriority)
         EXPECT_EQ(program["runs"][0]["scheduling"], (nlohmann::json{{"policy", "SCHED_FIFO"}, {"priority", 10}}));
     }
 
+    // --placement is the cycle-measuring programs': listst stays free over every processor given.
+    add_program("listst", "echo 'evaluation time: 0.25 sec.'");
     const ProgramRun same =
-        run_program({program_path("rtsuite"), "run", "semlock", "--repeat", "1", "--ops", "10", "--no-distribution",
-                     "--placement", "same", "--cpus", given, "--bin", directory.string()});
+        run_program({program_path("rtsuite"), "run", "semlock", "listst", "--repeat", "1", "--ops", "10",
+                     "--no-distribution", "--placement", "same", "--cpus", given, "--bin", directory.string()});
     EXPECT_TRUE(std::regex_search(same.out, std::regex("\nsemlock +same +[0-9]+ +10 "))) << same.out;
+    EXPECT_TRUE(std::regex_search(same.out, std::regex("\nlistst +free +" + given + " +10 "))) << same.out;
 }
 
 // What cannot be had is refused before anything runs, with the reason and status 2, as ab refuses it.
@@ -1253,6 +1377,20 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     EXPECT_EQ(session["base"]["options"], "--bin " + (directory / "base").string());
     EXPECT_EQ(session["new"]["settings"]["program_directory"], (directory / "new").string());
     EXPECT_EQ(session["looks"], nlohmann::json::array({10, 20, 40, 80}));
+    // Without --pairs: the budget's looks, each at the confidence that keeps the session's at 95 %.
+    EXPECT_TRUE(session["pairs"].is_null()) << session.dump();
+    EXPECT_EQ(session["verdict_confidence"], 1 - 0.05 / 4);
+    EXPECT_EQ(session["threshold_percent"], 2.0);
+    EXPECT_EQ(session["budget_seconds"], 60.0);
+    for (const char* side : {"base", "new"}) {
+        const nlohmann::json& settings = session[side]["settings"];
+        EXPECT_EQ(settings["min_time_seconds"], 0.05) << side;
+        EXPECT_EQ(settings["order"], "sequential") << side;
+        EXPECT_TRUE(settings["seed"].is_null()) << side;
+        EXPECT_EQ(settings["ops"], 10) << side;
+        EXPECT_EQ(settings["distribution"], false) << side;
+        EXPECT_TRUE(session[side]["priority"].is_null()) << side;
+    }
     EXPECT_EQ(report["comparison"], nlohmann::json::array({{{"name", "semlock"},
                                                             {"verdict", "slower"},
                                                             {"change", report["comparison"][0]["change"]},
@@ -1562,7 +1700,7 @@ TEST_F(AbSession, ASpentBudgetEndsTheProgramsPairsAtThatLook)
 }
 
 // ab refuses what cannot decide, status 2 and the reason: a --pairs too few to bound an interval
-// before any run, and a budget that by the probes cannot hold the fewest pairs that bound one (eight
+// before any run (as it refuses a --json it cannot write), and a budget that by the probes cannot hold the fewest pairs that bound one (eight
 // at the looks' 98.75 %) right after the probe runs (each side's sizing probe and a run of one
 // operation), before any pair. Runs of 0.2 s make pairs of 0.4 s: 3.2 s for eight. An operation
 // of a million cycles keeps the runs at the probe's 1000 operations.
@@ -1579,6 +1717,9 @@ TEST_F(AbSession, RefusesSettingsThatCannotDecide)
         size_t starts; // of the stand-ins before the refusal
     } cases[] = {
         {{"--ops", "10", "--pairs", "5"}, "rtsuite ab: --pairs 5: an interval at 95 % needs at least 6 pairs\n", 0},
+        {{"--ops", "10", "--json", "/nonexistent/ab.json"},
+         "rtsuite ab: cannot write /nonexistent/ab.json: No such file or directory\n",
+         0},
         {{"--budget", "2"},
          "rtsuite ab: --budget 2: 8 pairs of semlock, the fewest that bound its interval, take about 3.",
          4},

@@ -131,6 +131,49 @@ TEST(FifoPriority, TheChildAndItsLaterThreadsRunAtIt)
     EXPECT_EQ(read_scheduling(child), std::nullopt); // reaped: no such process any more
 }
 
+// Each policy a process can take is read back by its name, the reset-on-fork flag aside; SCHED_RR
+// only where this test may have it.
+TEST(FifoPriority, ReadsBackEachPolicyByName)
+{
+    const struct {
+        int policy;
+        int priority;
+        SchedulingState read;
+    } cases[] = {
+        {SCHED_OTHER, 0, {"SCHED_OTHER", 0}}, {SCHED_BATCH, 0, {"SCHED_BATCH", 0}},
+        {SCHED_IDLE, 0, {"SCHED_IDLE", 0}},   {SCHED_OTHER | SCHED_RESET_ON_FORK, 0, {"SCHED_OTHER", 0}},
+        {SCHED_RR, 3, {"SCHED_RR", 3}},
+    };
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ends[0]);
+            sched_param parameters{};
+            parameters.sched_priority = c.priority;
+            const char entered = sched_setscheduler(0, c.policy, &parameters) == 0 ? 1 : 0;
+            [[maybe_unused]] const ssize_t written = write(ends[1], &entered, 1);
+            pause();
+            _exit(0);
+        }
+        close(ends[1]);
+        char entered = 0;
+        const ssize_t got = read(ends[0], &entered, 1);
+        close(ends[0]);
+        const std::optional<SchedulingState> state = read_scheduling(child);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ASSERT_EQ(got, 1) << c.read.policy;
+        if (entered == 0) {
+            EXPECT_EQ(c.policy, SCHED_RR) << "only SCHED_RR needs a right this test may lack";
+            continue;
+        }
+        EXPECT_EQ(state, c.read) << c.read.policy;
+    }
+}
+
 TEST(FifoPriority, EnteringItWithoutTheRightGivesTheErrorNumber)
 {
     const ProgramRun run = run_in_child([] {

@@ -292,6 +292,100 @@ const ChangeCase change_cases[] = {
      bare_metal,
      {1, 2},
      {}},
+    {"a sibling busy exactly the threshold is not above it",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[3].user += 90, times[3].idle -= 90; // 100 of 1000 ticks: 10 %
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {}},
+    {"a sibling busy just above the threshold",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[3].user += 91, times[3].idle -= 91;
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: processor 3, an SMT sibling of a processor used, was 10.1 % busy during the run, so operations on "
+      "that core ran slower."}},
+    {"of two siblings as busy as each other, the first is named",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[0].user += 300, times[0].idle -= 300; // 320 of 1000 ticks
+         times[3].user += 310, times[3].idle -= 310; // 320 of 1000 ticks
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: processor 0, an SMT sibling of a processor used, was 32.0 % busy during the run, so operations on "
+      "that core ran slower."}},
+    {"nice time is busy, and an iowait that went back counts nothing",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[0].nice += 300, times[0].idle -= 300;
+         times[0].iowait = 0; // 24 at the start
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: processor 0, an SMT sibling of a processor used, was 32.0 % busy during the run, so operations on "
+      "that core ran slower."}},
+    {"iowait is waiting, not busy",
+     [](const FileTree&, const FileTree& end) {
+         std::vector<CpuTimes> times = after_quiet_run();
+         times[0].iowait += 500, times[0].idle -= 500;
+         end.write("proc/stat", stat_text(times));
+     },
+     bare_metal,
+     {1, 2},
+     {}},
+    {"a load at the start above the one processor the run left free",
+     [](const FileTree& start, const FileTree&) { start.write("proc/loadavg", "1.50 1.00 1.00 1/100 42\n"); },
+     bare_metal,
+     {1, 2, 3},
+     {"warning: the load average was 1.5 at the start, more than the 1 processor the run left free, so other work "
+      "competed with the programs for the processors they ran on.",
+      "warning: processors 1,2 are isolated but the run used 3, which share the rest of the system's work, so the "
+      "figures include its interruptions (--cpus 1,2 would use the isolated ones)."}},
+    {"a load at the end equal to the processors online is not above them",
+     [](const FileTree&, const FileTree& end) { end.write("proc/loadavg", "4.00 1.00 1.00 5/100 42\n"); },
+     bare_metal,
+     {1, 2},
+     {}},
+    {"sys/hypervisor alone tells of the hypervisor and names it",
+     [](const FileTree& start, const FileTree& end) {
+         for (const FileTree* tree : {&start, &end}) {
+             tree->write("sys/hypervisor/type", "xen\n");
+         }
+     },
+     bare_metal,
+     {1, 2},
+     {"warning: the machine runs under a hypervisor (xen), which can delay any operation (steal time, emulated "
+      "timers), so compare its figures only with runs on the same host."}},
+    {"a hypervisor that gives no name",
+     [](const FileTree&, const FileTree&) {},
+     CpuidHypervisor{true, ""},
+     {1, 2},
+     {"warning: the machine runs under a hypervisor, which can delay any operation (steal time, emulated timers), so "
+      "compare its figures only with runs on the same host."}},
+    {"the governors of processors the run did not use are not said",
+     [](const FileTree& start, const FileTree& end) {
+         for (const FileTree* tree : {&start, &end}) {
+             tree->write("sys/devices/system/cpu/cpu0/cpufreq/scaling_governor", "powersave\n");
+             tree->write("sys/devices/system/cpu/cpu3/cpufreq/scaling_governor", "ondemand\n");
+         }
+     },
+     bare_metal,
+     {1, 2},
+     {}},
+    {"isolated processors the run did not use, beside those it did",
+     [](const FileTree& start, const FileTree&) { start.write("sys/devices/system/cpu/isolated", "1-3\n"); },
+     bare_metal,
+     {1, 2},
+     {}},
     {"no cpufreq: nothing said of governors",
      [](const FileTree& start, const FileTree& end) {
          for (const FileTree* tree : {&start, &end}) {
@@ -387,15 +481,18 @@ TEST(SchedulingWarnings, NameEachRunThatDidNotGetThePriority)
 {
     ProgramReport program;
     program.name = "semlock";
-    program.runs.resize(4);
+    program.runs.resize(5);
     program.runs[0].scheduling = SchedulingState{"SCHED_FIFO", 10};
     program.runs[1].scheduling = SchedulingState{"SCHED_OTHER", 0};
     program.runs[2].scheduling = SchedulingState{"SCHED_FIFO", 9};
+    program.runs[4].scheduling = SchedulingState{"SCHED_RR", 10};
     EXPECT_EQ(scheduling_warnings(program, 10),
               (std::vector<std::string>{
                   "warning: semlock run 2 ran under SCHED_OTHER 0, not SCHED_FIFO 10, so its figures are not "
                   "comparable with the others.",
                   "warning: semlock run 3 ran under SCHED_FIFO 9, not SCHED_FIFO 10, so its figures are not "
+                  "comparable with the others.",
+                  "warning: semlock run 5 ran under SCHED_RR 10, not SCHED_FIFO 10, so its figures are not "
                   "comparable with the others.",
               }));
 }

@@ -134,6 +134,20 @@ std::string irq(int cpu, std::uint64_t entry, std::uint64_t exit)
            prog_line(cpu, exit, "irq_handler_exit: irq=36 ret=handled");
 }
 
+// An operation whose thread is not given is the program's task on its processor at its end: where
+// the trace shows another task there, it is left unexplained.
+TEST(OperationCauses, AnOperationEndingUnderAnotherTaskIsLeftUnexplained)
+{
+    const std::string text =
+        prog_line(2, 0, "tracing_mark_write: start") + prog_line(2, 1500, switch_event("prog", 101, 'S', "other", 600));
+    Operation unnamed = operation(1000, 2000, 2);
+    unnamed.thread.reset();
+    EXPECT_EQ(match(text, {unnamed}).explanations[0].unexplained,
+              "the trace shows another task than its thread on processor 2 at its end");
+    unnamed.end = base + 1400;
+    EXPECT_EQ(match(text, {unnamed}).explanations[0].unexplained, std::nullopt);
+}
+
 // Interrupts ending exactly at the start, beginning exactly at the end, or inside: only the cycles
 // inside the half-open interval count.
 TEST(OperationCauses, EventsAtTheEdgesCountOnlyInside)
@@ -192,6 +206,46 @@ TEST(OperationCauses, NestedInterruptsAreCountedOnce)
               (std::vector<CauseShare>{share({CauseKind::timer_tick, "tick_nohz_handler", 236}, 100),
                                        share({CauseKind::softirq, "TIMER", 1}, 80), share(virtio_irq, 20)}));
     EXPECT_EQ(explanation.own_cycles, 800u);
+}
+
+// Each kind of interrupt is named by its source; a local timer by the hrtimer function it ran, the
+// scheduler tick's functions as the timer tick.
+TEST(OperationCauses, NamesEachInterruptByItsSource)
+{
+    const auto timer = [](const std::string& function) {
+        return prog_line(2, 1100, "local_timer_entry: vector=236") +
+               (function.empty()
+                    ? ""
+                    : prog_line(2, 1110,
+                                "hrtimer_expire_entry: hrtimer=00000000151e9e32 function=" + function + " now=1") +
+                          prog_line(2, 1150, "hrtimer_expire_exit: hrtimer=00000000151e9e32")) +
+               prog_line(2, 1200, "local_timer_exit: vector=236");
+    };
+    const auto vector_interrupt = [](const std::string& event, int vector) {
+        const std::string number = "vector=" + std::to_string(vector);
+        return prog_line(2, 1100, event + "_entry: " + number) + prog_line(2, 1200, event + "_exit: " + number);
+    };
+    const struct {
+        std::string events;
+        Cause cause;
+    } cases[] = {
+        {timer("tick_nohz_handler"), {CauseKind::timer_tick, "tick_nohz_handler", 236}},
+        {timer("tick_sched_timer"), {CauseKind::timer_tick, "tick_sched_timer", 236}},
+        {timer("tick_nohz_highres_handler"), {CauseKind::timer_tick, "tick_nohz_highres_handler", 236}},
+        {timer("tick_nohz_lowres_handler"), {CauseKind::timer_tick, "tick_nohz_lowres_handler", 236}},
+        {timer("hrtimer_wakeup"), {CauseKind::interrupt, "local timer: hrtimer_wakeup", 236}},
+        {timer(""), {CauseKind::interrupt, "local timer", 236}},
+        {vector_interrupt("reschedule", 253), {CauseKind::ipi, "reschedule", 253}},
+        {vector_interrupt("call_function", 252), {CauseKind::ipi, "call function", 252}},
+        {vector_interrupt("call_function_single", 251), {CauseKind::ipi, "call function single", 251}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = prog_line(2, 0, "tracing_mark_write: start") + c.events;
+        const Matched matched = match(text, {operation(1000, 2000, 2)});
+        const OperationExplanation& explanation = matched.explanations[0];
+        ASSERT_FALSE(explanation.unexplained) << c.cause.name << ": " << *explanation.unexplained;
+        EXPECT_EQ(explanation.causes, std::vector<CauseShare>{share(c.cause, 100)}) << c.cause.name;
+    }
 }
 
 // An irq and a softirq whose exits the trace lacks, inside a local timer interrupt: the timer's exit

@@ -171,6 +171,18 @@ TEST(PairedComparison, FailedRunsOnASideMakeTheVerdictFailed)
     EXPECT_EQ(none_counted.failures, (std::vector<SideFailure>{{Side::new_side, 10, 10, "exit status 3", ""}}));
     EXPECT_TRUE(any_slower_or_failed({none_counted}));
 
+    // A failed run that sized the others counts among the side's runs and comes first: a later
+    // failure is the last.
+    SidedRecords sized = records_of(ratios_of(0.3, 0.01, 10));
+    sized.base.side = Side::base;
+    sized.candidate.side = Side::new_side;
+    sized.candidate.sizing_failure = SizingFailure{"run of 1 operation", "exit status 3", "one is too few"};
+    EXPECT_EQ(judge_program(sized.base, sized.candidate, 0.95, 0.02, std::nullopt)->failures,
+              (std::vector<SideFailure>{{Side::new_side, 1, 11, "exit status 3 (run of 1 operation)", "one is too few"}}));
+    sized.candidate.runs[4].failure = "no result line";
+    EXPECT_EQ(judge_program(sized.base, sized.candidate, 0.95, 0.02, std::nullopt)->failures,
+              (std::vector<SideFailure>{{Side::new_side, 2, 11, "no result line", ""}}));
+
     // Without a failure the verdict is judge_pairs's.
     const SidedRecords counted = records_of(ratios_of(0, 0, 10));
     const PairedVerdict same = *judge_program(counted.base, counted.candidate, 0.95, 0.02, std::nullopt);

@@ -84,4 +84,38 @@ TEST(PairedTable, SaysWhichSideFailedAndWhyAVerdictIsInconclusive)
     }
 }
 
+// Each cell of a row: medians to a tenth of a cycle, or to four figures in seconds; the p99's change
+// where both sides had distributions; no figure of a program without a counted pair. The line under
+// the table names the confidence the verdicts were taken at.
+TEST(PairedTable, ShowsEachFigureOfARow)
+{
+    PairedVerdict cycles = verdict_of("slower", 10);
+    cycles.p99_change = 0.125;
+    PairedVerdict seconds = verdict_of("faster", 12);
+    seconds.name = "listst";
+    seconds.figure = FigureKind::evaluation_seconds;
+    seconds.base_median = 0.84123;
+    seconds.new_median = 0.6712;
+    seconds.change = -0.2021;
+    seconds.interval = {-0.2112, -0.1904};
+    PairedVerdict none = failed_on({{Side::base, 4, 4, "exit status 1", ""}});
+    none.name = "semring";
+    none.figure = std::nullopt;
+    none.pairs = 0;
+    EXPECT_EQ(split_lines(paired_table({cycles, seconds, none}, 0.9875, TableStyle::terminal)),
+              (std::vector<std::string>{
+                  "program  figure              pairs  base median  new median  change      95% interval  p99 change  "
+                  "verdict",
+                  "semlock  avg cycles             10        100.0       130.0  +30.0%  +25.0% to +35.0%      +12.5%  "
+                  "slower",
+                  "listst   evaluation seconds     12       0.8412      0.6712  -20.2%  -21.1% to -19.0%           -  "
+                  "faster",
+                  "semring  -                       0            -           -       -                 -           -  "
+                  "FAILED on base",
+                  "change: new against base, the Hodges-Lehmann estimate of the paired log ratios; the verdicts are "
+                  "taken on the interval at 98.75 %",
+                  "semring: 4 of 4 runs failed on the base side, the last with exit status 1",
+              }));
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include "distribution_merge.h"
 #include "explanation_notes.h"
 #include "export_command.h"
+#include "figure_notes.h"
 #include "gbench_json.h"
 #include "machine_description.h"
 #include "number_text.h"
@@ -40,6 +41,7 @@
 #include "run_file.h"
 #include "statistics.h"
 #include "suite_report.h"
+#include "value_names.h"
 #include "text_table.h"
 #include "trace_summary.h"
 
@@ -300,7 +302,7 @@ SuiteReport sample_report()
     hung.command = {"/bin/semnamed"};
     hung.timed_out = true;
     hung.end_signal = 9;
-    hung.err = "semaphore init: Permission denied\n";
+    hung.err = "sem_open /duble\nsemaphore init: Permission denied\n";
     hung.failure = "no answer within the time limit";
     semnamed.runs = {hung};
     report.programs = {semlock, listst, semnamed};
@@ -347,6 +349,52 @@ std::set<std::string> keys_of(const nlohmann::json& object)
         keys.insert(key);
     }
     return keys;
+}
+
+// The machine check and what later layouts added, each set to other than its empty value, come
+// back from the file as they were written, under the names docs/rtsuite-run-file.rst documents.
+TEST(ReportJson, RoundTripsTheMachineCheckAndTheLaterFields)
+{
+    SuiteReport report = sample_report();
+    MachineCheck check;
+    check.hypervisor = true;
+    check.hypervisor_name = "xen";
+    check.cpus_used = {1, 2};
+    check.processors_online = 4;
+    check.steal_percent = 1.25;
+    check.clocksource_at_start = "tsc";
+    check.clocksource_at_end = "hpet";
+    check.constant_tsc = true;
+    check.nonstop_tsc = false;
+    check.frequency_governors = {"powersave", "schedutil"};
+    check.load_average_1min_at_start = 3.5;
+    check.load_average_1min_at_end = 4.25;
+    check.smt_siblings_not_used = {0, 3};
+    check.busiest_sibling = 3;
+    check.busiest_sibling_busy_percent = 50.5;
+    check.preempt_rt = true;
+    check.isolated_cpus = {3};
+    check.kernel_command_line = "isolcpus=3";
+    report.machine.check = check;
+    report.machine.counter_step_cycles = 26;
+    report.machine.rtsuite_version = "1.2.3";
+    report.machine.build_type = "Release";
+    report.command_line = {"rtsuite", "run", "--repeat", "2"};
+    ProgramReport& semlock = report.programs.front();
+    semlock.average_operation = "semaphore take+release and the loop, 2 threads";
+    semlock.probe->elapsed_seconds = 0.125;
+    semlock.resized_by = ProbeRun{1000, 30'000, 0.5};
+    semlock.runs.front().measured_seconds = 0.2;
+    report.programs[2].sizing_failure = SizingFailure{"probe run", "exit status 1", "semaphore init: denied\n"};
+    EXPECT_EQ(report_from_json(report_to_json(report)), report);
+
+    const nlohmann::json machine_check = nlohmann::json::parse(report_to_json(report))["machine"]["check"];
+    EXPECT_EQ(keys_of(machine_check),
+              (std::set<std::string>{"hypervisor", "hypervisor_name", "cpus_used", "processors_online", "steal_percent",
+                                     "clocksource_at_start", "clocksource_at_end", "constant_tsc", "nonstop_tsc",
+                                     "frequency_governors", "load_average_1min_at_start", "load_average_1min_at_end",
+                                     "smt_siblings_not_used", "busiest_sibling", "busiest_sibling_busy_percent",
+                                     "preempt_rt", "isolated_cpus", "kernel_command_line"}));
 }
 
 // The names docs/rtsuite-run-file.rst documents, literally: a field renamed on both sides of the round trip, or
@@ -421,7 +469,9 @@ const char* const sample_report_notes[] = {
     "cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the p50, else avg",
     "pooled p50, p99 and p99.9: each at most 0.8 % above the exact percentile of every operation of every run",
     "every program ran under SCHED_FIFO at priority 50",
-    "semnamed run 1: no answer within the time limit; standard error: semaphore init: Permission denied",
+    // Its standard error's lines on one line.
+    "semnamed run 1: no answer within the time limit; standard error: sem_open /duble semaphore init: Permission "
+    "denied",
     // 9000 and 500 of the explained operation's excess of 11970 cycles; the rest not seen.
     ("semlock: worst 2 operations, 11970 cycles over p50: preempted by stress-ng (pid 123, FIFO 50) 75 %, timer tick "
      "4.2 %, not seen by this kernel 21 % (steal 0.2 %)"),
@@ -464,6 +514,16 @@ TEST(ReportTable, ShowsFiguresFailuresAndTraces)
     const auto trace_header = std::find(failed_first_lines.begin(), failed_first_lines.end(), lines[11]);
     ASSERT_LT(trace_header + 1, failed_first_lines.end()) << report_table(failed_first);
     EXPECT_EQ(*(trace_header + 1), lines[12]);
+
+    // An evaluation time shows four figures, its time per operation one decimal of a nanosecond.
+    SuiteReport precise = sample_report();
+    ProgramReport& listst = precise.programs[1];
+    for (RunRecord& run : listst.runs) {
+        run.evaluation_seconds = 0.123456;
+    }
+    listst.aggregate = aggregate_runs(listst.runs, listst.ops_per_run, precise.machine.cycles_per_second);
+    EXPECT_EQ(split_lines(report_table(precise))[2],
+              "listst    free       1-14     1000           -    -    -      -      -  123456.0       -  0.1235  ok");
 }
 
 // --explain's line names a program's four largest causes and sums the rest as others (a fifth alone
@@ -657,7 +717,11 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
     } cases[] = {
         {"yieldtime's halved average",
          [&] {
+             // Its threads' averages of 2000 and 4000 cycles: the note gives their median.
              ProgramReport program = one_run_program("yieldtime", 3000, 6000);
+             program.runs[0].results[0].average = 2000;
+             program.runs[0].results[1].average = 4000;
+             program.aggregate = aggregate_runs(program.runs, 50, 2'500'000'000);
              program.average_operation = halved;
              return program;
          }(),
@@ -754,7 +818,18 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     recorded.machine.check->hypervisor_name = "KVMKVMKVM";
     recorded.machine.architecture = "x86_64";
     recorded.machine.counter = CounterSource::x86_tsc;
-    recorded.command_line = {"/usr/bin/rtsuite", "run", "--base", "--bin /tmp/a b", "it's", "", "-n=5"};
+    recorded.command_line = {"/usr/bin/rtsuite", "run",   "--base", "--bin /tmp/a b", "it's", "", "-n=5",
+                             "a%+,:@_z",         "$HOME", "*"};
+    // A real-time machine on bare metal whose file lacks the host, the date and the build type.
+    SuiteReport real_time = recorded;
+    real_time.machine.host_name = "";
+    real_time.date = "";
+    real_time.machine.build_type = "";
+    real_time.machine.check = MachineCheck{};
+    real_time.machine.check->preempt_rt = true;
+    real_time.command_line = {"rtsuite", "run"};
+    SuiteReport unnamed_hypervisor = recorded;
+    unnamed_hypervisor.machine.check->hypervisor_name = "";
     const std::string machine_line =
         "bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter x86-tsc (cycles), "
         "without PREEMPT_RT, under a hypervisor (KVMKVMKVM)";
@@ -772,13 +847,24 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
         {"recorded",
          recorded,
          {machine_line, "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
-          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
         {"board without a readable counter",
          board,
          {"bench-host: ARMv7 Processor rev 5 (v7l) (2 processors), Linux 6.1 armv7l, arm build, counter "
           "clock-monotonic-raw (ns), without PREEMPT_RT, under a hypervisor (KVMKVMKVM)",
           "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
-          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5"}},
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
+        {"real-time, bare metal, without host, date or build type",
+         real_time,
+         {"host not recorded: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter "
+           "x86-tsc (cycles), PREEMPT_RT, no hypervisor",
+          "date not recorded, rtsuite 1.2.3", "command line: rtsuite run"}},
+        {"a hypervisor without a name",
+         unnamed_hypervisor,
+         {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter x86-tsc "
+           "(cycles), without PREEMPT_RT, under a hypervisor",
+          "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
+          "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
         {"older file",
          sample_report(),
          {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, counter not recorded, machine check "
@@ -816,7 +902,13 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
     EXPECT_EQ(context["counter"], "x86-tsc");
     EXPECT_EQ(context["preempt_rt"], false);
     EXPECT_EQ(context["hypervisor"], "KVMKVMKVM");
-    EXPECT_EQ(context["command_line"], "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5");
+    EXPECT_EQ(context["command_line"],
+              "/usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'");
+    const nlohmann::json real_time_context = nlohmann::json::parse(report_to_gbench_json(real_time))["context"];
+    EXPECT_EQ(real_time_context["preempt_rt"], true);
+    EXPECT_TRUE(real_time_context["hypervisor"].is_null());
+    // Under a hypervisor that gives no name: an empty name, which is not the null of none.
+    EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(unnamed_hypervisor))["context"]["hypervisor"], "");
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["command_line"].is_null());
     EXPECT_TRUE(nlohmann::json::parse(report_to_gbench_json(sample_report()))["context"]["counter"].is_null());
     SuiteReport bare_metal = sample_report();
@@ -873,6 +965,37 @@ TEST(ReportSession, AnEvaluationTimeSideShowsItsMedianPerOperation)
 // semlock's notes as its explanation changes: events lost are told even where every operation was
 // explained, nothing follows the causes where nothing was lost or left unexplained, and the reasons
 // of operations left unexplained are listed each once.
+// Each kind of cause by its label; a preempting task by its policy and, where it is FIFO or RR
+// within the kernel's real-time range, the priority a user gives it.
+TEST(ExplanationNotes, LabelEachKindOfCause)
+{
+    const struct {
+        CauseOverOperations cause;
+        const char* label;
+    } cases[] = {
+        {{CauseKind::preemption, "stress-ng", 123, 49, "SCHED_FIFO"}, "preempted by stress-ng (pid 123, FIFO 50)"},
+        {{CauseKind::preemption, "ktimers/3", 31, 0, "SCHED_RR"}, "preempted by ktimers/3 (pid 31, RR 99)"},
+        {{CauseKind::preemption, "rtlow", 77, 99, "SCHED_FIFO"}, "preempted by rtlow (pid 77, FIFO 0)"},
+        {{CauseKind::preemption, "odd", 78, 100, "SCHED_FIFO"}, "preempted by odd (pid 78, FIFO)"},
+        {{CauseKind::preemption, "odd", 79, -1, "SCHED_RR"}, "preempted by odd (pid 79, RR)"},
+        {{CauseKind::preemption, "make", 4040, 120, "SCHED_OTHER"}, "preempted by make (pid 4040, OTHER)"},
+        {{CauseKind::preemption, "make", 4041, 20, "batch"}, "preempted by make (pid 4041, batch)"},
+        {{CauseKind::preemption, "kworker/3:1", 88, 120, std::nullopt}, "preempted by kworker/3:1 (pid 88, prio 120)"},
+        {{CauseKind::interrupt, "timer", 0, -1, std::nullopt}, "interrupt timer (irq 0)"},
+        {{CauseKind::interrupt, "eth0-rx", 42, -1, std::nullopt}, "interrupt eth0-rx (irq 42)"},
+        {{CauseKind::interrupt, "unknown", -1, -1, std::nullopt}, "interrupt unknown"},
+        {{CauseKind::timer_tick, "tick_nohz_handler", 236, -1, std::nullopt}, "timer tick"},
+        {{CauseKind::ipi, "reschedule", 253, -1, std::nullopt}, "IPI reschedule"},
+        {{CauseKind::softirq, "NET_RX", 3, -1, std::nullopt}, "softirq NET_RX"},
+        {{CauseKind::wakeup, "", -1, -1, std::nullopt}, "wake-up of an idle processor"},
+        {{CauseKind::migration, "", -1, -1, std::nullopt}, "migration"},
+        {{CauseKind::page_fault, "", -1, -1, std::nullopt}, "page faults"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cause_label(c.cause), c.label) << name_of(c.cause.kind) << " " << c.cause.name;
+    }
+}
+
 TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
 {
     const std::string causes = sample_report_notes[4];
@@ -905,6 +1028,13 @@ TEST(ExplanationNotes, TellTheEventsLostAndTheOperationsLeftUnexplained)
          {"semlock: worst 2 operations, none explained",
           "semlock: 2 of 2 left unexplained (lost events on processor 3; the trace ends before its end), 12 events "
           "lost"}},
+        {"none explained, both for one reason",
+         [](ProgramExplanation& explanation) {
+             explanation.operations[0].unexplained = "lost events on processor 3";
+             explanation.operations_explained = 0;
+         },
+         {"semlock: worst 2 operations, none explained",
+          "semlock: 2 of 2 left unexplained (lost events on processor 3 ×2), 12 events lost"}},
     };
     for (const auto& c : cases) {
         ProgramReport semlock = sample_report().programs[0];
@@ -923,7 +1053,13 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     EXPECT_EQ(context["host_name"], "bench-host");
     EXPECT_EQ(context["num_cpus"], 2);
     EXPECT_EQ(context["mhz_per_cpu"], 2596);
+    // The rate rounds to the nearest megahertz.
+    SuiteReport faster_clock = sample_report();
+    faster_clock.machine.cycles_per_second = 2'999'600'000;
+    EXPECT_EQ(nlohmann::json::parse(report_to_gbench_json(faster_clock))["context"]["mhz_per_cpu"], 3000);
     EXPECT_EQ(context["caches"], nlohmann::json::array());
+    EXPECT_EQ(context["executable"], "rtsuite");
+    EXPECT_EQ(context["cpu_scaling_enabled"], false);
     EXPECT_EQ(context["library_build_type"], "release");
     // Google Benchmark tells only debug from release builds.
     for (const auto& [build_type, library_build_type] :
@@ -964,7 +1100,32 @@ TEST(ReportGbenchJson, WritesOneIterationPerCountedRun)
     const nlohmann::json& listst = benchmarks[2];
     EXPECT_EQ(listst["name"], "listst");
     EXPECT_DOUBLE_EQ(listst["real_time"].get<double>(), 1.5e9 / 1000);
+    EXPECT_EQ(listst["evaluation_seconds"], 1.5);
     EXPECT_EQ(listst["threads"], 1);
+    EXPECT_EQ(listst.value("label", ""), "free on 1-14");
+    EXPECT_FALSE(listst.contains("p50_cycles"));
+    EXPECT_FALSE(listst.contains("average_cycles"));
+    EXPECT_EQ(second["min_cycles"], 20);
+    EXPECT_EQ(second["p90_cycles"], 40);
+    EXPECT_EQ(second["p99_cycles"], 600);
+    EXPECT_DOUBLE_EQ(second["average_cycles"].get<double>(), (4294967296.0 + 4) / 2);
+    EXPECT_FALSE(second.contains("count_cycles"));
+    EXPECT_FALSE(second.contains("evaluation_seconds"));
+
+    // A run of result lines alone, with an empty distribution and no placement: its figure is the
+    // threads' mean average, and it has no label and no percentiles.
+    SuiteReport averages_only = sample_report();
+    ProgramReport& semlock = averages_only.programs.front();
+    semlock.placement = std::nullopt;
+    semlock.runs.resize(1);
+    semlock.runs[0].results = {{"2", 10000, "; on semaphore - ", 100}, {"3", 30000, "; on semaphore - ", 300}};
+    semlock.runs[0].distribution = DistributionSummary{};
+    const nlohmann::json entry = nlohmann::json::parse(report_to_gbench_json(averages_only))["benchmarks"][0];
+    EXPECT_EQ(entry["name"], "semlock");
+    EXPECT_FALSE(entry.contains("label"));
+    EXPECT_FALSE(entry.contains("p50_cycles"));
+    EXPECT_DOUBLE_EQ(entry["average_cycles"].get<double>(), 200);
+    EXPECT_DOUBLE_EQ(entry["real_time"].get<double>(), 200 * 1e9 / 2'596'148'000);
 }
 
 // An A/B session's report as ab writes it: semlock on both sides, the new one given "--placement
@@ -1099,6 +1260,118 @@ TEST(ReportSession, NamesEachSideAndDrawsTheMediansAbShows)
     }
 }
 
+// A program with no counted pair has no median ab judged: each side shows its own pooled figure,
+// none where every run of it failed.
+TEST(ReportSession, ASideWithoutACountedPairShowsItsPooledFigure)
+{
+    SuiteReport report = sample_session_report(false);
+    ProgramReport& base = report.programs[0];
+    for (RunRecord& run : base.runs) {
+        run.failure = "exit status 1";
+    }
+    base.aggregate = aggregate_runs(base.runs, base.ops_per_run, report.machine.cycles_per_second);
+    report.comparison = judge_session(report);
+    ASSERT_EQ(report.comparison.size(), 1u);
+    ASSERT_EQ(report.comparison[0].pairs, 0);
+    const std::vector<std::string> lines = split_lines(report_table(report));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(semlock \(base\) +spread +2,3 +1000( +-){8} +FAILED 5 of 5)")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex(R"(semlock \(new: --placement same\) +spread +2,3 +1000 .* 11\.6 +\S+ +- +ok)")))
+        << lines[2];
+}
+
+// Files before version 8 name the average "average cycles" in their verdicts: read back, a side's
+// figure is its median over the pairs all the same, whiskered over the runs' averages.
+TEST(ReportSession, AVerdictOfAnOlderFileOnTheAverageGivesTheSidesMedian)
+{
+    SuiteReport report = sample_session_report(true);
+    report.comparison[0].figure = FigureKind::average_cycles;
+    const std::optional<OperationFigure> current = operation_figure(report, report.programs[0]);
+    std::string older_file = report_to_json(report);
+    const std::string current_name = "\"avg cycles\"";
+    ASSERT_NE(older_file.find(current_name), std::string::npos);
+    older_file.replace(older_file.find(current_name), current_name.size(), "\"average cycles\"");
+    const SuiteReport read_back = report_from_json(older_file);
+    const std::optional<OperationFigure> older = operation_figure(read_back, read_back.programs[0]);
+    ASSERT_TRUE(current && older);
+    EXPECT_EQ(std::string(older->name), "median");
+    EXPECT_DOUBLE_EQ(older->ns, current->ns);
+    EXPECT_DOUBLE_EQ(older->low_ns, current->low_ns);
+    EXPECT_DOUBLE_EQ(older->high_ns, current->high_ns);
+    EXPECT_EQ(older->paired_median, "52.5 avg cycles");
+}
+
+// A side that ab judged on its average shows that median as its ns/op: the notes say that ns/op is
+// of the average's operation, and the percentiles of the program's own.
+TEST(FigureNotes, ASideJudgedOnItsAverageNamesTheAveragesOperationForItsNsPerOp)
+{
+    SuiteReport report = sample_session_report(true);
+    report.comparison[0].figure = FigureKind::average_cycles;
+    const std::string average = "semaphore take+release and the loop, 2 threads";
+    for (ProgramReport& program : report.programs) {
+        program.average_operation = average;
+    }
+    const ProgramReport& base = report.programs[0];
+    EXPECT_EQ(row_operation_note(report, base),
+              "semlock (base): avg and ns/op are " + average + "; p50 to max are semaphore take+release, 2 threads");
+    EXPECT_EQ(chart_operation_note(report, base), "semlock (base): the bar (median) is " + average +
+                                                      "; the percentile line is semaphore take+release, 2 threads");
+}
+
+// A side's options may hold the Markdown table's column separator: it is escaped in the cell, so
+// that the row keeps its columns; the terminal's table shows it as it is.
+TEST(ReportMarkdown, EscapesTheColumnSeparatorInACell)
+{
+    SuiteReport report = sample_session_report(false);
+    report.session->new_side.options = "--bin '/opt/a|b'";
+    const std::vector<std::string> markdown = split_lines(report_markdown(report));
+    const auto row = std::find_if(markdown.begin(), markdown.end(),
+                                  [](const std::string& line) { return line.starts_with("| semlock (new"); });
+    ASSERT_NE(row, markdown.end()) << report_markdown(report);
+    EXPECT_TRUE(row->starts_with("| semlock (new: --bin '/opt/a\\|b') | spread | ")) << *row;
+    EXPECT_NE(report_table(report).find("\nsemlock (new: --bin '/opt/a|b')  spread "), std::string::npos)
+        << report_table(report);
+}
+
+// Each chart's title says what it shows, and what only some reports add: the worst operations'
+// dots, an A/B side's median; each program --explain traced has a heading of its own.
+TEST(ReportSvg, TitlesSayWhatEachChartShows)
+{
+    const std::string bars = "Nanoseconds per operation, the table's ns/op (whiskers: lowest to highest run, avg: "
+                             "result line";
+    const std::string percentiles = "Latency by percentile (every operation of every run";
+    const std::string causes =
+        "What the worst operations waited for (--explain): each cause's share of their excess over the p50";
+    SuiteReport unexplained = sample_report();
+    unexplained.programs[0].explanation.reset();
+    const struct {
+        const char* name;
+        SuiteReport report;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"explained",
+         sample_report(),
+         {bars + ")", percentiles + "; dots: the worst ones --explain traced, hollow where left unexplained)", causes,
+          "semlock: 1 of 2 worst operations explained"}},
+        {"not explained", unexplained, {bars + ")", percentiles + ")"}},
+        {"an A/B session",
+         sample_session_report(true),
+         {bars + "; median: an A/B side's over the pairs ab judged, in the figure of its table)", percentiles + ")"}},
+    };
+    const std::regex title(R"(<text [^>]*(font-size="14"|font-weight="bold")>([^<]*)</text>)");
+    for (const auto& c : cases) {
+        const std::string svg = report_svg(c.report);
+        std::vector<std::string> titles;
+        for (auto found = std::sregex_iterator(svg.begin(), svg.end(), title); found != std::sregex_iterator();
+             ++found) {
+            titles.push_back(std::regex_replace(std::string((*found)[2]), std::regex("&apos;"), "'"));
+        }
+        EXPECT_EQ(titles, c.titles) << c.name;
+    }
+}
+
 // Runs of two threads each whose p50s all lie in the power of two 8192 to 16384, as yieldtime's did:
 // its pooled p50 is within 1 % of the exact median of every operation, and the table's p50 and
 // ns/op, the chart's bar, the run file's aggregate and the export's runs show the same figures.
@@ -1227,6 +1500,42 @@ TEST(LocalTimeNow, CarriesTheOffsetWithAColon)
 
 // With -H a run must answer every result line with one distribution of the operations its thread
 // recorded (sigpong: one fewer, its waits); lines it was not asked for count against it.
+// A run's failure is the first that applies: the time limit, a signal, the exit status, output it
+// cannot read, then a figure or a line it was asked for and lacks.
+TEST(JudgeRun, NamesTheFirstReasonARunFailed)
+{
+    const std::string semlock_line = "2\t: cycles - 300; on semaphore - 100\n";
+    const struct {
+        const char* program;
+        std::string out;
+        int exit_status;
+        int end_signal;
+        bool timed_out;
+        bool trace;
+        std::string failure;
+    } cases[] = {
+        {"semlock", semlock_line, 0, 0, false, false, ""},
+        {"semlock", semlock_line, 0, 9, true, false, "no answer within the time limit"},
+        {"semlock", semlock_line, 0, 11, false, false, "ended by signal 11"},
+        {"semlock", semlock_line + "hello\n", 3, 0, false, false, "exit status 3"},
+        {"semlock", semlock_line + "hello\n", 0, 0, false, false, "unexpected output: hello"},
+        {"semlock", "", 0, 0, false, false, "no result line"},
+        {"semlock", semlock_line, 0, 0, false, true, "no trace line"},
+        {"semlock", semlock_line + "2323\n", 0, 0, false, true, ""},
+        {"listst", "evaluation time: 1.5 sec.\n", 0, 0, false, false, ""},
+        {"listst", "", 0, 0, false, false, "no evaluation time"},
+    };
+    for (const auto& c : cases) {
+        RunRecord run;
+        run.out = c.out;
+        run.exit_status = c.exit_status;
+        run.end_signal = c.end_signal;
+        run.timed_out = c.timed_out;
+        judge_run(*find_benchmark_program(c.program), RunOptions{3, c.trace, false, false}, run);
+        EXPECT_EQ(run.failure, c.failure) << c.program << ": " << c.out;
+    }
+}
+
 TEST(JudgeRun, DistributionsMustAnswerEveryResultLine)
 {
     const std::string semlock_lines = "2\t: cycles - 300; on semaphore - 100\n3\t: cycles - 600; on semaphore - 200\n";

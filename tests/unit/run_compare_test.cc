@@ -277,6 +277,16 @@ TEST(CompareRuns, FindsTheSlowerProgramAndExitsWithOne)
                                           [](const std::string& line) { return line.starts_with("semring "); });
     ASSERT_NE(semring_row, unplaced.end()) << compare(settings).out;
     EXPECT_TRUE(semring_row->starts_with("semring (base spread, new same) ")) << *semring_row;
+    // In the JSON a side that records no placement has none.
+    settings.base_paths = {settings.new_paths.front()};
+    settings.new_paths = {directory.path("new.json")};
+    settings.json_path = directory.path("unplaced-base.json");
+    compare(settings);
+    std::ifstream unplaced_file(settings.json_path);
+    const json unplaced_semring = json::parse(unplaced_file)["programs"][0];
+    EXPECT_EQ(unplaced_semring["name"], "semring");
+    EXPECT_FALSE(unplaced_semring.contains("base_placement")) << unplaced_semring.dump();
+    EXPECT_EQ(unplaced_semring["new_placement"], "same");
 }
 
 TEST(CompareRuns, PrintsTheSameTableAsMarkdown)
@@ -354,6 +364,78 @@ TEST(CompareRuns, ReadsFilesWithoutSchemaVersion)
     outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("  same\n"), std::string::npos) << outcome.out;
+}
+
+// Evaluation times, which vary widely, show four figures: the medians and the shift.
+TEST(CompareRuns, ShowsEvaluationSecondsToFourFigures)
+{
+    const TemporaryDirectory directory;
+    CompareSettings settings;
+    settings.base_paths = {
+        directory.write("base.json", run_file({program("listst", "", timed_runs({0.123456, 0.123456, 0.123456}))})),
+        directory.write("new.json", run_file({program("listst", "", timed_runs({0.234567, 0.234567, 0.234567}))}))};
+    const std::vector<std::string> lines = split_lines(compare(settings).out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex(R"(listst +evaluation seconds +1/1 +3/3 +0\.1235 +0\.2346 +\+90\.0% .* \+0\.1111 +\S+)")))
+        << lines[1];
+}
+
+// The note under the table follows the side with fewer units, runs in one file a side or files in
+// several: below 5 the U test cannot reach significance, below 9 more are recommended.
+TEST(CompareRuns, TheUnitsNoteFollowsTheSideWithFewer)
+{
+    const struct {
+        int base_files;
+        int new_files;
+        int base_runs; // in each file
+        int new_runs;
+        const char* note; // the line naming semlock under the table; none for no line
+    } cases[] = {
+        {1, 1, 9, 4,
+         "semlock: 9 and 4 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
+        {1, 1, 4, 9,
+         "semlock: 4 and 9 counted runs; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
+        {1, 1, 9, 5, "semlock: 9 and 5 counted runs; with fewer than 9 on a side more repetitions are recommended"},
+        {1, 1, 8, 12, "semlock: 8 and 12 counted runs; with fewer than 9 on a side more repetitions are recommended"},
+        {1, 1, 9, 9, nullptr},
+        {5, 6, 3, 3, "semlock: 5 and 6 files; with fewer than 9 on a side more invocations are recommended"},
+        {9, 4, 2, 2,
+         "semlock: 9 and 4 files; with fewer than 5 on a side the U test cannot reliably reach "
+         "significance"},
+        {9, 9, 1, 1, nullptr},
+    };
+    const TemporaryDirectory directory;
+    for (const auto& c : cases) {
+        CompareSettings settings;
+        settings.separated = true;
+        for (const auto& [paths, side, files, runs, p50] :
+             {std::tuple{&settings.base_paths, "base", c.base_files, c.base_runs, 50},
+              std::tuple{&settings.new_paths, "new", c.new_files, c.new_runs, 75}}) {
+            for (int file = 0; file < files; ++file) {
+                std::vector<std::uint64_t> p50s;
+                for (int index = 0; index < runs; ++index) {
+                    p50s.push_back(static_cast<std::uint64_t>(p50 + (file + index) % 3));
+                }
+                paths->push_back(directory.write(std::string(side) + std::to_string(file) + ".json",
+                                                 run_file({program("semlock", "", p50_runs(p50s))})));
+            }
+        }
+        const Outcome outcome = compare(settings);
+        const std::vector<std::string> lines = split_lines(outcome.out);
+        const auto note = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.starts_with("semlock: "); });
+        const std::string name = std::to_string(c.base_files) + " files of " + std::to_string(c.base_runs) + " runs, " +
+                                 std::to_string(c.new_files) + " of " + std::to_string(c.new_runs);
+        if (c.note) {
+            ASSERT_NE(note, lines.end()) << name << ": " << outcome.out;
+            EXPECT_EQ(*note, c.note) << name;
+        } else {
+            EXPECT_EQ(note, lines.end()) << name << ": " << outcome.out;
+        }
+    }
 }
 
 // A figure that one counted run lacks would compare other runs than the file holds: with one run
@@ -592,11 +674,25 @@ TEST(CompareRuns, RefusesSettingsOutOfRangeAndAnUnwritableOutput)
         EXPECT_EQ(compare(settings).err, c.err) << "alpha " << c.alpha;
     }
     settings.alpha = 0.05;
-    settings.threshold_percent = -1;
-    EXPECT_EQ(compare(settings).err, "rtsuite compare: threshold must be 0 % or more\n");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double threshold_percent;
+        double drift_percent;
+        const char* err;
+    } percents[] = {
+        {-1, 25, "rtsuite compare: threshold must be 0 % or more\n"},
+        {infinity, 25, "rtsuite compare: threshold must be 0 % or more\n"},
+        {0, 25, ""},
+        {5, -1, "rtsuite compare: drift must be 0 % or more\n"},
+        {5, infinity, "rtsuite compare: drift must be 0 % or more\n"},
+        {5, 0, ""},
+    };
+    for (const auto& c : percents) {
+        settings.threshold_percent = c.threshold_percent;
+        settings.drift_percent = c.drift_percent;
+        EXPECT_EQ(compare(settings).err, c.err) << "threshold " << c.threshold_percent << ", drift " << c.drift_percent;
+    }
     settings.threshold_percent = 5;
-    settings.drift_percent = -1;
-    EXPECT_EQ(compare(settings).err, "rtsuite compare: drift must be 0 % or more\n");
     settings.drift_percent = 25;
     settings.json_path = directory.path("missing/comparison.json");
     const Outcome outcome = compare(settings);
@@ -731,8 +827,15 @@ TEST(CompareInvocations, OneInvocationOnASideTakesTheDriftAllowance)
     settings.new_paths = {c, d};
     settings.separated = true;
     settings.drift_percent = 25;
+    settings.json_path = directory.path("comparison.json");
     const Outcome outcome = compare(settings);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // JSON has no infinity: semring's unbounded interval is null on both sides.
+    std::ifstream written(settings.json_path);
+    const json semring = json::parse(written)["programs"][2];
+    EXPECT_EQ(semring["name"], "semring");
+    EXPECT_TRUE(semring["interval"]["low"].is_null()) << semring.dump();
+    EXPECT_TRUE(semring["interval"]["high"].is_null()) << semring.dump();
     const std::vector<std::string> lines = split_lines(outcome.out);
     ASSERT_EQ(lines.size(), 10u) << outcome.out;
     EXPECT_TRUE(lines[1].starts_with("semlock    p50 cycles    2/2   6/6")) << lines[1];
@@ -783,6 +886,7 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
          {candidate, base, candidate},
          "",
          0},
+        {{base, "--", candidate, base, "--drift", "0", "--json", json_path}, 1, {base}, {candidate, base}, "", {}, 1},
         {{base, candidate, "--", candidate, base, "--drift=0", "--markdown", candidate, "--json", json_path},
          0,
          {base, candidate},
@@ -825,6 +929,14 @@ TEST(CompareInvocations, ReadsBothFormsOfTheCommandLine)
         const json document = json::parse(written);
         EXPECT_EQ(document["base_files"], json(c.base_files)) << name;
         EXPECT_EQ(document["new_files"], json(c.new_files)) << name;
+        // Only the two-file form names its one file a side as base and new.
+        const bool two_files = c.base_files.size() == 1 && c.new_files.size() == 1;
+        EXPECT_EQ(document.contains("base"), two_files) << name;
+        EXPECT_EQ(document.contains("new"), two_files) << name;
+        if (two_files) {
+            EXPECT_EQ(document["base"], c.base_files.front()) << name;
+            EXPECT_EQ(document["new"], c.new_files.front()) << name;
+        }
         if (c.not_compared) {
             EXPECT_EQ(document["not_compared"].size(), *c.not_compared) << name;
         }

@@ -123,6 +123,17 @@ TEST(ExplainRun, CountsEachProcessorsLostEventsOnce)
     }
 }
 
+// A trace whose timestamps are not whole counter readings was taken on another clock: the run's
+// worst operations are left unexplained, with that reason.
+TEST(ExplainRun, LeavesATraceOfAnotherClockUnexplained)
+{
+    const std::string line = "            prog-101     (    100) [002] d.... 1000.000123: tracing_mark_write: start\n";
+    const RunExplanation explanation = explain_run(program_named("semlock"), 1, run_with_worst_line("2", 500, 100),
+                                                   on_processor_2, recording_of_processor_2(line, {{2, 0}}));
+    ASSERT_EQ(explanation.candidates.size(), 1u);
+    EXPECT_EQ(explanation.candidates[0].explanation.unexplained, "the trace's clock is not the programs' counter");
+}
+
 // An operation's excess is over the p50 of its interval: sigpong's worst line gives half its
 // interval, like its distribution, so both are doubled.
 TEST(SummariseProgram, TakesEachOperationsExcessOverThePooledP50OfItsInterval)
