@@ -408,6 +408,16 @@ TEST_F(StandInPrograms, TheRunFileRecordsTheMachineTheWarningsAndEachRunsEnd)
         return text;
     };
     EXPECT_EQ(check["kernel_command_line"], system_file("/proc/cmdline"));
+    // The processor's model as cpuinfo names it, after "model name\t: ".
+    std::string model = "unknown";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.starts_with("model name")) {
+            model = line.substr(line.find(": ") + 2);
+            break;
+        }
+    }
+    EXPECT_EQ(report["machine"]["cpu_model"], model);
     EXPECT_EQ(check["preempt_rt"], system_file("/sys/kernel/realtime") == "1");
     const std::string clocksource = system_file("/sys/devices/system/clocksource/clocksource0/current_clocksource");
     EXPECT_TRUE(check["clocksource_at_start"] == clocksource || check["clocksource_at_end"] == clocksource) << check;
@@ -1090,6 +1100,8 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
          "rtsuite ab: --repeat: not an option of ab: ab takes its runs in pairs\n"},
         {{"ab", "--base", "", "--new", "", "--pairs", "0"},
          "rtsuite ab: --pairs: 0 is not a whole number from 1 to 100000\n"},
+        {{"ab", "--base", "", "--new", "", "--threshold", "1001"},
+         "rtsuite ab: --threshold: 1001 is not a number from 0 to 1000\n"},
         {{"ab", "--base", "", "--new", "", "--jsno", "x.json"},
          "rtsuite ab: unknown option --jsno; did you mean --json?\n"},
     };

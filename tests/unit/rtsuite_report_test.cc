@@ -206,12 +206,12 @@ TEST(AggregateRuns, RunVariationIsOfThePerRunFigure)
     }
 }
 
-// What --explain could find of two worst operations: one preempted by a SCHED_FIFO hog and ticked,
-// one left unexplained.
+// What --explain could find of two worst operations, of the ten asked for that its short runs could
+// give: one preempted by a SCHED_FIFO hog and ticked, one left unexplained.
 ProgramExplanation sample_explanation()
 {
     ProgramExplanation explanation;
-    explanation.worst_asked = 2;
+    explanation.worst_asked = 10;
     explanation.events = TraceEventSet::full;
     explanation.lost_events = 12;
     explanation.steal_percent = 0.25;
