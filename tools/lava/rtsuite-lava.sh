@@ -76,7 +76,7 @@ fi
 mkdir -p "$runs_directory"
 run_file=$runs_directory/$label-$(date -u +%Y%m%dT%H%M%SZ)-$$.json
 cases_file=$(mktemp)
-arguments=(run "${programs[@]}" --json "$run_file" --lava-cases "$cases_file")
+arguments=(run "${programs[@]}" --label "$label" --json "$run_file" --lava-cases "$cases_file")
 [ -z "$CPUS" ] || arguments+=(--cpus "$CPUS")
 [ -z "$PRIORITY" ] || arguments+=(--priority "$PRIORITY")
 [ -z "$REPEAT" ] || arguments+=(--repeat "$REPEAT")
