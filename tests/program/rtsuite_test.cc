@@ -916,7 +916,7 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
         std::vector<std::string> arguments;
         std::string err;
     } cases[] = {
-        {{}, "rtsuite: a command is required: run, compare, ab, export\n"},
+        {{}, "rtsuite: a command is required: run, compare, ab, export, report\n"},
         {{"walk"}, "rtsuite: unknown command walk\n"},
         {{"rnu"}, "rtsuite: unknown command rnu; did you mean run?\n"},
         {{"--jsno"}, "rtsuite: unknown option --jsno\n"},
