@@ -9,6 +9,7 @@
 #include "file_tree.h"
 #include "program_run.h"
 #include "run_file.h"
+#include "text_file.h"
 
 namespace {
 
@@ -170,6 +171,51 @@ TEST_F(FleetReport, OneTableOfProgramsByMachinesWithRatiosToTheBaseline)
     }
 }
 
+// The Markdown holds the same report, the descriptions and notes as lists; the SVG a bar per cell
+// with a figure, a p99 tick per cell with a distribution, and each cell's text.
+TEST_F(FleetReport, WritesTheSameReportInMarkdownAndSvg)
+{
+    std::vector<std::string> arguments = fleet();
+    const std::string markdown = tree.root() + "fleet.md";
+    const std::string svg = tree.root() + "fleet.svg";
+    arguments.insert(arguments.end(), {"--markdown", markdown, "--svg", svg});
+    const ProgramRun run = report(arguments);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    std::string listed_machines;
+    for (const std::string& line : split_lines(machines)) {
+        listed_machines += "- " + line + "\n";
+    }
+    std::string listed_notes;
+    for (const std::string& line : split_lines(notes("board-a"))) {
+        listed_notes += "- " + line + "\n";
+    }
+    EXPECT_EQ(read_text_file(markdown),
+              listed_machines +
+                  "\n"
+                  "| program | board-a | vm 6.1.0 | board-c |\n"
+                  "| --- | ---: | ---: | ---: |\n"
+                  "| semlock | 110 / 230 / 800 (3) | 55.0 / 90.0 / 400 (1) x0.50 * | 1100 / 2300 / 8000 (1) x10.00 |\n"
+                  "| mutexlock | 40.0 avg (3) * | 50.0 avg (1) x1.25 | - |\n"
+                  "| sigpong | - | - | FAILED (1) |\n"
+                  "\n" +
+                  listed_notes);
+    const struct {
+        std::string xpath;
+        std::string count;
+    } counted[] = {
+        {"count(//*[local-name()='rect'][@class='bar'])", "5"},
+        {"count(//*[local-name()='line'][@class='p99'])", "3"},
+        {"count(//*[local-name()='text'][.='FAILED (1)'])", "1"},
+        {"count(//*[local-name()='text'][.='55.0 / 90.0 / 400 (1) x0.50 *'])", "1"},
+        {"count(//*[local-name()='text'][@class='machine'])", "3"},
+    };
+    for (const auto& c : counted) {
+        const ProgramRun chart = run_program({"/usr/bin/xmllint", "--xpath", c.xpath, svg});
+        EXPECT_EQ(chart.exit_status, 0) << chart.err;
+        EXPECT_EQ(chart.out, c.count + "\n") << c.xpath;
+    }
+}
+
 // Without a failed program the command succeeds; one machine's files alone mark nothing.
 TEST_F(FleetReport, SucceedsWhenNoProgramFailed)
 {
@@ -196,6 +242,10 @@ TEST_F(FleetReport, RefusesWhatItCannotReportWithStatusTwo)
         {{paths[0], "--baseline"}, "rtsuite report: --baseline: 1 required TEXT missing\n"},
         {{paths[0], "--baseline", "board-b"},
          "rtsuite report: --baseline board-b: no machine of that name among the files (board-a)\n"},
+        {{paths[0], "--svg", "/nonexistent/fleet.svg"},
+         "rtsuite report: cannot write /nonexistent/fleet.svg: No such file or directory\n"},
+        {{paths[0], "--markdown", "/nonexistent/fleet.md"},
+         "rtsuite report: cannot write /nonexistent/fleet.md: No such file or directory\n"},
         {{paths[0], "/nonexistent/run.json"},
          "rtsuite report: cannot read /nonexistent/run.json: No such file or directory\n"},
         {{tree.root() + "not.json"},
