@@ -51,8 +51,8 @@ if [ -n "$PACKAGE" ]; then
 fi
 
 label=$LABEL
-if [[ ! $label =~ ^[A-Za-z0-9._-]+$ ]]; then
-  say "the label \"$label\" is not of letters, digits, '.', '_' and '-': taking rtsuite"
+if [[ ! $label =~ ^[A-Za-z0-9._-]{1,64}$ ]]; then
+  say "the label \"$label\" is not 1 to 64 letters, digits, '.', '_' and '-': taking rtsuite"
   label=rtsuite
 fi
 
