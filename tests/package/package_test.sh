@@ -60,7 +60,7 @@ done
 
 # man finds each page by its name where the package puts them, as after apt install: the command
 # pages and a program's, in section 1, and the manager's in section 8.
-for page in rtsuite rtsuite-run rtsuite-ab rtsuite-compare rtsuite-export semring 8:echomgr; do
+for page in rtsuite rtsuite-run rtsuite-ab rtsuite-compare rtsuite-export rtsuite-report semring 8:echomgr; do
   name=${page#*:}
   section=$([ "$name" = "$page" ] && echo 1 || echo "${page%%:*}")
   shown=$(MANPATH="$root/usr/share/man" MANWIDTH=80 man "$section" "$name" 2>&1) ||

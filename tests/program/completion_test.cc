@@ -52,7 +52,9 @@ TEST(CompletionTest, OffersWhatEachPrefixCanBecome)
         std::vector<std::string> typed;
         std::string offered;
     } cases[] = {
-        {{"r"}, "run\n"},
+        {{"r"}, "run\nreport\n"},
+        {{"rep"}, "report\n"},
+        {{"report", "--b"}, "--baseline\n"},
         {{"e"}, "export\n"},
         {{"--v"}, "--version\n"},
         {{"run", "--pl"}, "--placement\n"},
@@ -70,6 +72,7 @@ TEST(CompletionTest, OffersWhatEachPrefixCanBecome)
         {{"compare", "b"}, "base.json\nbuilds\n"},
         {{"compare", "--markdown", "b"}, "base.json\nbuilds\n"},
         {{"export", "--format", "json", ""}, "base.json\nbuilds\n"},
+        {{"report", "b"}, "base.json\nbuilds\n"},
         {{"run", "--json", "n"}, "notes.txt\n"},
         {{"run", "--bin", "builds/"}, "builds/bin\n"},
     };

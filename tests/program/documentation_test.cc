@@ -137,6 +137,7 @@ const CommandPage command_pages[] = {
     {"ab", "rtsuite-ab.rst"},
     {"compare", "rtsuite-compare.rst"},
     {"export", "rtsuite-export.rst"},
+    {"report", "rtsuite-report.rst"},
 };
 
 TEST(DocumentationTest, EachCommandsPageNamesTheOptionsOfItsHelp)

@@ -602,8 +602,10 @@ TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
         return std::pair{names, nlohmann::json::parse(file)};
     };
 
-    const auto [sequential_starts, sequential] = session({"--order", "sequential", "--seed", "7"});
+    const auto [sequential_starts, sequential] =
+        session({"--order", "sequential", "--seed", "7", "--label", "Pi4_rt.6-1"});
     EXPECT_EQ(sequential["schema_version"], run_file_schema_version);
+    EXPECT_EQ(sequential["label"], "Pi4_rt.6-1");
     EXPECT_EQ(sequential["settings"], (nlohmann::json{{"repeat", 3},
                                                       {"ops", 10},
                                                       {"min_time_seconds", 0.2},
@@ -633,6 +635,7 @@ TEST_F(StandInPrograms, RecordsTheSettingsAndTheOrderOfTheRuns)
     const auto [interleaved_starts, interleaved] = session({"--seed", "7"});
     EXPECT_EQ(interleaved["settings"]["order"], "interleaved");
     EXPECT_EQ(interleaved["settings"]["seed"], 7);
+    EXPECT_EQ(interleaved["label"], nullptr);
     ASSERT_EQ(interleaved_starts.size(), 6u);
     for (int round = 0; round < 3; ++round) {
         EXPECT_NE(interleaved_starts[2 * round], interleaved_starts[2 * round + 1]) << "round " << round + 1;
@@ -1047,7 +1050,7 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
         std::vector<std::string> arguments;
         std::string err;
     } cases[] = {
-        {{}, "rtsuite: a command is required: run, compare, ab, export\n"},
+        {{}, "rtsuite: a command is required: run, compare, ab, export, report\n"},
         {{"walk"}, "rtsuite: unknown command walk\n"},
         {{"rnu"}, "rtsuite: unknown command rnu; did you mean run?\n"},
         {{"--jsno"}, "rtsuite: unknown option --jsno\n"},
@@ -1076,6 +1079,12 @@ TEST(Rtsuite, RefusesBadCommandLinesWithStatusTwo)
         {{"run", "--cpus", "3-1"}, "rtsuite run: --cpus: \"3-1\" runs backwards\n"},
         {{"run", "--placement", "everywhere"}, "rtsuite run: --placement: everywhere not in {same,spread,free}\n"},
         {{"run", "--markdown"}, "rtsuite run: --markdown: 1 required TEXT missing\n"},
+        {{"run", "--label", "my board"},
+         "rtsuite run: --label: \"my board\" is not 1 to 64 letters, digits, '.', '_' and '-'\n"},
+        {{"run", "--label", "a;b"}, "rtsuite run: --label: \"a;b\" is not 1 to 64 letters, digits, '.', '_' and '-'\n"},
+        {{"run", "--label", ""}, "rtsuite run: --label: \"\" is not 1 to 64 letters, digits, '.', '_' and '-'\n"},
+        {{"run", "--label", std::string(65, 'x')},
+         "rtsuite run: --label: \"" + std::string(65, 'x') + "\" is not 1 to 64 letters, digits, '.', '_' and '-'\n"},
         {{"compare", "/nonexistent/a.json", "/nonexistent/b.json"},
          "rtsuite compare: cannot read /nonexistent/a.json: No such file or directory\n"},
         {{"compare", "only-one.json"}, "rtsuite compare: cannot read only-one.json: No such file or directory\n"},
@@ -1367,13 +1376,14 @@ TEST_F(AbSession, TheRunFileHoldsBothSidesAndTheVerdicts)
     add_side("base", {100});
     add_side("new", {130});
     const std::string json = (directory / "ab.json").string();
-    const std::vector<std::string> command = ab_command({"--seed", "7", "--json", json});
+    const std::vector<std::string> command = ab_command({"--seed", "7", "--json", json, "--label", "board-7"});
     const ProgramRun run = run_program(command);
     EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
     std::ifstream file(json);
     const nlohmann::json report = nlohmann::json::parse(file);
     EXPECT_EQ(report["schema_version"], run_file_schema_version);
     EXPECT_EQ(report["command_line"], nlohmann::json(command));
+    EXPECT_EQ(report["label"], "board-7");
     ASSERT_EQ(report["programs"].size(), 2u);
     for (const auto& [index, side] : {std::pair{0, "base"}, std::pair{1, "new"}}) {
         const nlohmann::json& program = report["programs"][index];
@@ -1835,6 +1845,7 @@ TEST_F(AbSession, RefusesASidesOptionsBeforeAnyRun)
         {"new", "--pairs 3", "--pairs: an option of ab itself, outside the quotes\n"},
         {"new", "--json x.json", "--json: an option of ab itself, outside the quotes\n"},
         {"new", "--seed 1", "--seed: an option of ab itself, outside the quotes\n"},
+        {"new", "--label b", "--label: an option of ab itself, outside the quotes\n"},
         {"new", "--ops x", "--ops: x is not a whole number from 1 to 2147483647\n"},
         {"new", "--priority 0", "--priority 0: priority 0 is outside SCHED_FIFO's range 1 to 99\n"},
         {"new", "--bin $(touch x)", "--bin: Directory does not exist: $(touch\n"},

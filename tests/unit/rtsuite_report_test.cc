@@ -403,8 +403,9 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
 {
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
-    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "command_line", "machine", "settings", "priority",
-                                       "programs", "warnings", "all_succeeded", "session", "comparison"}));
+    EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "command_line", "label", "machine", "settings",
+                                       "priority", "programs", "warnings", "all_succeeded", "session",
+                                       "comparison"}));
     EXPECT_EQ(keys_of(document["settings"]),
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
@@ -1462,7 +1463,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

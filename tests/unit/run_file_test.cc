@@ -33,7 +33,7 @@ json recorded_document()
 // The document without what this layout adds to a file of version 1.
 json without_new_fields(json document)
 {
-    for (const char* key : {"schema_version", "command_line", "settings", "session", "comparison"}) {
+    for (const char* key : {"schema_version", "command_line", "label", "settings", "session", "comparison"}) {
         document.erase(key);
     }
     for (const char* key : {"counter_step_cycles", "architecture", "counter"}) {
@@ -223,6 +223,7 @@ const struct {
     {8, {"comparison", "*", "p50_counter_steps"}},
     {9, {"machine", "architecture"}},
     {9, {"machine", "counter"}},
+    {10, {"label"}},
 };
 
 // Erase the field at the path wherever it is, or only in the first item of each list.
@@ -270,6 +271,7 @@ SuiteReport every_field_present()
     report.settings->explain = 3;
     report.settings->explain_events = TraceEventSet::full;
     report.command_line = {"/usr/bin/rtsuite", "ab", "--base", "--bin /tmp/old"};
+    report.label = "kvm-guest.6.1";
     report.machine.counter_step_cycles = 26;
     report.machine.architecture = "aarch64";
     report.machine.counter = CounterSource::arm_virtual_count;
@@ -434,9 +436,9 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/schema_version", json(0),
          "schema_version: 0 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

@@ -51,8 +51,8 @@ if [ -n "$PACKAGE" ]; then
 fi
 
 label=$LABEL
-if [[ ! $label =~ ^[A-Za-z0-9._-]+$ ]]; then
-  say "the label \"$label\" is not of letters, digits, '.', '_' and '-': taking rtsuite"
+if [[ ! $label =~ ^[A-Za-z0-9._-]{1,64}$ ]]; then
+  say "the label \"$label\" is not 1 to 64 letters, digits, '.', '_' and '-': taking rtsuite"
   label=rtsuite
 fi
 
@@ -76,7 +76,7 @@ fi
 mkdir -p "$runs_directory"
 run_file=$runs_directory/$label-$(date -u +%Y%m%dT%H%M%SZ)-$$.json
 cases_file=$(mktemp)
-arguments=(run "${programs[@]}" --json "$run_file" --lava-cases "$cases_file")
+arguments=(run "${programs[@]}" --label "$label" --json "$run_file" --lava-cases "$cases_file")
 [ -z "$CPUS" ] || arguments+=(--cpus "$CPUS")
 [ -z "$PRIORITY" ] || arguments+=(--priority "$PRIORITY")
 [ -z "$REPEAT" ] || arguments+=(--repeat "$REPEAT")

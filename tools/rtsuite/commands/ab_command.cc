@@ -2,6 +2,7 @@
 
 #include "ab_options.h"
 #include "command_failure.h"
+#include "label_option.h"
 #include "number_text.h"
 #include "paired_comparison.h"
 #include "paired_report.h"
@@ -93,6 +94,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         return command_failed(err, "ab", failure.what(), exit_refused);
     }
     report.command_line = arguments.shared.command_line;
+    report.label = arguments.shared.label;
     report.session = session_settings(arguments, plan.base, plan.new_side, plan.seed, looks);
     report.comparison = judge_session(report);
     // Interrupted, the table holds the programs whose pairs had ended, each side with its record.
@@ -149,6 +151,8 @@ void add_ab_options(CLI::App& command, AbArguments& arguments, const std::string
     // The session's run file alone; export writes the other formats from it.
     constexpr std::string_view session_file[] = {"json"};
     add_report_options(*ab, arguments.reports, session_file);
+    // The machine's label, of the session as a whole: a side is named base or new.
+    add_label_option(*ab, arguments.shared.label);
     add_run_setting_options(*ab, arguments.shared);
     refuse_run_only_options(*ab);
 }

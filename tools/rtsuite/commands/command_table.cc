@@ -3,6 +3,7 @@
 #include "ab_command.h"
 #include "compare_command.h"
 #include "export_command.h"
+#include "report_command.h"
 #include "run_command.h"
 
 std::span<const CommandRow> command_table()
@@ -17,6 +18,9 @@ std::span<const CommandRow> command_table()
          .summary = "run two sides of the same programs in pairs and say which is faster",
          .define = define_ab_command},
         {.name = "export", .summary = "write a file of run --json in another format", .define = define_export_command},
+        {.name = "report",
+         .summary = "put files of run --json from many machines or kernels side by side, a column each",
+         .define = define_report_command},
     };
     return commands;
 }

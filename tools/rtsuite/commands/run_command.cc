@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "command_failure.h"
+#include "label_option.h"
 #include "named_option.h"
 #include "report_table.h"
 #include "run_setting_options.h"
@@ -47,6 +48,7 @@ int run_until_stopped(const SuiteSettings& asked, const ReportPaths& report_path
     }
     SuiteReport report = run_suite(settings);
     report.command_line = settings.command_line;
+    report.label = settings.label;
     if (stop_asked()) {
         if (!report.programs.empty()) {
             out << report_table(report);
@@ -75,6 +77,7 @@ void add_run_options(CLI::App& run, SuiteSettings& settings, ReportPaths& report
                                "program's runs together)");
     run.add_option("--seed", settings.run.seed, "seed of the interleaved order (default: drawn afresh)")
         ->transform(whole_number<std::uint64_t>());
+    add_label_option(run, settings.label);
     add_run_setting_options(run, settings);
     add_report_options(run, reports);
 }

@@ -38,6 +38,8 @@ constexpr int from_version_7 = 7;
 constexpr int from_version_8 = 8;
 // The architecture the programs were built for and the counter they read.
 constexpr int from_version_9 = 9;
+// The label the run was given.
+constexpr int from_version_10 = 10;
 
 // One field of a record: its key in the file, its member and the version that requires it; an
 // optional name that the file writes as "" when there is none.
@@ -330,6 +332,7 @@ constexpr auto fields_of(std::type_identity<SuiteReport>)
     using S = SuiteReport;
     return std::tuple{field("date", &S::date, from_version_2),
                       field("command_line", &S::command_line, from_version_7),
+                      field("label", &S::label, from_version_10),
                       field("machine", &S::machine),
                       field("settings", &S::settings, from_version_2),
                       field("priority", &S::priority, from_version_1),

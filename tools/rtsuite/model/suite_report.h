@@ -179,6 +179,7 @@ struct ProgramReport {
 struct SuiteReport {
     std::string date;                      // when the run began, ISO 8601 with the offset from UTC
     std::vector<std::string> command_line; // rtsuite's arguments, its own path first; none in files before it
+    std::optional<std::string> label;      // --label; none without it and in files before it
     MachineInfo machine;
     std::optional<RunSettings> settings; // none in files written before they were recorded
     std::optional<int> priority;         // the SCHED_FIFO priority asked for; none for the default policy

@@ -11,6 +11,7 @@
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"
+#include "svg_text.h"
 
 namespace {
 
@@ -21,67 +22,6 @@ constexpr double row_height = 28;
 constexpr double top = 40;
 constexpr double axis_height = 30;
 constexpr double header_line_height = 16;
-// About how wide a letter is drawn in the chart's 12-pixel sans-serif font, wide enough for most.
-constexpr double letter_width = 7;
-
-// About how wide text is drawn: its characters (UTF-8 lead bytes) at letter_width each.
-double text_width(const std::string& text)
-{
-    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-    return letter_width * static_cast<double>(letters);
-}
-
-std::string escape_xml(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-// 1 ns, 10 ns, ... 1 s, as an axis label.
-std::string decade_label(int exponent)
-{
-    static const char* const units[] = {"ns", "µs", "ms", "s"};
-    const int unit = std::min(exponent / 3, 3);
-    return format_number(std::pow(10.0, exponent - 3 * unit), "%.0f") + " " + units[unit];
-}
-
-// A logarithmic axis of whole decades of nanoseconds, from the one at or below smallest to the
-// one at or above largest, one decade at least.
-struct DecadeAxis {
-    int low;
-    int high;
-
-    DecadeAxis(double smallest, double largest)
-        : low(static_cast<int>(std::floor(std::log10(std::max(smallest, 1.0))))),
-          high(std::max(low + 1, static_cast<int>(std::ceil(std::log10(std::max(largest, 1.0))))))
-    {
-    }
-
-    // Where ns lies between the axis's ends, from 0 to 1.
-    double fraction(double ns) const
-    {
-        return std::clamp((std::log10(std::max(ns, 1.0)) - low) / (high - low), 0.0, 1.0);
-    }
-};
-
 // The percentile plot beside the bar chart.
 constexpr double plot_gap = 40;
 constexpr double percentile_plot_width = 460;

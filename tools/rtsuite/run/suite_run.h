@@ -22,6 +22,7 @@ struct SuiteSettings {
     RunSettings run;                               // recorded in the report as they are
     std::optional<int> priority;                   // SCHED_FIFO priority of every program
     std::vector<std::string> command_line;         // rtsuite's own, for the reports
+    std::optional<std::string> label;              // --label: the machine's name in a fleet report
     bool show_progress = false;                    // the progress line on standard error
     WorstExplainer* explainer = nullptr;           // --explain: traces each run of a cycle-measuring program
 };
