@@ -45,7 +45,7 @@ check_run() {
     return
   fi
   # The clock's fallback counts nanoseconds, so its rate is 10^9 exactly.
-  python3 - "$root/run.json" "$architecture" "$counters" <<'PYTHON' || fail "$architecture: the run file: see above"
+  /usr/bin/python3 - "$root/run.json" "$architecture" "$counters" <<'PYTHON' || fail "$architecture: the run file: see above"
 import json, re, sys
 machine = json.load(open(sys.argv[1]))["machine"]
 problems = []
@@ -60,7 +60,7 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 PYTHON
   local counter
-  counter=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["machine"]["counter"])' "$root/run.json")
+  counter=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["machine"]["counter"])' "$root/run.json")
   if [ "$counter" != x86-tsc ]; then
     status=0
     "$qemu" "$root/usr/bin/rtsuite" run --explain semlock --bin "$wrappers" </dev/null >"$root/out" 2>"$root/err" ||

@@ -21,7 +21,7 @@ skip() {
   exit 77
 }
 [ "$(id -u)" = 0 ] || skip "needs root"
-for tool in lava-run /usr/sbin/sshd ssh-keygen ip curl git python3; do
+for tool in lava-run /usr/sbin/sshd ssh-keygen ip curl git /usr/bin/python3; do
   command -v "$tool" >/dev/null || skip "needs $tool"
 done
 ! dpkg-query -W -f='${Status}' rtsuite 2>/dev/null | grep -q 'install ok installed' ||
@@ -141,7 +141,7 @@ mount -t tmpfs tmpfs /run
 mkdir -m 755 /run/sshd
 ip link set lo up
 /usr/sbin/sshd -f $scratch/sshd_config -E $scratch/sshd.log
-timeout 90 python3 $scratch/upload_server.py $upload_port $scratch/uploads/ 2>$scratch/upload.log &
+timeout 90 /usr/bin/python3 $scratch/upload_server.py $upload_port $scratch/uploads/ 2>$scratch/upload.log &
 server=\$!
 started=\$(date +%s)
 status=0
@@ -160,7 +160,7 @@ if [ -f "$scratch/uploads/_run.json" ]; then
   "$scratch/unpacked/usr/bin/rtsuite" export --format lava "$scratch/uploads/_run.json" >"$uploaded_cases"
 fi
 status=0
-python3 - "$scratch/lava.log" "$uploaded_cases" "$scratch/kept" "$upload_port" <<'PYTHON' || status=$?
+/usr/bin/python3 - "$scratch/lava.log" "$uploaded_cases" "$scratch/kept" "$upload_port" <<'PYTHON' || status=$?
 import os, sys, yaml
 log, uploaded_path, kept_path, port = sys.argv[1:]
 results = {}
