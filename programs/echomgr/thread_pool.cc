@@ -27,6 +27,7 @@ std::mutex pool_lock;    // guards the two counts
 int threads_in_pool = 0; // started and not yet ended
 int threads_waiting = 0; // blocked in receive
 int pool_end_event = -1; // readable once the last thread has ended
+std::mutex trim_lock;    // one malloc_trim at a time
 
 void* pool_thread(void*);
 
@@ -105,8 +106,13 @@ void* pool_thread(void*)
     std::free(request.mem);
     // The heap keeps what the threads of a burst freed as they ended (their receive buffers'
     // first pages and small records, spread between what stays in use); give its free pages
-    // back, so that a manager idle again shrinks back to near its size before the burst.
-    malloc_trim(0);
+    // back, so that a manager idle again shrinks back to near its size before the burst. One
+    // thread at a time: glibc's first trim sets up its heap unguarded, which under a sanitizer's
+    // allocator (glibc's heap otherwise unused) threads ending together at unmount would race on.
+    {
+        const std::lock_guard<std::mutex> one_at_a_time(trim_lock);
+        malloc_trim(0);
+    }
     guard.lock();
     if (--threads_in_pool == 0) {
         const std::uint64_t ended = 1;
