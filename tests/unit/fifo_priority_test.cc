@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "fifo_priority.h"
@@ -92,6 +93,42 @@ TEST(FifoPriorityRefusal, AnAllowedPriorityLeavesTheProbingProcessAsItWas)
     EXPECT_EQ(read_scheduling(getpid()), before);
 }
 
+// What a forked child said in one byte after running `inside`, and its scheduling as read while
+// it then waits; the child is killed and reaped before this returns (got is -1 when the fork or
+// the pipe failed, 0 when the child said nothing).
+struct PausedChild {
+    pid_t pid = -1;
+    ssize_t got = -1;
+    char said = 0;
+    std::optional<SchedulingState> state;
+};
+
+PausedChild ask_a_paused_child(const std::function<char()>& inside)
+{
+    PausedChild asked;
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return asked;
+    }
+    asked.pid = fork();
+    if (asked.pid == 0) {
+        close(ends[0]);
+        const char said = inside();
+        [[maybe_unused]] const ssize_t written = write(ends[1], &said, 1);
+        pause();
+        _exit(0);
+    }
+    close(ends[1]);
+    if (asked.pid > 0) {
+        asked.got = read(ends[0], &asked.said, 1);
+        asked.state = read_scheduling(asked.pid);
+        kill(asked.pid, SIGKILL);
+        waitpid(asked.pid, nullptr, 0);
+    }
+    close(ends[0]);
+    return asked;
+}
+
 // A child that enters SCHED_FIFO at priority 7, starts a thread, and tells through a pipe the
 // priority that thread runs at; then waits to be killed.
 TEST(FifoPriority, TheChildAndItsLaterThreadsRunAtIt)
@@ -99,12 +136,7 @@ TEST(FifoPriority, TheChildAndItsLaterThreadsRunAtIt)
     if (fifo_priority_refusal(7)) {
         GTEST_SKIP() << "no right to SCHED_FIFO priority 7 here";
     }
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
+    const PausedChild child = ask_a_paused_child([] {
         char answer = 0;
         if (enter_fifo_priority(7) == 0) {
             std::thread([&answer] {
@@ -114,21 +146,12 @@ TEST(FifoPriority, TheChildAndItsLaterThreadsRunAtIt)
                 answer = policy == SCHED_FIFO ? static_cast<char>(parameters.sched_priority) : -1;
             }).join();
         }
-        [[maybe_unused]] const ssize_t written = write(ends[1], &answer, 1);
-        pause();
-        _exit(0);
-    }
-    close(ends[1]);
-    char answer = 0;
-    const ssize_t got = read(ends[0], &answer, 1);
-    close(ends[0]);
-    const std::optional<SchedulingState> state = read_scheduling(child);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 1);
-    EXPECT_EQ(answer, 7);
-    EXPECT_EQ(state, (SchedulingState{"SCHED_FIFO", 7}));
-    EXPECT_EQ(read_scheduling(child), std::nullopt); // reaped: no such process any more
+        return answer;
+    });
+    ASSERT_EQ(child.got, 1);
+    EXPECT_EQ(child.said, 7);
+    EXPECT_EQ(child.state, (SchedulingState{"SCHED_FIFO", 7}));
+    EXPECT_EQ(read_scheduling(child.pid), std::nullopt); // reaped: no such process any more
 }
 
 // Each policy a process can take is read back by its name, the reset-on-fork flag aside; SCHED_RR
@@ -145,32 +168,17 @@ TEST(FifoPriority, ReadsBackEachPolicyByName)
         {SCHED_RR, 3, {"SCHED_RR", 3}},
     };
     for (const auto& c : cases) {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ends[0]);
+        const PausedChild child = ask_a_paused_child([&c] {
             sched_param parameters{};
             parameters.sched_priority = c.priority;
-            const char entered = sched_setscheduler(0, c.policy, &parameters) == 0 ? 1 : 0;
-            [[maybe_unused]] const ssize_t written = write(ends[1], &entered, 1);
-            pause();
-            _exit(0);
-        }
-        close(ends[1]);
-        char entered = 0;
-        const ssize_t got = read(ends[0], &entered, 1);
-        close(ends[0]);
-        const std::optional<SchedulingState> state = read_scheduling(child);
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        ASSERT_EQ(got, 1) << c.read.policy;
-        if (entered == 0) {
+            return sched_setscheduler(0, c.policy, &parameters) == 0 ? char{1} : char{0};
+        });
+        ASSERT_EQ(child.got, 1) << c.read.policy;
+        if (child.said == 0) {
             EXPECT_EQ(c.policy, SCHED_RR) << "only SCHED_RR needs a right this test may lack";
             continue;
         }
-        EXPECT_EQ(state, c.read) << c.read.policy;
+        EXPECT_EQ(child.state, c.read) << c.read.policy;
     }
 }
 
