@@ -19,6 +19,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -1648,59 +1649,70 @@ TEST_F(AbSession, BothSidesOfAProgramRunAtOneLength)
     }
 }
 
-// A program whose p50 lies within ten counter steps is judged on its runs' average, and the row,
-// the note under the table and the run file's verdict say so; one whose p50 lies far above keeps
-// its p50. Each side's stand-in records, with -H, ten operations of the p50 each; its averages are
-// 100 cycles on the base side and 130 on the new one.
-TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheAverage)
+// A program whose p50 lies within ten counter steps is judged on its runs' trimmed average, the
+// mean of its fastest 99 % of operations, and the row, the note under the table and the run file's
+// verdict say so; one whose p50 lies far above keeps its p50. Each side's stand-in records, with
+// -H, its case's 100 operations, and prints a result line of their whole average.
+TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheTrimmedAverage)
 {
+    using Operations = std::vector<std::pair<CycleCount, int>>; // each value with its count
     const struct {
         const char* name;
-        int p50;
+        Operations base;
+        Operations new_side;
         int status;
         const char* row;
-        bool noted;
+        const char* figure;
     } cases[] = {
-        {"a p50 at the counter's step", 26, 1,
-         R"(semlock +avg cycles +10 +100\.0 +130\.0 +\+30\.0% +\+30\.0% to \+30\.0% +\+0\.0% +slower)", true},
-        {"a p50 far above it", 1'000'000, 0,
-         R"(semlock +p50 cycles +10 +1000000\.0 +1000000\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)", false},
+        // 30 of 99 against 10 of 99 operations that ended within the counter's step.
+        {"more operations a step long", {{1, 30}, {26, 70}}, {{1, 10}, {26, 90}}, 1,
+         R"(semlock +trimmed avg cycles +10 +18\.4 +23\.5 +\+27\.4% +\+27\.4% to \+27\.4% +\+0\.0% +slower)",
+         "trimmed avg cycles"},
+        // One wait of a million cycles makes the new side's whole average 385 times the base's.
+        {"one long wait on the new side", {{26, 100}}, {{26, 99}, {1'000'000, 1}}, 0,
+         R"(semlock +trimmed avg cycles +10 +26\.0 +26\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)",
+         "trimmed avg cycles"},
+        {"a p50 far above it", {{1'000'000, 100}}, {{1'000'000, 100}}, 0,
+         R"(semlock +p50 cycles +10 +1000000\.0 +1000000\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)",
+         "p50 cycles"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         forget_runs();
-        for (const auto& [side, average] : {std::pair{"base", 100}, std::pair{"new", 130}}) {
-            const std::string p50 = std::to_string(c.p50);
-            write_side_program(
-                side, "semlock",
-                "printf '2\\t: cycles - 1000; on semaphore - " + std::to_string(average) +
-                    "\\n'\n"
-                    "case \" $* \" in *' -H '*)\n"
-                    "  printf '2\\t: distribution - count 10; min " +
-                    p50 + "; p50 " + p50 + "; p90 " + p50 + "; p99 " + p50 + "; p99.9 " + p50 + "; max " + p50 +
-                    "\\n'\n"
-                    "  printf '2\\t: histogram - " +
-                    std::to_string(histogram_bucket(static_cast<CycleCount>(c.p50))) + ":10\\n';;\nesac");
+        for (const auto& [side, operations] : {std::pair{"base", c.base}, std::pair{"new", c.new_side}}) {
+            std::vector<CycleCount> values;
+            for (const auto& [value, count] : operations) {
+                values.insert(values.end(), count, value);
+            }
+            const std::uint64_t sum = std::accumulate(values.begin(), values.end(), std::uint64_t{0});
+            write_side_program(side, "semlock",
+                               "printf '2\\t: cycles - " + std::to_string(sum) + "; on semaphore - " +
+                                   std::to_string(sum / values.size()) +
+                                   "\\n'\n"
+                                   "case \" $* \" in *' -H '*) cat <<'EOF'\n" +
+                                   distribution_lines("2", distribution_of(values)) + "EOF\nesac");
         }
         const std::string json = (directory / "ab.json").string();
         const ProgramRun run =
             run_program({program_path("rtsuite"), "ab", "semlock", "--base", "--bin " + (directory / "base").string(),
-                         "--new", "--bin " + (directory / "new").string(), "--ops", "10", "--json", json});
-        EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.out << run.err;
+                         "--new", "--bin " + (directory / "new").string(), "--ops", "100", "--json", json});
+        EXPECT_EQ(run.exit_status, c.status) << run.out << run.err;
         const std::vector<std::string> lines = split_lines(run.out);
-        ASSERT_GE(lines.size(), 4u) << c.name << ": " << run.out;
-        EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.row))) << c.name << ": " << lines[1];
-        const std::regex note(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), so judged on avg cycles, )"
-                              R"(each run's mean over its operations)");
-        EXPECT_EQ(std::regex_match(lines[3], note), c.noted) << c.name << ": " << lines[3];
+        ASSERT_GE(lines.size(), 4u) << run.out;
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.row))) << lines[1];
+        const bool noted = c.figure == std::string("trimmed avg cycles");
+        const std::regex note(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), so judged on trimmed avg )"
+                              R"(cycles, each run's mean over its fastest 99 % of operations)");
+        EXPECT_EQ(std::regex_match(lines[3], note), noted) << lines[3];
         std::ifstream file(json);
         const nlohmann::json report = nlohmann::json::parse(file);
         const nlohmann::json& verdict = report["comparison"][0];
-        EXPECT_EQ(verdict["figure"], c.noted ? "avg cycles" : "p50 cycles") << c.name;
+        EXPECT_EQ(verdict["figure"], c.figure);
         const double step = report["machine"]["counter_step_cycles"];
-        if (c.noted) {
-            EXPECT_NEAR(verdict["p50_counter_steps"].get<double>(), c.p50 / step, 1e-9) << c.name;
+        if (noted) {
+            EXPECT_NEAR(verdict["p50_counter_steps"].get<double>(), 26 / step, 1e-9);
         } else {
-            EXPECT_TRUE(verdict["p50_counter_steps"].is_null()) << c.name;
+            EXPECT_TRUE(verdict["p50_counter_steps"].is_null());
         }
     }
 }

@@ -1,7 +1,9 @@
 // Reading the distribution, histogram and worst lines back, and pooling the distributions of several series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,44 @@ TEST(PooledPercentiles, LieWithinTheirBoundAboveTheExactOnesOfEveryOperation)
                                 std::string(c.what) + " run " + std::to_string(run + 1));
         }
     }
+}
+
+// The trimmed average of a run is the mean of its operations up to its p99's rank: exact where the
+// buckets are one value wide (below 256 cycles), within half a bucket's width above; a few long
+// waits, which move the whole mean, leave it.
+TEST(TrimmedAverage, IsTheMeanOfTheFastest99PercentOfTheRunsOperations)
+{
+    const struct {
+        const char* what;
+        std::vector<CycleCount> values;
+        double bound; // relative
+    } cases[] = {
+        {"a lock program's, within the counter's step", values_of({{1, 158}, {26, 840}, {52, 1}, {78, 1}}), 0},
+        {"a lock program's with ten waits", values_of({{1, 160}, {26, 830}, {150'000'000, 10}}), 0},
+        {"the p99's rank inside a bucket", values_of({{20, 985}, {200, 10}, {255, 5}}), 0},
+        {"fewer than a hundred operations: all of them", values_of({{3, 5}, {40, 2}}), 0},
+        {"wide buckets", recorded_operations(7, 20000, 35000, 0.1, 0.02), 1.0 / 512},
+    };
+    for (const auto& c : cases) {
+        std::vector<CycleCount> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::uint64_t taken = nearest_rank(sorted.size(), trimmed_per_mille);
+        double exact = 0;
+        for (std::uint64_t i = 0; i < taken; ++i) {
+            exact += static_cast<double>(sorted[i]);
+        }
+        exact /= static_cast<double>(taken);
+        RunRecord run;
+        run.histogram = distribution_of(sorted).histogram;
+        const std::optional<double> trimmed = trimmed_average(run);
+        ASSERT_TRUE(trimmed) << c.what;
+        EXPECT_NEAR(*trimmed, exact, c.bound * exact + 1e-9) << c.what;
+    }
+    RunRecord older;
+    older.histogram = distribution_of_values({10, 20}).histogram;
+    older.histogram_layout = HistogramLayout::power_of_two;
+    EXPECT_FALSE(trimmed_average(older)) << "a power-of-two histogram's buckets hold no value to average";
+    EXPECT_FALSE(trimmed_average(RunRecord{})) << "no histogram";
 }
 
 } // namespace

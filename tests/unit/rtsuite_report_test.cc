@@ -1463,7 +1463,7 @@ TEST(ExportGbench, RefusesAnUnknownSchemaVersion)
         {nullptr, 0, ""},
         {99, 2,
          "rtsuite export: " + path.string() +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, or none)\n"},
     };
     for (const auto& c : cases) {
         nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));

@@ -639,7 +639,7 @@ TEST(CompareRuns, RefusesWhatItCannotReadWithStatusTwo)
          directory.path("twice.json") + ": programs[1]: a second record of semlock (spread)\n"},
         {directory.write("newer.json", newer.dump()),
          directory.path("newer.json") +
-             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)\n"},
+             ": schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, or none)\n"},
         {directory.write("placed-twice.json", placed_twice.dump()),
          directory.path("placed-twice.json") +
              ": programs[1]: a second record of semlock (same), which --match name cannot tell from the first\n",

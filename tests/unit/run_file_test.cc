@@ -434,11 +434,11 @@ TEST(RunFile, EveryCommandRefusesAMalformedFileWithTheFieldsPathAndTheReason)
         {"/programs/4/runs/1/results/0/total", json(-5),
          "programs[4].runs[1].results[0].total: -5 is out of range (0 to 18446744073709551615)"},
         {"/schema_version", json(0),
-         "schema_version: 0 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)"},
+         "schema_version: 0 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, or none)"},
         {"/schema_version", json(99),
-         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)"},
+         "schema_version: 99 is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, or none)"},
         {"/schema_version", json("1"),
-         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, or none)"},
+         "schema_version: \"1\" is not a version this rtsuite reads (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, or none)"},
     };
     const ScratchFile good("good.json", read_text_file(recorded_v1));
     for (const auto& c : cases) {

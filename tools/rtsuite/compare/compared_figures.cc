@@ -57,6 +57,8 @@ std::optional<double> run_figure(const RunRecord& run, FigureKind kind)
         return run.distribution ? std::optional(static_cast<double>(run.distribution->p50)) : std::nullopt;
     case FigureKind::average_cycles:
         return mean_average(run);
+    case FigureKind::trimmed_average_cycles:
+        return trimmed_average(run);
     case FigureKind::evaluation_seconds:
         return run.evaluation_seconds;
     }

@@ -10,14 +10,15 @@
 #include "step_failure.h"
 #include "suite_report.h"
 
-// Every figure kind, preferred first.
+// Every figure kind, preferred first; a run with a trimmed average has a p50 before it.
 constexpr FigureKind figure_kinds[] = {FigureKind::p50_cycles, FigureKind::average_cycles,
-                                       FigureKind::evaluation_seconds};
+                                       FigureKind::evaluation_seconds, FigureKind::trimmed_average_cycles};
 
-// The same for a program whose p50 lies within a few counter steps (counter_resolution.h): the
-// mean over each run's operations moves by less than a step, so it comes first.
-constexpr FigureKind figure_kinds_at_resolution[] = {FigureKind::average_cycles, FigureKind::p50_cycles,
-                                                     FigureKind::evaluation_seconds};
+// The same for a program whose p50 lies within a few counter steps (counter_resolution.h): a mean
+// over each run's operations moves by less than a step, so the means come first, the trimmed one
+// before the whole, which a few waits of the other thread's (or the host's) can double.
+constexpr FigureKind figure_kinds_at_resolution[] = {FigureKind::trimmed_average_cycles, FigureKind::average_cycles,
+                                                     FigureKind::p50_cycles, FigureKind::evaluation_seconds};
 
 // The run's figure of that kind, or none when it does not record it.
 std::optional<double> run_figure(const RunRecord& run, FigureKind kind);

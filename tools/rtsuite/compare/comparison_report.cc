@@ -213,7 +213,7 @@ std::string comparison_table(const std::vector<ProgramComparison>& programs, boo
         if (program.result && program.result->p50_counter_steps) {
             notes += note_line(program_label(program.name, program.placement) + ": " +
                                    p50_at_resolution_text(*program.result->p50_counter_steps) + ", so compared on " +
-                                   figure_name(program.result->figure) + ", each run's mean over its operations",
+                                   figure_at_resolution_text(program.result->figure),
                                style);
         }
         if (const std::string note = units_note(program); !note.empty()) {

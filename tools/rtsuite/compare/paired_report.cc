@@ -92,8 +92,8 @@ std::string paired_table(const std::vector<PairedVerdict>& verdicts, double verd
         }
         if (verdict.p50_counter_steps) {
             text += note_line(verdict.name + ": " + p50_at_resolution_text(*verdict.p50_counter_steps) +
-                                  ", so judged on " + (verdict.figure ? figure_name(*verdict.figure) : "-") +
-                                  ", each run's mean over its operations",
+                                  ", so judged on " +
+                                  (verdict.figure ? figure_at_resolution_text(*verdict.figure) : "-"),
                               style);
         }
         if (verdict.verdict != Verdict::inconclusive) {

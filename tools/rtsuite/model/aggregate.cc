@@ -1,5 +1,7 @@
 #include "aggregate.h"
 
+#include <algorithm>
+
 #include "distribution_merge.h"
 #include "run_variation.h"
 
@@ -13,6 +15,31 @@ std::optional<double> mean_average(const RunRecord& run)
         sum += static_cast<double>(result.average);
     }
     return sum / static_cast<double>(run.results.size());
+}
+
+std::optional<double> trimmed_average(const RunRecord& run)
+{
+    if (run.histogram_layout != HistogramLayout::log_linear || run.histogram.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t count = 0;
+    for (const HistogramBucket& bucket : run.histogram) {
+        count += bucket.count;
+    }
+    std::uint64_t left = nearest_rank(count, trimmed_per_mille);
+    const std::uint64_t taken = left;
+    double sum = 0;
+    for (const HistogramBucket& bucket : run.histogram) {
+        const std::uint64_t take = std::min(left, bucket.count);
+        const double middle = static_cast<double>(bucket.lower_bound) +
+                              static_cast<double>(histogram_bucket_width(bucket.lower_bound) - 1) / 2;
+        sum += middle * static_cast<double>(take);
+        left -= take;
+        if (left == 0) {
+            break;
+        }
+    }
+    return sum / static_cast<double>(taken);
 }
 
 std::optional<double> run_figure(const RunRecord& run)

@@ -10,6 +10,15 @@
 // The mean of the averages of the run's result lines, in cycles; none without result lines.
 std::optional<double> mean_average(const RunRecord& run);
 
+// The share of a run's operations, fastest first, that trimmed_average takes: the rarest waits
+// (a handful of them can double a run's mean) stay out of it.
+inline constexpr std::uint64_t trimmed_per_mille = 990;
+
+// The mean of the run's fastest operations up to its p99's rank, in cycles, from its histogram with
+// each bucket taken at its middle (exact below 256 cycles, within 1/256 above); none without a
+// log-linear histogram.
+std::optional<double> trimmed_average(const RunRecord& run);
+
 // The figure of one successful run that its runs are compared by: the p50 of its distribution,
 // else the mean of its result lines' averages, else its evaluation time; none without figures.
 std::optional<double> run_figure(const RunRecord& run);

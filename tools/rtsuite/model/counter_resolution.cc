@@ -16,3 +16,9 @@ std::string p50_at_resolution_text(double steps)
     return "p50 within " + format_number(resolution_steps, "%g") + " counter steps (" + format_number(steps, "%.1f") +
            ")";
 }
+
+std::string figure_at_resolution_text(FigureKind kind)
+{
+    return std::string(names_of_figure(kind).name) + ", each run's mean over its " +
+           (kind == FigureKind::trimmed_average_cycles ? "fastest 99 % of operations" : "operations");
+}

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "verdicts.h"
+
 // A p50 within this many counter steps moves by whole steps of a tenth of it or more: five times
 // ab's default threshold, so it cannot show a change of a few percent.
 inline constexpr double resolution_steps = 10;
@@ -16,3 +18,7 @@ std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<s
 
 // How a note says so: "p50 within 10 counter steps (1.3)".
 std::string p50_at_resolution_text(double steps);
+
+// What such a program's figure is, as the note under a comparison says it: the figure's name and
+// "each run's mean over its operations" (over its fastest 99 % for the trimmed average).
+std::string figure_at_resolution_text(FigureKind kind);

@@ -7,7 +7,7 @@
 #include "suite_report.h"
 
 // The layout's version, written as "schema_version"; files written before there was one carry none.
-inline constexpr int run_file_schema_version = 10;
+inline constexpr int run_file_schema_version = 11;
 
 // The whole report, raw lines and command lines included, as the run file holds it.
 std::string report_to_json(const SuiteReport& report);

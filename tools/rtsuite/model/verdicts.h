@@ -16,6 +16,7 @@ enum class Verdict { faster, slower, same, inconclusive, failed };
 enum class FigureKind {
     p50_cycles,        // the p50 of the run's distribution of cycles per operation
     average_cycles,    // the mean of the averages of the run's result lines
+    trimmed_average_cycles, // the mean of the run's fastest 99 % of operations (aggregate.h)
     evaluation_seconds // the run's evaluation time
 };
 
@@ -32,6 +33,7 @@ struct FigureNames {
 inline constexpr FigureNames figure_names[] = {
     {FigureKind::p50_cycles, "p50 cycles", "p50", "p50"},
     {FigureKind::average_cycles, "avg cycles", "avg", "average"},
+    {FigureKind::trimmed_average_cycles, "trimmed avg cycles", "tavg", "trimmed average"},
     {FigureKind::evaluation_seconds, "evaluation seconds", "eval", "evaluation time"},
 };
 
