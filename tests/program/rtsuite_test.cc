@@ -222,7 +222,8 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     // A p50 of 3 cycles lies within a few steps of any counter.
     EXPECT_TRUE(
         std::regex_match(lines[8], std::regex(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), each [0-9]+ )"
-                                              R"(cycles: it moves by whole steps, so ab and compare judge it on avg)")))
+                                              R"(cycles: it moves by whole steps, so ab and compare judge it on its )"
+                                              R"(trimmed average, the mean of its fastest 99 %)")))
         << lines[8];
     EXPECT_EQ(lines[9], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[11], "mutexlock run 1: no answer within the time limit");

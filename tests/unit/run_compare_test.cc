@@ -500,35 +500,45 @@ TEST(CompareRuns, AProgramWithoutACountedRunOnASideIsNotCompared)
     }
 }
 
-// A p50 within ten steps of the larger side's counter step is compared on the runs' averages, and
-// the table and the JSON say so; without a step recorded on either side it is compared on the p50.
-// semlock's p50 is 26 cycles in every run, its averages 100 and 150 cycles.
-TEST(CompareRuns, AP50WithinAFewCounterStepsIsComparedOnTheAverage)
+// A p50 within ten steps of the larger side's counter step is compared on the runs' trimmed
+// averages where the runs have histograms, else on their averages, and the table and the JSON say
+// so; without a step recorded on either side it is compared on the p50. semlock's p50 is 26 cycles
+// in every run, its averages 100 and 150 cycles; with histograms, 50 of 100 operations against 10
+// of 100 read within the counter's step.
+TEST(CompareRuns, AP50WithinAFewCounterStepsIsComparedOnAMean)
 {
     const struct {
         const char* name;
         std::optional<std::uint64_t> base_step;
         std::optional<std::uint64_t> new_step;
+        bool histograms;
         const char* figure;
         const char* note; // the line under the table; none for no note
     } cases[] = {
-        {"a step of 26 on both sides", 26, 26, "avg cycles",
+        {"a step of 26 on both sides", 26, 26, false, "avg cycles",
          "semlock (spread): p50 within 10 counter steps (1.0), so compared on avg cycles, each run's mean over its "
          "operations"},
-        {"a step of 13 on the new side only", std::nullopt, 13, "avg cycles",
+        {"a step of 13 on the new side only", std::nullopt, 13, false, "avg cycles",
          "semlock (spread): p50 within 10 counter steps (2.0), so compared on avg cycles, each run's mean over its "
          "operations"},
-        {"no step recorded", std::nullopt, std::nullopt, "p50 cycles", nullptr},
+        {"histograms", 26, 26, true, "trimmed avg cycles",
+         "semlock (spread): p50 within 10 counter steps (1.0), so compared on trimmed avg cycles, each run's mean "
+         "over its fastest 99 % of operations"},
+        {"no step recorded", std::nullopt, std::nullopt, false, "p50 cycles", nullptr},
     };
     const TemporaryDirectory directory;
     for (const auto& c : cases) {
         CompareSettings settings;
         std::vector<std::string> files;
-        for (const auto& [name, average, step] :
-             {std::tuple{"base.json", 100, c.base_step}, std::tuple{"new.json", 150, c.new_step}}) {
+        for (const auto& [name, average, step, within_step] :
+             {std::tuple{"base.json", 100, c.base_step, 50}, std::tuple{"new.json", 150, c.new_step, 10}}) {
             std::vector<RunRecord> runs;
             for (int index = 0; index < 9; ++index) {
                 runs.push_back(run({static_cast<std::uint64_t>(average + index % 3)}, 26));
+                if (c.histograms) {
+                    runs.back().histogram = {{1, static_cast<std::uint64_t>(within_step)},
+                                             {26, static_cast<std::uint64_t>(100 - within_step)}};
+                }
             }
             SuiteReport report;
             report.machine.counter_step_cycles = step;

@@ -17,6 +17,6 @@ std::optional<std::string> row_operation_note(const SuiteReport& report, const P
 std::optional<std::string> chart_operation_note(const SuiteReport& report, const ProgramReport& program);
 
 // Where the record's pooled p50 lies within a few of the report's counter steps
-// (counter_resolution.h): that it does, the step, and that ab and compare judge it on its average.
+// (counter_resolution.h): that it does, the step, and that ab and compare judge it on its trimmed average.
 // None otherwise.
 std::optional<std::string> resolution_note(const SuiteReport& report, const ProgramReport& program);
