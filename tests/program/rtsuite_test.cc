@@ -223,7 +223,7 @@ TEST_F(StandInPrograms, AHangingOrFailingProgramIsReportedAndTheOthersStillRun)
     EXPECT_TRUE(
         std::regex_match(lines[8], std::regex(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), each [0-9]+ )"
                                               R"(cycles: it moves by whole steps, so ab and compare judge it on its )"
-                                              R"(trimmed average, the mean of its fastest 99 %)")))
+                                              R"(trimmed average, the mean of its fastest 90 %)")))
         << lines[8];
     EXPECT_EQ(lines[9], "semnamed run 1: exit status 1; standard error: semaphore init: Permission denied");
     EXPECT_EQ(lines[11], "mutexlock run 1: no answer within the time limit");
@@ -1651,7 +1651,7 @@ TEST_F(AbSession, BothSidesOfAProgramRunAtOneLength)
 }
 
 // A program whose p50 lies within ten counter steps is judged on its runs' trimmed average, the
-// mean of its fastest 99 % of operations, and the row, the note under the table and the run file's
+// mean of its fastest 90 % of operations, and the row, the note under the table and the run file's
 // verdict say so; one whose p50 lies far above keeps its p50. Each side's stand-in records, with
 // -H, its case's 100 operations, and prints a result line of their whole average.
 TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheTrimmedAverage)
@@ -1665,13 +1665,14 @@ TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheTrimmedAverage)
         const char* row;
         const char* figure;
     } cases[] = {
-        // 30 of 99 against 10 of 99 operations that ended within the counter's step.
+        // 30 of 90 against 10 of 90 operations that ended within the counter's step.
         {"more operations a step long", {{1, 30}, {26, 70}}, {{1, 10}, {26, 90}}, 1,
-         R"(semlock +trimmed avg cycles +10 +18\.4 +23\.5 +\+27\.4% +\+27\.4% to \+27\.4% +\+0\.0% +slower)",
+         R"(semlock +trimmed avg cycles +10 +17\.7 +23\.2 +\+31\.4% +\+31\.4% to \+31\.4% +\+0\.0% +slower)",
          "trimmed avg cycles"},
-        // One wait of a million cycles makes the new side's whole average 385 times the base's.
-        {"one long wait on the new side", {{26, 100}}, {{26, 99}, {1'000'000, 1}}, 0,
-         R"(semlock +trimmed avg cycles +10 +26\.0 +26\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)",
+        // Waits of a million cycles make the new side's whole average 3,800 times the base's, and
+        // its p99 the waits'.
+        {"waits on the new side", {{26, 100}}, {{26, 90}, {1'000'000, 10}}, 0,
+         R"(semlock +trimmed avg cycles +10 +26\.0 +26\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+3846053\.8% +same)",
          "trimmed avg cycles"},
         {"a p50 far above it", {{1'000'000, 100}}, {{1'000'000, 100}}, 0,
          R"(semlock +p50 cycles +10 +1000000\.0 +1000000\.0 +\+0\.0% +\+0\.0% to \+0\.0% +\+0\.0% +same)",
@@ -1703,7 +1704,7 @@ TEST_F(AbSession, AP50WithinAFewCounterStepsIsJudgedOnTheTrimmedAverage)
         EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.row))) << lines[1];
         const bool noted = c.figure == std::string("trimmed avg cycles");
         const std::regex note(R"(semlock: p50 within 10 counter steps \([0-9]+\.[0-9]\), so judged on trimmed avg )"
-                              R"(cycles, each run's mean over its fastest 99 % of operations)");
+                              R"(cycles, each run's mean over its fastest 90 % of operations)");
         EXPECT_EQ(std::regex_match(lines[3], note), noted) << lines[3];
         std::ifstream file(json);
         const nlohmann::json report = nlohmann::json::parse(file);

@@ -344,10 +344,10 @@ TEST(PooledPercentiles, LieWithinTheirBoundAboveTheExactOnesOfEveryOperation)
     }
 }
 
-// The trimmed average of a run is the mean of its operations up to its p99's rank: exact where the
-// buckets are one value wide (below 256 cycles), within half a bucket's width above; a few long
-// waits, which move the whole mean, leave it.
-TEST(TrimmedAverage, IsTheMeanOfTheFastest99PercentOfTheRunsOperations)
+// The trimmed average of a run is the mean of its operations up to its p90's rank: exact where the
+// buckets are one value wide (below 256 cycles), within half a bucket's width above; waits up to a
+// tenth of the operations, which move the whole mean, leave it.
+TEST(TrimmedAverage, IsTheMeanOfTheFastest90PercentOfTheRunsOperations)
 {
     const struct {
         const char* what;
@@ -356,7 +356,8 @@ TEST(TrimmedAverage, IsTheMeanOfTheFastest99PercentOfTheRunsOperations)
     } cases[] = {
         {"a lock program's, within the counter's step", values_of({{1, 158}, {26, 840}, {52, 1}, {78, 1}}), 0},
         {"a lock program's with ten waits", values_of({{1, 160}, {26, 830}, {150'000'000, 10}}), 0},
-        {"the p99's rank inside a bucket", values_of({{20, 985}, {200, 10}, {255, 5}}), 0},
+        {"the p90's rank inside a bucket", values_of({{20, 850}, {200, 100}, {255, 50}}), 0},
+        {"a run with a tenth of its operations waiting", values_of({{1, 100}, {26, 790}, {400, 110}}), 1.0 / 512},
         {"fewer than a hundred operations: all of them", values_of({{3, 5}, {40, 2}}), 0},
         {"wide buckets", recorded_operations(7, 20000, 35000, 0.1, 0.02), 1.0 / 512},
     };

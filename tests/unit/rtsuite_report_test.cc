@@ -743,9 +743,9 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
          one_run_program("semlock", 30, 26),
          26,
          {"semlock: p50 within 10 counter steps (1.0), each 26 cycles: it moves by whole steps, so ab and compare "
-          "judge it on its trimmed average, the mean of its fastest 99 %"},
+          "judge it on its trimmed average, the mean of its fastest 90 %"},
          {"semlock: p50 within 10 counter steps (1.0), each 26 cycles: it moves by whole steps, so ab and compare "
-          "judge it on its trimmed average, the mean of its fastest 99 %"}},
+          "judge it on its trimmed average, the mean of its fastest 90 %"}},
         {"a side of an A/B session's file",
          [] {
              ProgramReport program = one_run_program("semlock", 30, 52);
@@ -754,9 +754,9 @@ TEST(FigureNotes, NameEachFiguresOperationAndTheP50sAtTheCountersResolution)
          }(),
          26,
          {"semlock (base): p50 within 10 counter steps (2.0), each 26 cycles: it moves by whole steps, so ab and "
-          "compare judge it on its trimmed average, the mean of its fastest 99 %"},
+          "compare judge it on its trimmed average, the mean of its fastest 90 %"},
          {"semlock (base): p50 within 10 counter steps (2.0), each 26 cycles: it moves by whole steps, so ab and "
-          "compare judge it on its trimmed average, the mean of its fastest 99 %"}},
+          "compare judge it on its trimmed average, the mean of its fastest 90 %"}},
         {"a p50 without a step recorded", one_run_program("semlock", 30, 26), std::nullopt, {}, {}},
         {"a p50 well above the step", one_run_program("semring", 24000, 24000), 26, {}, {}},
     };

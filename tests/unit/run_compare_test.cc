@@ -523,7 +523,7 @@ TEST(CompareRuns, AP50WithinAFewCounterStepsIsComparedOnAMean)
          "operations"},
         {"histograms", 26, 26, true, "trimmed avg cycles",
          "semlock (spread): p50 within 10 counter steps (1.0), so compared on trimmed avg cycles, each run's mean "
-         "over its fastest 99 % of operations"},
+         "over its fastest 90 % of operations"},
         {"no step recorded", std::nullopt, std::nullopt, false, "p50 cycles", nullptr},
     };
     const TemporaryDirectory directory;

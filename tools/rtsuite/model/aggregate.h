@@ -10,11 +10,12 @@
 // The mean of the averages of the run's result lines, in cycles; none without result lines.
 std::optional<double> mean_average(const RunRecord& run);
 
-// The share of a run's operations, fastest first, that trimmed_average takes: the rarest waits
-// (a handful of them can double a run's mean) stay out of it.
-inline constexpr std::uint64_t trimmed_per_mille = 990;
+// The share of a run's operations, fastest first, that trimmed_average takes: the waits on the
+// other thread or the host (a handful of them can double a run's mean, and their share moves from
+// run to run) stay out of it.
+inline constexpr std::uint64_t trimmed_per_mille = 900;
 
-// The mean of the run's fastest operations up to its p99's rank, in cycles, from its histogram with
+// The mean of the run's fastest operations up to its p90's rank, in cycles, from its histogram with
 // each bucket taken at its middle (exact below 256 cycles, within 1/256 above); none without a
 // log-linear histogram.
 std::optional<double> trimmed_average(const RunRecord& run);

@@ -20,5 +20,5 @@ std::string p50_at_resolution_text(double steps)
 std::string figure_at_resolution_text(FigureKind kind)
 {
     return std::string(names_of_figure(kind).name) + ", each run's mean over its " +
-           (kind == FigureKind::trimmed_average_cycles ? "fastest 99 % of operations" : "operations");
+           (kind == FigureKind::trimmed_average_cycles ? "fastest 90 % of operations" : "operations");
 }

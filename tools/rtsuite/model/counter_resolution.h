@@ -20,5 +20,5 @@ std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<s
 std::string p50_at_resolution_text(double steps);
 
 // What such a program's figure is, as the note under a comparison says it: the figure's name and
-// "each run's mean over its operations" (over its fastest 99 % for the trimmed average).
+// "each run's mean over its operations" (over its fastest 90 % for the trimmed average).
 std::string figure_at_resolution_text(FigureKind kind);

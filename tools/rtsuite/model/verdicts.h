@@ -16,7 +16,7 @@ enum class Verdict { faster, slower, same, inconclusive, failed };
 enum class FigureKind {
     p50_cycles,        // the p50 of the run's distribution of cycles per operation
     average_cycles,    // the mean of the averages of the run's result lines
-    trimmed_average_cycles, // the mean of the run's fastest 99 % of operations (aggregate.h)
+    trimmed_average_cycles, // the mean of the run's fastest 90 % of operations (aggregate.h)
     evaluation_seconds // the run's evaluation time
 };
 

@@ -67,5 +67,5 @@ std::optional<std::string> resolution_note(const SuiteReport& report, const Prog
     }
     return record_name(report, program) + ": " + p50_at_resolution_text(*steps) + ", each " + std::to_string(*step) +
            " cycles: it moves by whole steps, so ab and compare judge it on its trimmed average, the mean of its "
-           "fastest 99 %";
+           "fastest 90 %";
 }
