@@ -541,6 +541,32 @@ TEST_F(StandInPrograms, SizesCycleRunsFromAProbeOfTheCataloguesCount)
     EXPECT_TRUE(listst["runs"][0]["measured_seconds"].is_null());
 }
 
+// sigpong's runs sized by time last at least 0.2 s whatever --min-time asks, as shorter ones of it
+// do not repeat; its stand-in's processes take 1000 cycles a signal.
+TEST_F(StandInPrograms, SizesSigpongToItsShortestRunAtLeast)
+{
+    const std::filesystem::path arguments = directory / "arguments";
+    add_program("sigpong", "printf '%s\\n' \"$*\" >> '" + arguments.string() +
+                               "'\n"
+                               "printf '100 -> 101\\t: cycles - %s; on signal - 1000\\n' $(($2 * 1000))\n"
+                               "printf '101 -> 100\\t: cycles - %s; on signal - 1000\\n' $(($2 * 1000))");
+    for (const char* min_time : {"0.01", "0.5"}) {
+        SCOPED_TRACE(min_time);
+        std::filesystem::remove(arguments);
+        const std::string json = (directory / "report.json").string();
+        const ProgramRun run =
+            run_program({program_path("rtsuite"), "run", "sigpong", "--repeat", "1", "--no-distribution",
+                         "--min-time", min_time, "--bin", directory.string(), "--json", json});
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+        std::ifstream file(json);
+        const nlohmann::json report = nlohmann::json::parse(file);
+        const int ops = ops_for_min_time(1000, 1'000'000, std::max(std::stod(min_time), 0.2),
+                                         report["machine"]["cycles_per_second"], 2, physical_memory_bytes());
+        EXPECT_EQ(report["programs"][0]["ops_per_run"], ops);
+        EXPECT_EQ(report["settings"]["min_time_seconds"], std::stod(min_time));
+    }
+}
+
 // A probe taken while the program was slower sizes the runs short: the first run, twice as fast,
 // falls short of --min-time, so the runs are sized again from it and it is taken again; every
 // counted run then lasts --min-time.

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "built_benchmark_programs.h"
@@ -98,7 +99,10 @@ constexpr BenchmarkProgram programs[] = {
      .measuring_threads = 2,
      .default_placement = Placement::spread,
      .records_waits = true,
-     .hand_off = between_processes},
+     .hand_off = between_processes,
+     // Pairs of its runs of 0.05 s moved by 9 % of their p50 (ab settled 0 of 5 sessions in 80
+     // pairs); of 0.2 s they settled every session in 20 to 40 pairs.
+     .shortest_run_seconds = 0.2},
     {.name = "listst", .operation = "list insert or search, 1 thread"},
     {.name = "listmt", .operation = "list insert or search, 1 thread each"},
 };
@@ -139,4 +143,9 @@ std::uint64_t recorded_operations(const BenchmarkProgram& program, int ops)
 Placement placement_for(const BenchmarkProgram& program, std::optional<Placement> asked)
 {
     return program.measures_cycles ? asked.value_or(program.default_placement) : Placement::free;
+}
+
+double min_time_for(const BenchmarkProgram& program, double asked)
+{
+    return std::max(asked, program.shortest_run_seconds);
 }

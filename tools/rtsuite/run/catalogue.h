@@ -43,6 +43,9 @@ struct BenchmarkProgram {
     // What its result lines' average is of, where that is not one operation (yieldtime's halved
     // figure); empty where it is the mean of the operations its distribution records.
     std::string_view average_operation = {};
+    // Runs sized by time last at least this, whatever --min-time asks: shorter ones of it do not
+    // repeat from one run to the next.
+    double shortest_run_seconds = 0;
 };
 
 // How many operations each measuring thread's distribution holds in a run of ops operations.
@@ -57,3 +60,6 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name);
 // The placement the program runs with: the one asked for, else its own; the list programs always
 // run free, as their threads are their workload.
 Placement placement_for(const BenchmarkProgram& program, std::optional<Placement> asked);
+
+// The measured span the program's runs are sized to when asked for asked: at least its shortest run.
+double min_time_for(const BenchmarkProgram& program, double asked);

@@ -49,8 +49,9 @@ void choose_run_length(const BenchmarkProgram& program, RunSetup& setup, const S
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe), probe.elapsed_seconds};
             setup.options.ops =
-                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, settings.run.min_time_seconds,
-                                 cycles_per_second, program.measuring_threads, physical_memory_bytes());
+                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
+                                 min_time_for(program, settings.run.min_time_seconds), cycles_per_second,
+                                 program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = RunLength::min_time;
         } else {
             // The runs go on at the default length, and fail the same way or say how the probe was
@@ -118,7 +119,8 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
                   choice.cpus, settings.priority, settings.run.program_directory, settings.run.time_limit_seconds};
     choose_run_length(program, plan.setup, settings, session.report.machine.cycles_per_second, plan.report, progress,
                       where);
-    plan.min_time_seconds = plan.report.ops_chosen_by == RunLength::min_time ? settings.run.min_time_seconds : 0;
+    plan.min_time_seconds =
+        plan.report.ops_chosen_by == RunLength::min_time ? min_time_for(program, settings.run.min_time_seconds) : 0;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     return plan;
 }
