@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,31 @@ int enter_fifo_priority(int priority)
     sched_param parameters{};
     parameters.sched_priority = priority;
     return sched_setscheduler(0, SCHED_FIFO, &parameters) == 0 ? 0 : errno;
+}
+
+cpu_set_t cpu_set_of(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) {
+        CPU_SET(cpu, &set);
+    }
+    return set;
+}
+
+void enter_run_scheduling(const cpu_set_t& cpus, std::optional<int> priority)
+{
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+        std::perror("set affinity");
+        _exit(126);
+    }
+    if (priority) {
+        if (const int error = enter_fifo_priority(*priority); error != 0) {
+            errno = error;
+            std::perror("set priority");
+            _exit(126);
+        }
+    }
 }
 
 std::optional<std::string> fifo_priority_refusal(int priority)

@@ -4,71 +4,22 @@
 #include <array>
 #include <cmath>
 
-#include "err_tail.h"
-#include "number_text.h"
+#include "pair_budget.h"
 #include "pair_order.h"
+#include "program_close.h"
+#include "program_plan.h"
 #include "progress_line.h"
-#include "step_failure.h"
+#include "run_sizing.h"
 #include "stop_signals.h"
+#include "suite_session.h"
+#include "taken_runs.h"
 
 namespace {
 
-// A program's two sides, made ready for their pairs.
-using SidePlans = std::array<ProgramPlan, 2>;
-
-// A run's seconds at the plan's length, from its probe, a run of one operation and a run of ten
-// times the probe's operations: what starting and ending the program costs, and what each
-// operation adds, the lower of the two slopes, since a delay only lengthens a run (one delay of
-// the short probe's, scaled to the runs' length, must not refuse a budget that fits). None without
-// a probe, or when a run fails, which the program's record keeps.
-std::optional<double> estimated_run_seconds(ProgramPlan& plan)
+// The settings of a program's side at index: 0 base, 1 new.
+const SuiteSettings& side_settings(const PairedSessionPlan& plan, size_t side)
 {
-    if (!plan.report.probe || plan.report.probe->ops < 2) {
-        return std::nullopt;
-    }
-    const ProbeRun& probe = *plan.report.probe;
-    const int longer_ops = std::max(probe.ops, std::min(plan.report.ops_per_run, 10 * probe.ops));
-    const RunRecord start_only = run_once(*plan.program, probe_setup(plan.setup, 1));
-    stop_if_asked();
-    // Runs no longer than the probe have it for their length already.
-    const bool probe_is_short = longer_ops > probe.ops && start_only.failure.empty();
-    const RunRecord longer = probe_is_short ? run_once(*plan.program, probe_setup(plan.setup, longer_ops)) : start_only;
-    stop_if_asked();
-    for (const auto& [record, name] :
-         {std::pair{&start_only, "run of 1 operation"}, std::pair{&longer, "run to estimate a pair's length"}}) {
-        if (!record->failure.empty()) {
-            plan.report.sizing_failure = SizingFailure{name, record->failure, err_tail(record->err)};
-            return std::nullopt;
-        }
-    }
-    const auto slope = [&](double seconds, int ops) {
-        return std::max(0.0, (seconds - start_only.elapsed_seconds) / static_cast<double>(ops - 1));
-    };
-    const double per_operation =
-        probe_is_short ? std::min(slope(probe.elapsed_seconds, probe.ops), slope(longer.elapsed_seconds, longer_ops))
-                       : slope(probe.elapsed_seconds, probe.ops);
-    return start_only.elapsed_seconds + per_operation * plan.report.ops_per_run;
-}
-
-// Refuse a budget in which, by its probes, a program cannot take the fewest pairs that bound an
-// interval: such a session could only end inconclusive.
-void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
-{
-    for (SidePlans& sides : programs) {
-        const std::optional<double> base = estimated_run_seconds(sides[0]);
-        const std::optional<double> new_side = estimated_run_seconds(sides[1]);
-        if (!base || !new_side) {
-            continue;
-        }
-        const double pair_seconds = *base + *new_side;
-        if (pair_seconds * fewest_pairs > budget_seconds) {
-            throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
-                              " pairs of " + sides[0].report.name +
-                              ", the fewest that bound its interval, take about " +
-                              format_number(pair_seconds * fewest_pairs, "%.2g") + " s by its probe runs (" +
-                              format_number(pair_seconds, "%.2g") + " s a pair)");
-        }
-    }
+    return side == 0 ? plan.base : plan.new_side;
 }
 
 // The session's runs, where they are known before: without a budget, every program's most pairs.
@@ -108,34 +59,19 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
     return seconds ? std::optional(TimeLeft{*seconds, false}) : std::nullopt;
 }
 
-// Both sides of a program run at one length, the longer of the two sized by time: a figure can
-// follow the run's length (semring's p50 does), and sides sized from their own probes would then
-// differ by that alone.
-void size_sides_alike(SidePlans& sides)
-{
-    if (sides[0].report.ops_chosen_by != RunLength::min_time || sides[1].report.ops_chosen_by != RunLength::min_time) {
-        return;
-    }
-    const int ops = std::max(sides[0].setup.options.ops, sides[1].setup.options.ops);
-    for (ProgramPlan& side : sides) {
-        side.setup.options.ops = ops;
-        side.report.ops_per_run = ops;
-    }
-}
-
 // A first run short of --min-time sizes its side again (take_run); the other side follows, its
 // first run taken again at that length. Returns the seconds of the run taken again, if any.
-double follow_a_resized_side(SidePlans& sides, SuiteSession& session)
+double follow_a_resized_side(SidePlans& sides, const PairedSessionPlan& plan, SuiteSession& session)
 {
-    const size_t shorter = sides[0].setup.options.ops < sides[1].setup.options.ops ? 0 : 1;
-    ProgramPlan& plan = sides[shorter];
-    const int ops = sides[1 - shorter].setup.options.ops;
-    if (plan.setup.options.ops == ops || plan.report.runs.size() != 1 || !plan.report.runs.back().failure.empty()) {
+    const size_t shorter = sides[0].setup.ops < sides[1].setup.ops ? 0 : 1;
+    ProgramPlan& side = sides[shorter];
+    const int ops = sides[1 - shorter].setup.ops;
+    if (side.setup.ops == ops || side.report.runs.size() != 1 || !side.report.runs.back().failure.empty()) {
         return 0;
     }
-    take_first_run_again(plan, ops, session);
-    RunRecord& run = plan.report.runs.back();
-    run.side = plan.report.side;
+    take_first_run_again(side, ops, side_settings(plan, shorter), session);
+    RunRecord& run = side.report.runs.back();
+    run.side = side.report.side;
     run.pair = 1;
     return run.elapsed_seconds;
 }
@@ -159,14 +95,14 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
                        session_runs(plan), time_left(programs, index, seconds_spent, session, plan)});
         // Back to back, nothing between them but the record of the first.
         for (const size_t side : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
-            take_run(sides[side], session);
+            take_run(sides[side], side_settings(plan, side), session);
             RunRecord& run = sides[side].report.runs.back();
             run.side = sides[side].report.side;
             run.pair = pair;
             seconds_spent += run.elapsed_seconds;
         }
         if (pair == 1) {
-            seconds_spent += follow_a_resized_side(sides, session);
+            seconds_spent += follow_a_resized_side(sides, plan, session);
         }
         // A spent budget takes the next look now, and it is the last.
         const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;
@@ -203,7 +139,7 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
             size_sides_alike(programs.back());
         }
         if (plan.budget_seconds) {
-            check_budget(programs, *plan.budget_seconds, plan.fewest_pairs);
+            check_budget(programs, plan.base, plan.new_side, *plan.budget_seconds, plan.fewest_pairs);
         }
         for (size_t index = 0; index < programs.size(); ++index) {
             take_pairs(programs, index, plan, session, progress);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "suite_report.h"
-#include "suite_run.h"
+#include "suite_settings.h"
 
 struct PairedSessionPlan {
     SuiteSettings base; // each side's programs (the same on both), run settings and priority
