@@ -1,5 +1,6 @@
 #include "fifo_priority.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +11,25 @@
 #include <cstring>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Wait until the child has replaced itself with the program (or ended): the exec closes its end.
+void wait_for_exec(int exec_done, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{exec_done, POLLIN, 0};
+        if (left.count() <= 0 || (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
+            return;
+        }
+        char ignored;
+        const ssize_t got = read(exec_done, &ignored, 1);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+            return;
+        }
+    }
+}
 
 std::string policy_name(int policy)
 {
@@ -121,4 +141,10 @@ std::optional<SchedulingState> read_scheduling(pid_t pid)
         return std::nullopt;
     }
     return SchedulingState{policy_name(policy & ~SCHED_RESET_ON_FORK), parameters.sched_priority};
+}
+
+std::optional<SchedulingState> read_scheduling_after_exec(int exec_done, pid_t pid, Clock::time_point deadline)
+{
+    wait_for_exec(exec_done, deadline);
+    return read_scheduling(pid);
 }

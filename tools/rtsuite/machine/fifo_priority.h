@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,3 +33,9 @@ std::optional<std::string> fifo_priority_refusal(int priority);
 // What the kernel reports for pid's main thread (a zombie not yet reaped included), or none when
 // no such process exists.
 std::optional<SchedulingState> read_scheduling(pid_t pid);
+
+// What a started child runs under once it has replaced itself with its program (or ended), as the
+// end of exec_done, the read end of a close-on-exec pipe whose other end only the child holds,
+// tells; read at the deadline at the latest.
+std::optional<SchedulingState> read_scheduling_after_exec(int exec_done, pid_t pid,
+                                                          std::chrono::steady_clock::time_point deadline);

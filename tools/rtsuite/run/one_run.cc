@@ -1,7 +1,6 @@
 #include "one_run.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,23 +46,6 @@ std::vector<std::string> program_command_line(const BenchmarkProgram& program, c
     return command;
 }
 
-// Wait until the child has replaced itself with the program (or ended): the exec closes its end.
-void wait_for_exec(const Descriptor& exec_done, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{exec_done.get(), POLLIN, 0};
-        if (left.count() <= 0 || (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
-            return;
-        }
-        char ignored;
-        const ssize_t got = read(exec_done.get(), &ignored, 1);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-            return;
-        }
-    }
-}
-
 } // namespace
 
 RunSetup sizing_run(const RunSetup& setup, int ops)
@@ -106,8 +88,7 @@ RunRecord run_once(const BenchmarkProgram& program, const SuiteSettings& setting
     record.pid = child.pid;
     exec_done_in_child.reset();
     const Clock::time_point deadline = child.started_at + time_limit;
-    wait_for_exec(exec_done, deadline);
-    record.scheduling = read_scheduling(child.pid);
+    record.scheduling = read_scheduling_after_exec(exec_done.get(), child.pid, deadline);
     const ChildRun ended = collect_child(child, deadline);
     record.exit_status = ended.exit_status;
     record.end_signal = ended.end_signal;

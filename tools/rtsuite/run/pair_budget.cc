@@ -25,7 +25,8 @@ std::optional<double> estimated_run_seconds(ProgramPlan& plan, const SuiteSettin
     stop_if_asked();
     // Runs no longer than the probe have it for their length already.
     const bool probe_is_short = longer_ops > probe.ops && start_only.failure.empty();
-    const RunRecord longer = probe_is_short ? run_once(*plan.program, settings, sizing_run(plan.setup, longer_ops)) : start_only;
+    const RunRecord longer =
+        probe_is_short ? run_once(*plan.program, settings, sizing_run(plan.setup, longer_ops)) : start_only;
     stop_if_asked();
     for (const auto& [record, name] :
          {std::pair{&start_only, "run of 1 operation"}, std::pair{&longer, "run to estimate a pair's length"}}) {
@@ -45,19 +46,24 @@ std::optional<double> estimated_run_seconds(ProgramPlan& plan, const SuiteSettin
 
 } // namespace
 
-void check_budget(std::vector<SidePlans>& programs, const SuiteSettings& base, const SuiteSettings& new_side,
-                  double budget_seconds, int fewest_pairs)
+void check_budget(std::vector<SidePlans>& programs, const std::array<SuiteSettings, 2>& sides, double budget_seconds,
+                  int fewest_pairs)
 {
-    for (SidePlans& sides : programs) {
-        const std::optional<double> base_run = estimated_run_seconds(sides[0], base);
-        const std::optional<double> new_run = estimated_run_seconds(sides[1], new_side);
-        if (!base_run || !new_run) {
+    for (SidePlans& plans : programs) {
+        // Both sides are estimated, so that each keeps its own sizing failure.
+        double pair_seconds = 0;
+        bool estimated = true;
+        for (size_t side = 0; side < plans.size(); ++side) {
+            const std::optional<double> seconds = estimated_run_seconds(plans[side], sides[side]);
+            estimated = estimated && seconds.has_value();
+            pair_seconds += seconds.value_or(0);
+        }
+        if (!estimated) {
             continue;
         }
-        const double pair_seconds = *base_run + *new_run;
         if (pair_seconds * fewest_pairs > budget_seconds) {
             throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
-                              " pairs of " + sides[0].report.name +
+                              " pairs of " + plans[0].report.name +
                               ", the fewest that bound its interval, take about " +
                               format_number(pair_seconds * fewest_pairs, "%.2g") + " s by its probe runs (" +
                               format_number(pair_seconds, "%.2g") + " s a pair)");

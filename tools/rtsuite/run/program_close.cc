@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // What the program's per-run figure is (see run_figure), in a warning's words.
 std::string_view run_figure_name(const ProgramAggregate& aggregate)
 {

@@ -3,19 +3,12 @@
 #include "cpu_list.h"
 #include "run_sizing.h"
 
-namespace {
-
-// Where the kernel's files lie for the topology.
-constexpr const char* system_root = "/";
-
-} // namespace
-
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
-                         const ProgressLine& progress, const Progress& where)
+                         const ShowStep& show_step)
 {
     const Placement placement = placement_for(program, settings.run.placement);
-    const SmtSiblings siblings = read_smt_siblings(system_root, settings.run.cpus);
-    const CpuChoice choice = choose_cpus(placement, settings.run.cpus, siblings, program.measuring_threads);
+    const CpuChoice choice =
+        choose_cpus(placement, settings.run.cpus, session.start.smt_siblings, program.measuring_threads);
     if (program.measures_cycles) {
         session.placements.push_back({std::string(program.name), choice, program.measuring_threads});
     }
@@ -34,6 +27,6 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.setup.cpus = choice.cpus;
     plan.setup.bind_each_thread = choice.bind_each_thread;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
-    size_runs(plan, settings, session.report.machine.cycles_per_second, progress, where);
+    size_runs(plan, settings, session.report.machine.cycles_per_second, show_step);
     return plan;
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "catalogue.h"
 #include "one_run.h"
-#include "progress_line.h"
 #include "suite_report.h"
 #include "suite_session.h"
 #include "suite_settings.h"
@@ -22,8 +23,11 @@ struct ProgramPlan {
 // A program's two sides in an A/B session: base, then new.
 using SidePlans = std::array<ProgramPlan, 2>;
 
-// Choose the program's processors by its placement and its run length (--ops, its workload, or
-// sized by time from a probe run), as settings ask, noting its processors in the session; a probe
-// run is shown where the session is.
+// Shows the step a session has come to ("probe run") on its progress line.
+using ShowStep = std::function<void(const std::string& step)>;
+
+// Choose the program's processors by its placement, among the session's and with the topology it
+// read at its start, and its run length (--ops, its workload, or sized by time from a probe run,
+// shown as a step), as settings ask, noting its processors in the session.
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
-                         const ProgressLine& progress, const Progress& where);
+                         const ShowStep& show_step);

@@ -8,7 +8,7 @@
 #include "stop_signals.h"
 
 void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t cycles_per_second,
-               const ProgressLine& progress, Progress where)
+               const ShowStep& show_step)
 {
     const BenchmarkProgram& program = *plan.program;
     ProgramReport& report = plan.report;
@@ -19,8 +19,7 @@ void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t c
         plan.setup.ops = program.default_ops;
         report.ops_chosen_by = RunLength::workload;
     } else {
-        where.step = "probe run";
-        progress.show(where);
+        show_step("probe run");
         const RunRecord probe = run_once(program, settings, sizing_run(plan.setup, program.default_ops));
         stop_if_asked();
         if (probe.failure.empty()) {
@@ -39,19 +38,6 @@ void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t c
         }
     }
     report.ops_per_run = plan.setup.ops;
-}
-
-std::optional<int> resized_ops(const ProgramPlan& plan, std::uint64_t cycles_per_second)
-{
-    const RunRecord& record = plan.report.runs.back();
-    const bool first_counted = plan.report.runs.size() == 1 && record.failure.empty() && !plan.report.resized_by;
-    if (!first_counted || plan.explainer || plan.min_time_seconds == 0 || !record.measured_seconds ||
-        *record.measured_seconds >= plan.min_time_seconds || plan.setup.ops >= largest_sized_ops) {
-        return std::nullopt;
-    }
-    const int resized = ops_for_min_time(plan.setup.ops, smallest_span(record), plan.min_time_seconds,
-                                         cycles_per_second, plan.program->measuring_threads, physical_memory_bytes());
-    return resized > plan.setup.ops ? std::optional(resized) : std::nullopt;
 }
 
 void size_sides_alike(SidePlans& sides)

@@ -17,30 +17,26 @@ SuiteReport run_suite(const SuiteSettings& settings)
     const int repeat = settings.run.repeat;
     const int programs = static_cast<int>(settings.programs.size());
     std::vector<ProgramPlan> plans;
-    const auto progress_at = [&](int place, const BenchmarkProgram& program, std::string step) {
+    // The progress line at a step of the program at place, with the time the runs left take.
+    const auto show_step = [&](int place, const BenchmarkProgram& program, const std::string& step) {
         std::vector<ProgramRuns> runs;
         for (const ProgramPlan& plan : plans) {
             runs.push_back(program_runs(plan.report, repeat - static_cast<int>(plan.report.runs.size())));
         }
         const std::optional<double> seconds_left = estimated_seconds_left(runs);
-        return Progress{place,
-                        programs,
-                        program.name,
-                        std::move(step),
-                        session.runs_taken,
-                        programs * repeat,
-                        seconds_left ? std::optional(TimeLeft{*seconds_left, false}) : std::nullopt};
+        progress.show({place, programs, program.name, step, session.runs_taken, programs * repeat,
+                       seconds_left ? std::optional(TimeLeft{*seconds_left, false}) : std::nullopt});
     };
     try {
         for (const BenchmarkProgram* program : settings.programs) {
-            plans.push_back(plan_program(*program, settings, session, progress,
-                                         progress_at(static_cast<int>(plans.size()) + 1, *program, "")));
+            const int place = static_cast<int>(plans.size()) + 1;
+            plans.push_back(plan_program(*program, settings, session,
+                                         [&](const std::string& step) { show_step(place, *program, step); }));
         }
         for (const OrderedRun& next :
              suite_order(plans.size(), repeat, settings.run.order, settings.run.seed.value_or(0))) {
             ProgramPlan& plan = plans[next.program];
-            progress.show(progress_at(next.place, *plan.program,
-                                      "run " + std::to_string(next.run) + " of " + std::to_string(repeat)));
+            show_step(next.place, *plan.program, "run " + std::to_string(next.run) + " of " + std::to_string(repeat));
             take_run(plan, settings, session);
         }
     } catch (const StopRequest&) {

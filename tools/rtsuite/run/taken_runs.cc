@@ -1,7 +1,7 @@
 #include "taken_runs.h"
 
+#include "memory_fit.h"
 #include "run_length.h"
-#include "run_sizing.h"
 #include "stop_signals.h"
 #include "worst_explainer.h"
 
@@ -27,8 +27,8 @@ void take_run(ProgramPlan& plan, const SuiteSettings& settings, SuiteSession& se
     // At most twice: the run it replaces is kept as resized_by, and a program is resized once.
     for (;;) {
         const int run = static_cast<int>(plan.report.runs.size()) + 1;
-        RunRecord taken = plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run, run_program)
-                                         : run_program(plan.setup);
+        RunRecord taken =
+            plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run, run_program) : run_program(plan.setup);
         // A run that a stop signal ended says nothing of the program: it is not recorded.
         stop_if_asked();
         plan.report.runs.push_back(std::move(taken));
@@ -38,11 +38,19 @@ void take_run(ProgramPlan& plan, const SuiteSettings& settings, SuiteSession& se
             record.measured_seconds =
                 static_cast<double>(smallest_span(record)) / static_cast<double>(cycles_per_second);
         }
-        const std::optional<int> ops = resized_ops(plan, cycles_per_second);
-        if (!ops) {
+        // A traced run's worst operations are kept by the explainer, so it is never taken back.
+        const bool first_counted = run == 1 && record.failure.empty() && !plan.report.resized_by;
+        if (!first_counted || plan.explainer || plan.min_time_seconds == 0 || !record.measured_seconds ||
+            *record.measured_seconds >= plan.min_time_seconds || plan.setup.ops >= largest_sized_ops) {
             return;
         }
-        replace_first_run(plan, *ops, session);
+        const int resized =
+            ops_for_min_time(plan.setup.ops, smallest_span(record), plan.min_time_seconds, cycles_per_second,
+                             plan.program->measuring_threads, physical_memory_bytes());
+        if (resized <= plan.setup.ops) {
+            return;
+        }
+        replace_first_run(plan, resized, session);
     }
 }
 

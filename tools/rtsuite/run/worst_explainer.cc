@@ -240,8 +240,8 @@ RunRecord WorstExplainer::run(const BenchmarkProgram& program, const RunSetup& s
     traced.worst = worst_;
     const RunPlacement placement{setup.cpus, setup.bind_each_thread};
     ProgramTraces& traces = traces_[std::string(program.name)];
-    const std::uint64_t buffer_kb = trace_buffer_kb(program, setup.ops, events_per_handoff(events_),
-                                                    setup.cpus.size(), physical_memory_bytes());
+    const std::uint64_t buffer_kb =
+        trace_buffer_kb(program, setup.ops, events_per_handoff(events_), setup.cpus.size(), physical_memory_bytes());
     std::optional<std::string> trace_failure;
     const std::map<int, CpuTimes> before = read_cpu_times(system_root);
     try {
