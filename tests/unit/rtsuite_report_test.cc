@@ -29,7 +29,7 @@
 #include "gbench_json.h"
 #include "machine_description.h"
 #include "number_text.h"
-#include "one_run.h"
+#include "run_judgement.h"
 #include "operation_figure.h"
 #include "output_parse.h"
 #include "paired_comparison.h"

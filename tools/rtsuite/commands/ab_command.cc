@@ -56,14 +56,16 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     std::vector<ReportFile> reports;
     std::unique_ptr<WorstExplainer> explainer;
     try {
-        plan.base = settle_side(arguments.shared, "base", arguments.base_options);
-        plan.new_side = settle_side(arguments.shared, "new", arguments.new_options);
+        SuiteSettings& base = plan.sides[0];
+        SuiteSettings& new_side = plan.sides[1];
+        base = settle_side(arguments.shared, "base", arguments.base_options);
+        new_side = settle_side(arguments.shared, "new", arguments.new_options);
         // A process traces in one session of its own, so one side is traced: the cost of tracing is
         // what a session with it on one side measures.
-        if (plan.base.run.explain && plan.new_side.run.explain) {
+        if (base.run.explain && new_side.run.explain) {
             throw StepFailure("--explain on both sides: give it to the side to be traced");
         }
-        SuiteSettings& traced = plan.base.run.explain ? plan.base : plan.new_side;
+        SuiteSettings& traced = base.run.explain ? base : new_side;
         explainer = open_explainer(traced.run);
         traced.explainer = explainer.get();
         reports = open_report_files(arguments.reports);
@@ -95,7 +97,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     }
     report.command_line = arguments.shared.command_line;
     report.label = arguments.shared.label;
-    report.session = session_settings(arguments, plan.base, plan.new_side, plan.seed, looks);
+    report.session = session_settings(arguments, plan.sides[0], plan.sides[1], plan.seed, looks);
     report.comparison = judge_session(report);
     // Interrupted, the table holds the programs whose pairs had ended, each side with its record.
     const bool interrupted = stop_asked();
@@ -109,7 +111,7 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         }
     }
     if (interrupted) {
-        out << note_line(interrupted_line(finished, static_cast<int>(plan.base.programs.size()), {}, 0),
+        out << note_line(interrupted_line(finished, static_cast<int>(plan.sides[0].programs.size()), {}, 0),
                          TableStyle::terminal)
             << std::flush;
         stop_if_asked();

@@ -9,6 +9,7 @@
 #include "run_setting_options.h"
 #include "step_failure.h"
 #include "stop_signals.h"
+#include "suite_run.h"
 #include "text_table.h"
 #include "value_checks.h"
 #include "warning_lines.h"
@@ -35,17 +36,15 @@ std::string interrupted_run_line(const SuiteReport& report, const SuiteSettings&
 int run_until_stopped(const SuiteSettings& asked, const ReportPaths& report_paths, std::ostream& out, std::ostream& err,
                       const TraceSessionOpener& open_session)
 {
-    SuiteSettings settings;
+    SessionSetup setup;
     std::vector<ReportFile> reports;
-    std::unique_ptr<WorstExplainer> explainer;
     try {
-        settings = settle_settings(asked);
+        setup = set_up_session(asked, open_session);
         reports = open_report_files(report_paths);
-        explainer = open_explainer(settings.run, open_session);
-        settings.explainer = explainer.get();
     } catch (const StepFailure& failure) {
         return command_failed(err, "run", failure.what(), exit_refused);
     }
+    const SuiteSettings& settings = setup.settings;
     SuiteReport report = run_suite(settings);
     report.command_line = settings.command_line;
     report.label = settings.label;

@@ -4,11 +4,15 @@
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "counter_resolution.h"
+#include "field_table.h"
 #include "number_text.h"
 #include "text_table.h"
+#include "value_names.h"
 
 namespace {
 
@@ -155,13 +159,62 @@ std::vector<std::string> drift_notes(const std::vector<ProgramComparison>& progr
     return notes;
 }
 
-// A bound of an interval; JSON has no infinity, so an unbounded side is null.
-nlohmann::ordered_json json_bound(double bound)
+// The comparison's records as its JSON holds them, each in the order a reader looks for them:
+// what, how it moved, on how many runs.
+constexpr auto fields_of(std::type_identity<ChangeInterval>)
 {
-    return std::isinf(bound) ? nlohmann::ordered_json() : nlohmann::ordered_json(bound);
+    return std::tuple{field("low", &ChangeInterval::low), field("high", &ChangeInterval::high)};
 }
 
-// Fields in the order a reader looks for them: what, how it moved, on how many runs.
+constexpr auto fields_of(std::type_identity<FigureChange>)
+{
+    using C = FigureChange;
+    return std::tuple{field("figure", &C::figure),
+                      field("p50_counter_steps", &C::p50_counter_steps),
+                      field("base_median", &C::base_median),
+                      field("new_median", &C::new_median),
+                      field("change", &C::change),
+                      field("interval", &C::interval),
+                      field("p_value", &C::p_value),
+                      field("shift", &C::shift),
+                      field("drift_percent", &C::drift_percent),
+                      field("verdict", &C::verdict)};
+}
+
+// A program's counted runs and files on each side, where the side has the program.
+constexpr auto run_count_fields = std::tuple{field_where_any("base_runs", &ProgramComparison::base_runs),
+                                             field_where_any("new_runs", &ProgramComparison::new_runs),
+                                             field_where_any("base_invocations", &ProgramComparison::base_invocations),
+                                             field_where_any("new_invocations", &ProgramComparison::new_invocations)};
+
+// The settings the comparison was made with.
+constexpr auto settings_fields = std::tuple{
+    field("base_files", &CompareSettings::base_paths), field("new_files", &CompareSettings::new_paths),
+    field("alpha", &CompareSettings::alpha), field("threshold_percent", &CompareSettings::threshold_percent)};
+
+// A record (a type with a list of fields).
+template <class T>
+concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
+
+// The value as the JSON holds it: a choice by its name, none as null; JSON has no infinity, so an
+// unbounded side of an interval is null too, as the writer makes it.
+template <class T>
+nlohmann::ordered_json to_json(const T& value)
+{
+    if constexpr (HasFields<T>) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        write_fields(object, value, fields_of(std::type_identity<T>{}),
+                     [](const auto& member) { return to_json(member); });
+        return object;
+    } else if constexpr (is_optional<T>) {
+        return value ? to_json(*value) : nlohmann::ordered_json();
+    } else if constexpr (std::is_enum_v<T>) {
+        return std::string(name_of(value));
+    } else {
+        return value;
+    }
+}
+
 nlohmann::ordered_json program_json(const ProgramComparison& program)
 {
     nlohmann::ordered_json entry = {{"name", program.name}};
@@ -177,28 +230,12 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
         entry["placement"] = program.placement;
     }
     if (program.result) {
-        const FigureChange& result = *program.result;
-        entry["figure"] = figure_name(result.figure);
-        entry["p50_counter_steps"] =
-            result.p50_counter_steps ? nlohmann::ordered_json(*result.p50_counter_steps) : nlohmann::ordered_json();
-        entry["base_median"] = result.base_median;
-        entry["new_median"] = result.new_median;
-        entry["change"] = result.change;
-        entry["interval"] = {{"low", json_bound(result.interval.low)}, {"high", json_bound(result.interval.high)}};
-        entry["p_value"] = result.p_value;
-        entry["shift"] = result.shift;
-        entry["drift_percent"] = result.drift_percent;
-        entry["verdict"] = verdict_name(result.verdict);
+        write_fields(entry, *program.result, fields_of(std::type_identity<FigureChange>{}),
+                     [](const auto& member) { return to_json(member); });
     } else {
         entry["reason"] = program.not_compared;
     }
-    for (const auto& [key, count] : {std::pair{"base_runs", program.base_runs}, std::pair{"new_runs", program.new_runs},
-                                     std::pair{"base_invocations", program.base_invocations},
-                                     std::pair{"new_invocations", program.new_invocations}}) {
-        if (count) {
-            entry[key] = *count;
-        }
-    }
+    write_fields(entry, program, run_count_fields, [](const auto& member) { return to_json(member); });
     return entry;
 }
 
@@ -239,10 +276,7 @@ std::string comparison_json(const std::vector<ProgramComparison>& programs, cons
         document["base"] = settings.base_paths.front();
         document["new"] = settings.new_paths.front();
     }
-    document["base_files"] = settings.base_paths;
-    document["new_files"] = settings.new_paths;
-    document["alpha"] = settings.alpha;
-    document["threshold_percent"] = settings.threshold_percent;
+    write_fields(document, settings, settings_fields, [](const auto& member) { return to_json(member); });
     document["programs"] = compared;
     document["not_compared"] = not_compared;
     return document.dump(2) + "\n";

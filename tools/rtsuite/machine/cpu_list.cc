@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -106,4 +107,17 @@ std::string format_cpu_list(const std::vector<int>& cpus)
         }
     }
     return text;
+}
+
+std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted)
+{
+    std::vector<int> outside;
+    std::set_difference(requested.begin(), requested.end(), permitted.begin(), permitted.end(),
+                        std::back_inserter(outside));
+    if (outside.empty()) {
+        return std::nullopt;
+    }
+    return (outside.size() == 1 ? "processor " + format_cpu_list(outside) + " is"
+                                : "processors " + format_cpu_list(outside) + " are") +
+           " not among those this process may run on (" + format_cpu_list(permitted) + ")";
 }

@@ -1,6 +1,8 @@
-// Processor lists in taskset's list syntax, the syntax sysfs uses too: "0-3,8,10-14", "0-10:2".
+// Processor lists in taskset's list syntax, the syntax sysfs uses too: "0-3,8,10-14", "0-10:2",
+// and a list that is not within the processors this process may use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,3 +23,7 @@ CpuListParse parse_cpu_list(std::string_view text);
 // The processors (ascending, each once) as taskset prints them: runs of three or more as N-M,
 // the rest one by one; "" for none.
 std::string format_cpu_list(const std::vector<int>& cpus);
+
+// Why requested processors cannot be used when they are not all permitted (this process's
+// affinity mask), or none when they can.
+std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted);

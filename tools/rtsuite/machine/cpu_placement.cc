@@ -1,9 +1,7 @@
 #include "cpu_placement.h"
 
 #include <algorithm>
-#include <iterator>
 
-#include "cpu_list.h"
 #include "value_names.h"
 
 namespace {
@@ -72,17 +70,4 @@ CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, cons
     std::sort(choice.cpus.begin(), choice.cpus.end());
     choice.uses_processor_0 = choice.cpus.front() == 0;
     return choice;
-}
-
-std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted)
-{
-    std::vector<int> outside;
-    std::set_difference(requested.begin(), requested.end(), permitted.begin(), permitted.end(),
-                        std::back_inserter(outside));
-    if (outside.empty()) {
-        return std::nullopt;
-    }
-    return (outside.size() == 1 ? "processor " + format_cpu_list(outside) + " is"
-                                : "processors " + format_cpu_list(outside) + " are") +
-           " not among those this process may run on (" + format_cpu_list(permitted) + ")";
 }

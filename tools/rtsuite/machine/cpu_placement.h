@@ -1,4 +1,4 @@
-// Which processors a program runs on, for each placement, and the processors this process may use.
+// Which processors a program runs on, for each placement.
 #pragma once
 
 #include <optional>
@@ -33,7 +33,3 @@ struct CpuChoice {
 //   free:   every allowed processor but 0 (0 alone when it is the only one): the scheduler places
 //           the threads, as in the other placements away from the housekeeping on processor 0.
 CpuChoice choose_cpus(Placement placement, const std::vector<int>& allowed, const SmtSiblings& siblings, int threads);
-
-// Why requested processors cannot be used when they are not all permitted (this process's
-// affinity mask), or none when they can.
-std::optional<std::string> cpus_refusal(const std::vector<int>& requested, const std::vector<int>& permitted);

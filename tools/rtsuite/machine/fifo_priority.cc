@@ -1,14 +1,35 @@
 #include "fifo_priority.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Wait until the child has replaced itself with the program (or ended): the exec closes its end.
+void wait_for_exec(int exec_done, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{exec_done, POLLIN, 0};
+        if (left.count() <= 0 || (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
+            return;
+        }
+        char ignored;
+        const ssize_t got = read(exec_done, &ignored, 1);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+            return;
+        }
+    }
+}
 
 std::string policy_name(int policy)
 {
@@ -48,6 +69,31 @@ int enter_fifo_priority(int priority)
     sched_param parameters{};
     parameters.sched_priority = priority;
     return sched_setscheduler(0, SCHED_FIFO, &parameters) == 0 ? 0 : errno;
+}
+
+cpu_set_t cpu_set_of(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) {
+        CPU_SET(cpu, &set);
+    }
+    return set;
+}
+
+void enter_run_scheduling(const cpu_set_t& cpus, std::optional<int> priority)
+{
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+        std::perror("set affinity");
+        _exit(126);
+    }
+    if (priority) {
+        if (const int error = enter_fifo_priority(*priority); error != 0) {
+            errno = error;
+            std::perror("set priority");
+            _exit(126);
+        }
+    }
 }
 
 std::optional<std::string> fifo_priority_refusal(int priority)
@@ -95,4 +141,10 @@ std::optional<SchedulingState> read_scheduling(pid_t pid)
         return std::nullopt;
     }
     return SchedulingState{policy_name(policy & ~SCHED_RESET_ON_FORK), parameters.sched_priority};
+}
+
+std::optional<SchedulingState> read_scheduling_after_exec(int exec_done, pid_t pid, Clock::time_point deadline)
+{
+    wait_for_exec(exec_done, deadline);
+    return read_scheduling(pid);
 }

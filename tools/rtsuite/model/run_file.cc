@@ -8,6 +8,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "field_table.h"
 #include "text_file.h"
 #include "value_names.h"
 
@@ -16,7 +17,6 @@ namespace {
 using nlohmann::json;
 
 // The layout version from which a field must be present; a file of an earlier version may lack it.
-constexpr int in_every_file = 0;
 constexpr int from_version_1 = 1;
 // Fields added while version 1 was written, and the settings and the order of the runs, which
 // version 2 added.
@@ -40,29 +40,6 @@ constexpr int from_version_8 = 8;
 constexpr int from_version_9 = 9;
 // The label the run was given.
 constexpr int from_version_10 = 10;
-
-// One field of a record: its key in the file, its member and the version that requires it; an
-// optional name that the file writes as "" when there is none.
-template <class Record, class Value>
-struct Field {
-    const char* key;
-    Value Record::*member;
-    int required_from;
-    bool none_as_empty_name = false;
-};
-
-template <class Record, class Value>
-constexpr Field<Record, Value> field(const char* key, Value Record::*member, int required_from = in_every_file)
-{
-    return {key, member, required_from};
-}
-
-// A verdict's figure, "" where no pair counted.
-template <class Record, class Value>
-constexpr Field<Record, Value> named_or_empty_field(const char* key, Value Record::*member)
-{
-    return {key, member, in_every_file, true};
-}
 
 // Each record's fields, in the file's terms; the writer and the reader both go by these lists.
 constexpr auto fields_of(std::type_identity<ResultLine>)
@@ -365,16 +342,6 @@ constexpr auto names_of(std::type_identity<RunLength>)
 template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
 
-template <class T>
-constexpr bool is_optional = false;
-template <class T>
-constexpr bool is_optional<std::optional<T>> = true;
-
-template <class T>
-constexpr bool is_list = false;
-template <class T>
-constexpr bool is_list<std::vector<T>> = true;
-
 // JSON has no infinity, so an unbounded figure (an interval from too few pairs) is one of these.
 constexpr const char* positive_infinity = "inf";
 constexpr const char* negative_infinity = "-inf";
@@ -386,17 +353,8 @@ json to_file(const T& value)
 {
     if constexpr (HasFields<T>) {
         json object = json::object();
-        const auto write = [&](const auto& field) {
-            const auto& member = value.*(field.member);
-            if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>) {
-                if (field.none_as_empty_name && !member) {
-                    object[field.key] = "";
-                    return;
-                }
-            }
-            object[field.key] = to_file(member);
-        };
-        std::apply([&](const auto&... fields) { (write(fields), ...); }, fields_of(std::type_identity<T>{}));
+        write_fields(object, value, fields_of(std::type_identity<T>{}),
+                     [](const auto& member) { return to_file(member); });
         return object;
     } else if constexpr (is_optional<T>) {
         return value ? to_file(*value) : json(nullptr);

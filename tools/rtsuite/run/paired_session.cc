@@ -1,75 +1,15 @@
 #include "paired_session.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-
-#include "err_tail.h"
-#include "number_text.h"
-#include "pair_order.h"
+#include "pair_budget.h"
+#include "pair_runs.h"
+#include "program_close.h"
+#include "program_plan.h"
 #include "progress_line.h"
-#include "step_failure.h"
+#include "run_sizing.h"
 #include "stop_signals.h"
+#include "suite_session.h"
 
 namespace {
-
-// A program's two sides, made ready for their pairs.
-using SidePlans = std::array<ProgramPlan, 2>;
-
-// A run's seconds at the plan's length, from its probe, a run of one operation and a run of ten
-// times the probe's operations: what starting and ending the program costs, and what each
-// operation adds, the lower of the two slopes, since a delay only lengthens a run (one delay of
-// the short probe's, scaled to the runs' length, must not refuse a budget that fits). None without
-// a probe, or when a run fails, which the program's record keeps.
-std::optional<double> estimated_run_seconds(ProgramPlan& plan)
-{
-    if (!plan.report.probe || plan.report.probe->ops < 2) {
-        return std::nullopt;
-    }
-    const ProbeRun& probe = *plan.report.probe;
-    const int longer_ops = std::max(probe.ops, std::min(plan.report.ops_per_run, 10 * probe.ops));
-    const RunRecord start_only = run_once(*plan.program, probe_setup(plan.setup, 1));
-    stop_if_asked();
-    // Runs no longer than the probe have it for their length already.
-    const bool probe_is_short = longer_ops > probe.ops && start_only.failure.empty();
-    const RunRecord longer = probe_is_short ? run_once(*plan.program, probe_setup(plan.setup, longer_ops)) : start_only;
-    stop_if_asked();
-    for (const auto& [record, name] :
-         {std::pair{&start_only, "run of 1 operation"}, std::pair{&longer, "run to estimate a pair's length"}}) {
-        if (!record->failure.empty()) {
-            plan.report.sizing_failure = SizingFailure{name, record->failure, err_tail(record->err)};
-            return std::nullopt;
-        }
-    }
-    const auto slope = [&](double seconds, int ops) {
-        return std::max(0.0, (seconds - start_only.elapsed_seconds) / static_cast<double>(ops - 1));
-    };
-    const double per_operation =
-        probe_is_short ? std::min(slope(probe.elapsed_seconds, probe.ops), slope(longer.elapsed_seconds, longer_ops))
-                       : slope(probe.elapsed_seconds, probe.ops);
-    return start_only.elapsed_seconds + per_operation * plan.report.ops_per_run;
-}
-
-// Refuse a budget in which, by its probes, a program cannot take the fewest pairs that bound an
-// interval: such a session could only end inconclusive.
-void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
-{
-    for (SidePlans& sides : programs) {
-        const std::optional<double> base = estimated_run_seconds(sides[0]);
-        const std::optional<double> new_side = estimated_run_seconds(sides[1]);
-        if (!base || !new_side) {
-            continue;
-        }
-        const double pair_seconds = *base + *new_side;
-        if (pair_seconds * fewest_pairs > budget_seconds) {
-            throw StepFailure("--budget " + format_number(budget_seconds, "%g") + ": " + std::to_string(fewest_pairs) +
-                              " pairs of " + sides[0].report.name +
-                              ", the fewest that bound its interval, take about " +
-                              format_number(pair_seconds * fewest_pairs, "%.2g") + " s by its probe runs (" +
-                              format_number(pair_seconds, "%.2g") + " s a pair)");
-        }
-    }
-}
 
 // The session's runs, where they are known before: without a budget, every program's most pairs.
 std::optional<int> session_runs(const PairedSessionPlan& plan)
@@ -77,107 +17,7 @@ std::optional<int> session_runs(const PairedSessionPlan& plan)
     if (plan.budget_seconds) {
         return std::nullopt;
     }
-    return static_cast<int>(plan.base.programs.size()) * 2 * plan.looks.back();
-}
-
-// The seconds left when the program at index has spent seconds_spent of its runs: with a budget,
-// what every budget left allows; without one, estimated as run estimates it, every program
-// taking its most pairs.
-std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t index, double seconds_spent,
-                                  const SuiteSession& session, const PairedSessionPlan& plan)
-{
-    const int programs_after = static_cast<int>(programs.size() - index) - 1;
-    if (plan.budget_seconds) {
-        return TimeLeft{std::max(0.0, *plan.budget_seconds - seconds_spent) + *plan.budget_seconds * programs_after,
-                        true};
-    }
-    const int most_runs = 2 * plan.looks.back();
-    // The programs closed have none left; their runs count towards the mean of every run.
-    ProgramRuns closed;
-    for (const ProgramReport& program : session.report.programs) {
-        const ProgramRuns runs = program_runs(program, 0);
-        closed.done += runs.done;
-        closed.seconds_done += runs.seconds_done;
-    }
-    const ProgramRuns base = program_runs(programs[index][0].report, 0);
-    const ProgramRuns new_side = program_runs(programs[index][1].report, 0);
-    const int done = base.done + new_side.done;
-    std::vector<ProgramRuns> runs = {closed, {done, base.seconds_done + new_side.seconds_done, most_runs - done}};
-    runs.insert(runs.end(), programs_after, ProgramRuns{0, 0, most_runs});
-    const std::optional<double> seconds = estimated_seconds_left(runs);
-    return seconds ? std::optional(TimeLeft{*seconds, false}) : std::nullopt;
-}
-
-// Both sides of a program run at one length, the longer of the two sized by time: a figure can
-// follow the run's length (semring's p50 does), and sides sized from their own probes would then
-// differ by that alone.
-void size_sides_alike(SidePlans& sides)
-{
-    if (sides[0].report.ops_chosen_by != RunLength::min_time || sides[1].report.ops_chosen_by != RunLength::min_time) {
-        return;
-    }
-    const int ops = std::max(sides[0].setup.options.ops, sides[1].setup.options.ops);
-    for (ProgramPlan& side : sides) {
-        side.setup.options.ops = ops;
-        side.report.ops_per_run = ops;
-    }
-}
-
-// A first run short of --min-time sizes its side again (take_run); the other side follows, its
-// first run taken again at that length. Returns the seconds of the run taken again, if any.
-double follow_a_resized_side(SidePlans& sides, SuiteSession& session)
-{
-    const size_t shorter = sides[0].setup.options.ops < sides[1].setup.options.ops ? 0 : 1;
-    ProgramPlan& plan = sides[shorter];
-    const int ops = sides[1 - shorter].setup.options.ops;
-    if (plan.setup.options.ops == ops || plan.report.runs.size() != 1 || !plan.report.runs.back().failure.empty()) {
-        return 0;
-    }
-    take_first_run_again(plan, ops, session);
-    RunRecord& run = plan.report.runs.back();
-    run.side = plan.report.side;
-    run.pair = 1;
-    return run.elapsed_seconds;
-}
-
-// Take the pairs of the program at index until it is settled, its budget is spent or it has taken
-// its most pairs, each look asking whether it is settled.
-void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSessionPlan& plan, SuiteSession& session,
-                const ProgressLine& progress)
-{
-    SidePlans& sides = programs[index];
-    const BenchmarkProgram& program = *sides[0].program;
-    sides[0].report.side = Side::base;
-    sides[1].report.side = Side::new_side;
-    const int most_pairs = plan.looks.back();
-    const std::vector<bool> new_first = new_run_first(plan.seed, index, static_cast<size_t>(most_pairs));
-    double seconds_spent = 0;
-    auto next_look = plan.looks.begin();
-    for (int pair = 1; pair <= most_pairs; ++pair) {
-        progress.show({static_cast<int>(index) + 1, static_cast<int>(programs.size()), program.name,
-                       "pair " + std::to_string(pair) + " of at most " + std::to_string(most_pairs), session.runs_taken,
-                       session_runs(plan), time_left(programs, index, seconds_spent, session, plan)});
-        // Back to back, nothing between them but the record of the first.
-        for (const size_t side : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
-            take_run(sides[side], session);
-            RunRecord& run = sides[side].report.runs.back();
-            run.side = sides[side].report.side;
-            run.pair = pair;
-            seconds_spent += run.elapsed_seconds;
-        }
-        if (pair == 1) {
-            seconds_spent += follow_a_resized_side(sides, session);
-        }
-        // A spent budget takes the next look now, and it is the last.
-        const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;
-        if (pair == *next_look || budget_spent) {
-            ++next_look;
-            if (budget_spent || next_look == plan.looks.end() ||
-                plan.settled(sides[0].report, sides[1].report, session.report.machine)) {
-                return;
-            }
-        }
-    }
+    return static_cast<int>(plan.sides[0].programs.size()) * 2 * plan.looks.back();
 }
 
 } // namespace
@@ -186,31 +26,31 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
 {
     SuiteSession session = begin_session();
     // Both sides' settings come from one command line, so either says whether the line is shown.
-    const ProgressLine progress(plan.base.show_progress);
-    const int program_count = static_cast<int>(plan.base.programs.size());
+    const ProgressLine progress(plan.sides[0].show_progress);
+    const std::vector<const BenchmarkProgram*>& asked = plan.sides[0].programs;
+    const std::optional<int> runs = session_runs(plan);
     std::vector<SidePlans> programs;
     try {
-        for (const BenchmarkProgram* program : plan.base.programs) {
-            const Progress where{static_cast<int>(programs.size()) + 1,
-                                 program_count,
-                                 program->name,
-                                 "",
-                                 0,
-                                 session_runs(plan),
-                                 std::nullopt};
-            programs.push_back({plan_program(*program, plan.base, session, progress, where),
-                                plan_program(*program, plan.new_side, session, progress, where)});
-            size_sides_alike(programs.back());
+        for (const BenchmarkProgram* program : asked) {
+            const int place = static_cast<int>(programs.size()) + 1;
+            const auto show_step = [&](const std::string& step) {
+                progress.show({place, static_cast<int>(asked.size()), program->name, step, 0, runs, std::nullopt});
+            };
+            SidePlans& sides = programs.emplace_back();
+            for (size_t side = 0; side < sides.size(); ++side) {
+                sides[side] = plan_program(*program, plan.sides[side], session, show_step);
+            }
+            size_sides_alike(sides);
         }
         if (plan.budget_seconds) {
-            check_budget(programs, *plan.budget_seconds, plan.fewest_pairs);
+            check_budget(programs, plan.sides, *plan.budget_seconds, plan.fewest_pairs);
         }
         for (size_t index = 0; index < programs.size(); ++index) {
-            take_pairs(programs, index, plan, session, progress);
-            session.report.programs.push_back(
-                close_program(std::move(programs[index][0]), plan.base.priority, session));
-            session.report.programs.push_back(
-                close_program(std::move(programs[index][1]), plan.new_side.priority, session));
+            take_pairs(programs, index, plan, runs, session, progress);
+            for (size_t side = 0; side < programs[index].size(); ++side) {
+                session.report.programs.push_back(
+                    close_program(std::move(programs[index][side]), plan.sides[side].priority, session));
+            }
         }
     } catch (const StopRequest&) {
         // The programs whose pairs ended make the report. One stopped among its pairs is left out:

@@ -2,17 +2,18 @@
 // to back in a balanced random order, each program until its verdict settles.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "suite_report.h"
-#include "suite_run.h"
+#include "suite_settings.h"
 
 struct PairedSessionPlan {
-    SuiteSettings base; // each side's programs (the same on both), run settings and priority
-    SuiteSettings new_side;
+    // Base, then new: each side's programs (the same on both), run settings and priority.
+    std::array<SuiteSettings, 2> sides;
     std::uint64_t seed = 0;               // of the order within each pair
     std::vector<int> looks;               // pair counts at which settled is asked; the last is the most pairs
     std::optional<double> budget_seconds; // of a program's runs, both sides together; then its last look

@@ -15,3 +15,12 @@ int ops_for_min_time(int probe_ops, std::uint64_t smallest_span_cycles, double m
     const double capped = std::min({scaled, static_cast<double>(largest_sized_ops), by_memory});
     return static_cast<int>(std::max(capped, static_cast<double>(probe_ops)));
 }
+
+std::uint64_t smallest_span(const RunRecord& run)
+{
+    std::uint64_t smallest = UINT64_MAX;
+    for (const ResultLine& result : run.results) {
+        smallest = std::min(smallest, result.total);
+    }
+    return run.results.empty() ? 0 : smallest;
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "suite_report.h"
+
 // Never more operations per run than this, whatever the minimum time asks for.
 inline constexpr int largest_sized_ops = 1'000'000;
 
@@ -13,3 +15,6 @@ inline constexpr int largest_sized_ops = 1'000'000;
 // within a quarter of memory_bytes.
 int ops_for_min_time(int probe_ops, std::uint64_t smallest_span_cycles, double min_seconds,
                      std::uint64_t cycles_per_second, int measuring_threads, std::uint64_t memory_bytes);
+
+// The smallest total of a run's result lines: the shortest measured span of its threads; 0 without one.
+std::uint64_t smallest_span(const RunRecord& run);

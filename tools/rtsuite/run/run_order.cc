@@ -19,3 +19,24 @@ std::vector<std::size_t> shuffled_order(std::size_t count, std::mt19937_64& gene
     }
     return order;
 }
+
+std::vector<OrderedRun> suite_order(std::size_t count, int repeat, RunOrder order, std::uint64_t seed)
+{
+    std::vector<OrderedRun> runs;
+    if (order == RunOrder::sequential) {
+        for (std::size_t index = 0; index < count; ++index) {
+            for (int run = 1; run <= repeat; ++run) {
+                runs.push_back({index, run, static_cast<int>(index) + 1});
+            }
+        }
+        return runs;
+    }
+    std::mt19937_64 generator(seed);
+    for (int run = 1; run <= repeat; ++run) {
+        int place = 0;
+        for (const std::size_t index : shuffled_order(count, generator)) {
+            runs.push_back({index, run, ++place});
+        }
+    }
+    return runs;
+}

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "catalogue.h"
 #include "cpu_list.h"
-#include "cycle_counter.h"
 #include "fifo_priority.h"
 #include "processor_placement.h"
 #include "run_order.h"
@@ -54,23 +55,10 @@ SuiteSettings settle_settings(SuiteSettings settings)
     return settings;
 }
 
-std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events)
+SessionSetup set_up_session(SuiteSettings asked, const TraceSessionOpener& open_session)
 {
-    return std::make_unique<TraceSession>(events);
-}
-
-std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings, const TraceSessionOpener& open_session)
-{
-    if (settings.explain == 0) {
-        return nullptr;
-    }
-    if (const std::string refusal = trace_clock_refusal(cycle_counter_source()); !refusal.empty()) {
-        throw StepFailure("explain: " + refusal);
-    }
-    try {
-        return std::make_unique<WorstExplainer>(settings.explain, settings.explain_events,
-                                                open_session(explain_event_set(settings.explain_events)));
-    } catch (const TraceError& error) {
-        throw StepFailure(std::string("explain: ") + error.what());
-    }
+    SessionSetup setup{settle_settings(std::move(asked)), nullptr};
+    setup.explainer = open_explainer(setup.settings.run, open_session);
+    setup.settings.explainer = setup.explainer.get();
+    return setup;
 }

@@ -2,13 +2,10 @@
 // settings a command line asked for, checked against the machine, and --explain's tracer opened.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "suite_run.h"
+#include "suite_settings.h"
+#include "trace_opening.h"
 
 // The settings asked for, settled: every program where none was named, the order's seed drawn,
 // the processors this process's mask where none were named, the progress line where standard
@@ -16,12 +13,11 @@
 // outside this process's mask or a priority that cannot be had.
 SuiteSettings settle_settings(SuiteSettings asked);
 
-// Opens --explain's trace session with these events; throws TraceError with the reason it cannot.
-using TraceSessionOpener = std::function<std::unique_ptr<TraceSession>(const std::vector<std::string>& events)>;
+// A session's settings settled, with the tracer they name where they ask for --explain.
+struct SessionSetup {
+    SuiteSettings settings; // its explainer is the one below
+    std::unique_ptr<WorstExplainer> explainer;
+};
 
-// The trace session of this machine's tracefs.
-std::unique_ptr<TraceSession> open_trace_session(const std::vector<std::string>& events);
-
-// --explain's tracer, or none without it; throws StepFailure "explain: reason".
-std::unique_ptr<WorstExplainer> open_explainer(const RunSettings& settings,
-                                               const TraceSessionOpener& open_session = open_trace_session);
+// The settings settled, then --explain's tracer opened; throws StepFailure at what cannot be had.
+SessionSetup set_up_session(SuiteSettings asked, const TraceSessionOpener& open_session = open_trace_session);

@@ -233,14 +233,15 @@ WorstExplainer::WorstExplainer(int worst, TraceEventSet events, std::unique_ptr<
 {
 }
 
-RunRecord WorstExplainer::run(const BenchmarkProgram& program, const RunSetup& setup, int run_number)
+RunRecord WorstExplainer::run(const BenchmarkProgram& program, const RunSetup& setup, int run_number,
+                              const std::function<RunRecord(const RunSetup&)>& run_program)
 {
     RunSetup traced = setup;
-    traced.options.worst = worst_;
-    const RunPlacement placement{setup.cpus, setup.options.bind_each_thread};
+    traced.worst = worst_;
+    const RunPlacement placement{setup.cpus, setup.bind_each_thread};
     ProgramTraces& traces = traces_[std::string(program.name)];
-    const std::uint64_t buffer_kb = trace_buffer_kb(program, setup.options.ops, events_per_handoff(events_),
-                                                    setup.cpus.size(), physical_memory_bytes());
+    const std::uint64_t buffer_kb =
+        trace_buffer_kb(program, setup.ops, events_per_handoff(events_), setup.cpus.size(), physical_memory_bytes());
     std::optional<std::string> trace_failure;
     const std::map<int, CpuTimes> before = read_cpu_times(system_root);
     try {
@@ -249,7 +250,7 @@ RunRecord WorstExplainer::run(const BenchmarkProgram& program, const RunSetup& s
     } catch (const TraceError& error) {
         trace_failure = std::string("trace: ") + error.what();
     }
-    RunRecord record = run_once(program, traced);
+    RunRecord record = run_program(traced);
     TraceRecording recording;
     if (!trace_failure) {
         try {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,9 +87,10 @@ public:
 
     int worst() const { return worst_; }
 
-    // Run the program once with -W K, traced from before its start until after its end, and keep
-    // its worst operations' explanations.
-    RunRecord run(const BenchmarkProgram& program, const RunSetup& setup, int run_number);
+    // Run the program once through run_program with -W K, traced from before its start until after
+    // its end, and keep its worst operations' explanations.
+    RunRecord run(const BenchmarkProgram& program, const RunSetup& setup, int run_number,
+                  const std::function<RunRecord(const RunSetup&)>& run_program);
 
     // The program's explanation over the runs traced so far; forgets them.
     ProgramExplanation finish(const BenchmarkProgram& program, const ProgramAggregate& aggregate);

@@ -1,0 +1,32 @@
+#include "program_plan.h"
+
+#include "cpu_list.h"
+#include "run_sizing.h"
+
+ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
+                         const ShowStep& show_step)
+{
+    const Placement placement = placement_for(program, settings.run.placement);
+    const CpuChoice choice =
+        choose_cpus(placement, settings.run.cpus, session.start.smt_siblings, program.measuring_threads);
+    if (program.measures_cycles) {
+        session.placements.push_back({std::string(program.name), choice, program.measuring_threads});
+    }
+    session.cpus_used.insert(session.cpus_used.end(), choice.cpus.begin(), choice.cpus.end());
+
+    ProgramPlan plan;
+    plan.program = &program;
+    plan.report.name = std::string(program.name);
+    plan.report.operation = std::string(program.operation);
+    if (!program.average_operation.empty()) {
+        plan.report.average_operation = std::string(program.average_operation);
+    }
+    plan.report.placement = placement;
+    plan.report.cpus = format_cpu_list(choice.cpus);
+    plan.report.bound_each_thread = choice.bind_each_thread;
+    plan.setup.cpus = choice.cpus;
+    plan.setup.bind_each_thread = choice.bind_each_thread;
+    plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
+    size_runs(plan, settings, session.report.machine.cycles_per_second, show_step);
+    return plan;
+}

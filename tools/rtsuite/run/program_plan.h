@@ -1,0 +1,33 @@
+// A program made ready for its runs in a session: its processors chosen by its placement, and its
+// runs' length.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "catalogue.h"
+#include "one_run.h"
+#include "suite_report.h"
+#include "suite_session.h"
+#include "suite_settings.h"
+
+struct ProgramPlan {
+    const BenchmarkProgram* program = nullptr;
+    ProgramReport report;                // its placement, processors, run length and probe; the runs as they are taken
+    RunSetup setup;                      // how each run is started
+    WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
+    double min_time_seconds = 0;         // the span its runs were sized to; 0 when not sized by time
+};
+
+// A program's two sides in an A/B session: base, then new.
+using SidePlans = std::array<ProgramPlan, 2>;
+
+// Shows the step a session has come to ("probe run") on its progress line.
+using ShowStep = std::function<void(const std::string& step)>;
+
+// Choose the program's processors by its placement, among the session's and with the topology it
+// read at its start, and its run length (--ops, its workload, or sized by time from a probe run,
+// shown as a step), as settings ask, noting its processors in the session.
+ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
+                         const ShowStep& show_step);
