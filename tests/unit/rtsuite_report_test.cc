@@ -29,7 +29,6 @@
 #include "gbench_json.h"
 #include "machine_description.h"
 #include "number_text.h"
-#include "run_judgement.h"
 #include "operation_figure.h"
 #include "output_parse.h"
 #include "paired_comparison.h"
@@ -39,11 +38,12 @@
 #include "report_svg.h"
 #include "report_table.h"
 #include "run_file.h"
+#include "run_judgement.h"
 #include "statistics.h"
 #include "suite_report.h"
-#include "value_names.h"
 #include "text_table.h"
 #include "trace_summary.h"
+#include "value_names.h"
 
 namespace {
 
@@ -404,8 +404,7 @@ TEST(ReportJson, WritesExactlyTheDocumentedFields)
     const nlohmann::json document = nlohmann::json::parse(report_to_json(sample_report()));
     using Keys = std::set<std::string>;
     EXPECT_EQ(keys_of(document), (Keys{"schema_version", "date", "command_line", "label", "machine", "settings",
-                                       "priority", "programs", "warnings", "all_succeeded", "session",
-                                       "comparison"}));
+                                       "priority", "programs", "warnings", "all_succeeded", "session", "comparison"}));
     EXPECT_EQ(keys_of(document["settings"]),
               (Keys{"repeat", "ops", "min_time_seconds", "placement", "cpus", "trace", "distribution",
                     "time_limit_seconds", "program_directory", "order", "seed", "explain", "explain_events"}));
@@ -858,12 +857,12 @@ TEST(ReportHeader, EveryReportBeginsWithTheMachineTheDateTheBuildAndTheCommandLi
         {"real-time, bare metal, without host, date or build type",
          real_time,
          {"host not recorded: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter "
-           "x86-tsc (cycles), PREEMPT_RT, no hypervisor",
+          "x86-tsc (cycles), PREEMPT_RT, no hypervisor",
           "date not recorded, rtsuite 1.2.3", "command line: rtsuite run"}},
         {"a hypervisor without a name",
          unnamed_hypervisor,
          {"bench-host: AMD <EPYC> & \"co\" (2 processors), Linux 6.1 x86_64, x86_64 build, counter x86-tsc "
-           "(cycles), without PREEMPT_RT, under a hypervisor",
+          "(cycles), without PREEMPT_RT, under a hypervisor",
           "2026-12-22T04:53:12+00:00, rtsuite 1.2.3 (Release)",
           "command line: /usr/bin/rtsuite run --base '--bin /tmp/a b' 'it'\\''s' '' -n=5 a%+,:@_z '$HOME' '*'"}},
         {"older file",
@@ -1315,10 +1314,11 @@ TEST(FigureNotes, ASideJudgedOnItsAverageNamesTheAveragesOperationForItsNsPerOp)
         program.average_operation = average;
     }
     const ProgramReport& base = report.programs[0];
-    EXPECT_EQ(row_operation_note(report, base),
+    EXPECT_EQ(row_operation_note(report, base, "semlock (base)"),
               "semlock (base): avg and ns/op are " + average + "; p50 to max are semaphore take+release, 2 threads");
-    EXPECT_EQ(chart_operation_note(report, base), "semlock (base): the bar (median) is " + average +
-                                                      "; the percentile line is semaphore take+release, 2 threads");
+    EXPECT_EQ(chart_operation_note(report, base, "semlock (base)"),
+              "semlock (base): the bar (median) is " + average +
+                  "; the percentile line is semaphore take+release, 2 threads");
 }
 
 // A side's options may hold the Markdown table's column separator: it is escaped in the cell, so

@@ -6,7 +6,6 @@
 #include "counter_resolution.h"
 #include "number_text.h"
 #include "operation_figure.h"
-#include "record_name.h"
 
 namespace {
 
@@ -20,28 +19,29 @@ bool of_average(const OperationFigure& figure)
 
 } // namespace
 
-std::optional<std::string> row_operation_note(const SuiteReport& report, const ProgramReport& program)
+std::optional<std::string> row_operation_note(const SuiteReport& report, const ProgramReport& program,
+                                              const std::string& name)
 {
     const std::optional<OperationFigure> figure = operation_figure(report, program);
     if (!program.average_operation || !figure) {
         return std::nullopt;
     }
     const bool ns_of_average = of_average(*figure);
-    std::string note = record_name(report, program) + (ns_of_average ? ": avg and ns/op are " : ": avg is ") +
-                       *program.average_operation;
+    std::string note = name + (ns_of_average ? ": avg and ns/op are " : ": avg is ") + *program.average_operation;
     if (program.aggregate.distribution) {
         note += (ns_of_average ? "; p50 to max are " : "; p50 to max and ns/op are ") + program.operation;
     }
     return note;
 }
 
-std::optional<std::string> chart_operation_note(const SuiteReport& report, const ProgramReport& program)
+std::optional<std::string> chart_operation_note(const SuiteReport& report, const ProgramReport& program,
+                                                const std::string& name)
 {
     const std::optional<OperationFigure> figure = operation_figure(report, program);
     if (!program.average_operation || !figure) {
         return std::nullopt;
     }
-    const std::string bar = record_name(report, program) + ": the bar (" + figure->name + ")";
+    const std::string bar = name + ": the bar (" + figure->name + ")";
     if (of_average(*figure)) {
         return bar + " is " + *program.average_operation +
                (program.aggregate.distribution ? "; the percentile line is " + program.operation : "");
@@ -55,7 +55,8 @@ std::optional<std::string> chart_operation_note(const SuiteReport& report, const
     return note;
 }
 
-std::optional<std::string> resolution_note(const SuiteReport& report, const ProgramReport& program)
+std::optional<std::string> resolution_note(const SuiteReport& report, const ProgramReport& program,
+                                           const std::string& name)
 {
     const std::optional<std::uint64_t>& step = report.machine.counter_step_cycles;
     if (!program.aggregate.distribution) {
@@ -65,7 +66,7 @@ std::optional<std::string> resolution_note(const SuiteReport& report, const Prog
     if (!steps) {
         return std::nullopt;
     }
-    return record_name(report, program) + ": " + p50_at_resolution_text(*steps) + ", each " + std::to_string(*step) +
+    return name + ": " + p50_at_resolution_text(*steps) + ", each " + std::to_string(*step) +
            " cycles: it moves by whole steps, so ab and compare judge it on its trimmed average, the mean of its "
            "fastest 90 %";
 }

@@ -228,7 +228,8 @@ double write_figure_notes(std::ostringstream& svg, const SuiteReport& report, do
 {
     double y = top_y;
     for (const ProgramReport& program : report.programs) {
-        for (const auto& note : {chart_operation_note(report, program), resolution_note(report, program)}) {
+        const std::string name = record_name(report, program);
+        for (const auto& note : {chart_operation_note(report, program, name), resolution_note(report, program, name)}) {
             if (note) {
                 y += header_line_height;
                 svg << "<text class=\"note\" x=\"" << label_width << "\" y=\"" << y << "\">" << escape_xml(*note)

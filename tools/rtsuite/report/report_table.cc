@@ -162,8 +162,10 @@ std::string report_text(const SuiteReport& report, TableStyle style)
                           "base or new median), where ab judged the program",
                           style);
     }
-    for (const ProgramReport& program : report.programs) {
-        for (const auto& note : {row_operation_note(report, program), resolution_note(report, program)}) {
+    for (const ProgramRow& row : programs) {
+        const ProgramReport& program = *row.program;
+        for (const auto& note :
+             {row_operation_note(report, program, row.name), resolution_note(report, program, row.name)}) {
             if (note) {
                 text += note_line(*note, style);
             }

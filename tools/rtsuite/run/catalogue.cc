@@ -1,6 +1,5 @@
 #include "catalogue.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "built_benchmark_programs.h"
@@ -143,9 +142,4 @@ std::uint64_t recorded_operations(const BenchmarkProgram& program, int ops)
 Placement placement_for(const BenchmarkProgram& program, std::optional<Placement> asked)
 {
     return program.measures_cycles ? asked.value_or(program.default_placement) : Placement::free;
-}
-
-double min_time_for(const BenchmarkProgram& program, double asked)
-{
-    return std::max(asked, program.shortest_run_seconds);
 }

@@ -60,6 +60,3 @@ const BenchmarkProgram* find_benchmark_program(std::string_view name);
 // The placement the program runs with: the one asked for, else its own; the list programs always
 // run free, as their threads are their workload.
 Placement placement_for(const BenchmarkProgram& program, std::optional<Placement> asked);
-
-// The measured span the program's runs are sized to when asked for asked: at least its shortest run.
-double min_time_for(const BenchmarkProgram& program, double asked);

@@ -71,11 +71,11 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
                        "pair " + std::to_string(pair) + " of at most " + std::to_string(most_pairs), session.runs_taken,
                        session_runs, time_left(programs, index, seconds_spent, session, plan)});
         // Back to back, nothing between them but the record of the first.
-        for (const size_t side : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
-            const SuiteSettings& settings = plan.sides[side];
-            take_run(sides[side], settings, session);
-            RunRecord& run = sides[side].report.runs.back();
-            run.side = sides[side].report.side;
+        for (const size_t which : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
+            ProgramPlan& side = sides[which];
+            take_run(side, plan.sides[which], session);
+            RunRecord& run = side.report.runs.back();
+            run.side = side.report.side;
             run.pair = pair;
             seconds_spent += run.elapsed_seconds;
         }

@@ -24,10 +24,10 @@ void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t c
         stop_if_asked();
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe), probe.elapsed_seconds};
-            plan.min_time_seconds = min_time_for(program, settings.run.min_time_seconds);
-            plan.setup.ops = ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles,
-                                              plan.min_time_seconds, cycles_per_second, program.measuring_threads,
-                                              physical_memory_bytes());
+            plan.min_time_seconds = std::max(settings.run.min_time_seconds, program.shortest_run_seconds);
+            plan.setup.ops =
+                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, plan.min_time_seconds,
+                                 cycles_per_second, program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = RunLength::min_time;
         } else {
             // The runs go on at the default length, and fail the same way or say how the probe was
