@@ -84,11 +84,12 @@ RunRecord run_once(const BenchmarkProgram& program, const SuiteSettings& setting
         record.failure = std::string("cannot start: ") + error.what();
         return record;
     }
-    const StoppableGroup stoppable(child.pid);
     record.pid = child.pid;
     exec_done_in_child.reset();
     const Clock::time_point deadline = child.started_at + time_limit;
     record.scheduling = read_scheduling_after_exec(exec_done.get(), child.pid, deadline);
+    // A stop signal that came while the child went to its exec kills it here, as the guard is set.
+    const StoppableGroup stoppable(child.pid);
     const ChildRun ended = collect_child(child, deadline);
     record.exit_status = ended.exit_status;
     record.end_signal = ended.end_signal;

@@ -67,9 +67,10 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
     double seconds_spent = 0;
     auto next_look = plan.looks.begin();
     for (int pair = 1; pair <= most_pairs; ++pair) {
+        const std::optional<TimeLeft> left = time_left(programs, index, seconds_spent, session, plan);
         progress.show({static_cast<int>(index) + 1, static_cast<int>(programs.size()), program.name,
                        "pair " + std::to_string(pair) + " of at most " + std::to_string(most_pairs), session.runs_taken,
-                       session_runs, time_left(programs, index, seconds_spent, session, plan)});
+                       session_runs, left});
         // Back to back, nothing between them but the record of the first.
         for (const size_t which : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
             ProgramPlan& side = sides[which];
