@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
         exit_with_message("set signal handler");
     }
 
-    const SignalPair pair = fork_signal_pair();
+    const SignalPair pair = fork_signal_pair(false);
 
     const CycleCount start = read_cycle_counter();
     for (int sent = 1;; ++sent) {

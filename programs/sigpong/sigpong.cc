@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
     check_action.sa_handler = check_handler;
     install_handler(SIGALRM, check_action, exchange_set);
 
-    const SignalPair pair = fork_signal_pair();
+    const SignalPair pair = fork_signal_pair(distribution_on != 0);
     bind_to_placed_processor(static_cast<std::uint64_t>(pair.place));
     // Pages of its own for each process, so that no copy on write falls into a wait.
     touch_latency_records(latencies);

@@ -109,14 +109,22 @@ std::uint64_t least_sum(const DistributionSummary& summary)
 }
 
 // With -H each process follows its own result line with the distribution of its waits (one per
-// wait, so n - 1), each signal halved onto the scale of the average; the other process's lines may
-// come between.
+// wait, so n - 1), each signal halved onto the scale of the average. The two processes end about
+// together, and a histogram line can outgrow what one write to a pipe keeps whole, so each one's
+// three lines come together, never with the other's between or inside them.
 TEST(Sigpong, WithDistributionsEachProcessRecordsEveryWait)
 {
-    for (const std::uint64_t signals : {std::uint64_t{1}, std::uint64_t{3000}}) {
+    for (const std::uint64_t signals : {std::uint64_t{1}, std::uint64_t{3000}, std::uint64_t{3000}}) {
         const ProgramRun run = run_program(program_command("sigpong", {"-H", "-n", std::to_string(signals)}));
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_EQ(lines.size(), 6u) << run.out;
+        const auto identity = [&](size_t line) { return lines[line].substr(0, lines[line].find('\t')); };
+        for (size_t line = 0; line < lines.size(); ++line) {
+            EXPECT_EQ(identity(line), identity(line / 3 * 3))
+                << "line " << line + 1 << " is not among its process's lines: " << run.out;
+        }
         const ParsedOutput parsed = parse_output(run.out, false);
         EXPECT_TRUE(parsed.unrecognised.empty()) << run.out;
         ASSERT_EQ(parsed.results.size(), 2u) << run.out;
