@@ -262,7 +262,12 @@ public:
         const ProgramRun session = run_program({program_path("rtsuite"), "ab", "--base", "", "--new", "", "semlock",
                                                 "--pairs", "6", "--ops", "1000", "--no-distribution", "--json",
                                                 path("ab-session.json")});
-        EXPECT_EQ(session.exit_status, 0) << session.out << session.err;
+        // Status 1 is also a side judged slower, which six pairs of one build can be by chance on a
+        // loaded machine; the file is written all the same. A failed run would say so in its row.
+        const bool judged_slower = session.exit_status == 1 && session.out.find(" slower\n") != std::string::npos;
+        EXPECT_TRUE(session.exit_status == 0 || judged_slower) << session.out << session.err;
+        EXPECT_EQ(session.out.find("FAILED"), std::string::npos) << session.out;
+        EXPECT_TRUE(fs::is_regular_file(path("ab-session.json"))) << session.out << session.err;
     }
 
     std::string path(const std::string& name) const { return directory_.root() + name; }
