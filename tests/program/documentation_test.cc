@@ -348,10 +348,13 @@ TEST(DocumentationTest, EveryExampleCommandLineIsAccepted)
         const ProgramRun run = run_program(stopped_in_directory);
         const std::string said = run.out + run.err;
         if (*program == "rtsuite") {
-            // A refusal for want of privilege comes after the command line was read and taken.
-            const bool refused_for_privilege = said.find("tracing needs root") != std::string::npos ||
-                                               said.find("it needs CAP_SYS_NICE") != std::string::npos;
-            EXPECT_TRUE(run.exit_status != 2 || refused_for_privilege)
+            // A refusal for want of privilege, or of ab's budget by the probe runs' seconds on a loaded
+            // machine, comes after the command line was read and taken.
+            const bool refused_after_reading = said.find("tracing needs root") != std::string::npos ||
+                                               said.find("it needs CAP_SYS_NICE") != std::string::npos ||
+                                               said.find(", the fewest that bound its interval, take about ") !=
+                                                   std::string::npos;
+            EXPECT_TRUE(run.exit_status != 2 || refused_after_reading)
                 << example.place << ": " << example.line << "\n" << said;
         } else {
             EXPECT_EQ(said.find("parse command line"), std::string::npos) << example.place << ": " << example.line << "\n" << said;
