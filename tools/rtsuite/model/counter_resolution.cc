@@ -1,5 +1,6 @@
 #include "counter_resolution.h"
 
+#include "aggregate.h"
 #include "number_text.h"
 
 std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<std::uint64_t> counter_step)
@@ -17,8 +18,13 @@ std::string p50_at_resolution_text(double steps)
            ")";
 }
 
+std::string trimmed_share_text()
+{
+    return "fastest " + format_number(static_cast<double>(trimmed_per_mille) / 10, "%g") + " %";
+}
+
 std::string figure_at_resolution_text(FigureKind kind)
 {
     return std::string(names_of_figure(kind).name) + ", each run's mean over its " +
-           (kind == FigureKind::trimmed_average_cycles ? "fastest 90 % of operations" : "operations");
+           (kind == FigureKind::trimmed_average_cycles ? trimmed_share_text() + " of operations" : "operations");
 }

@@ -19,6 +19,9 @@ std::optional<double> p50_steps_at_resolution(double p50_cycles, std::optional<s
 // How a note says so: "p50 within 10 counter steps (1.3)".
 std::string p50_at_resolution_text(double steps);
 
+// The operations the trimmed average takes, as the notes say it: "fastest 90 %".
+std::string trimmed_share_text();
+
 // What such a program's figure is, as the note under a comparison says it: the figure's name and
 // "each run's mean over its operations" (over its fastest 90 % for the trimmed average).
 std::string figure_at_resolution_text(FigureKind kind);

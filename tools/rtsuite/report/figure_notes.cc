@@ -67,6 +67,6 @@ std::optional<std::string> resolution_note(const SuiteReport& report, const Prog
         return std::nullopt;
     }
     return name + ": " + p50_at_resolution_text(*steps) + ", each " + std::to_string(*step) +
-           " cycles: it moves by whole steps, so ab and compare judge it on its trimmed average, the mean of its "
-           "fastest 90 %";
+           " cycles: it moves by whole steps, so ab and compare judge it on its trimmed average, the mean of its " +
+           trimmed_share_text();
 }
