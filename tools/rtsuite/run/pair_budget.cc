@@ -14,8 +14,9 @@ namespace {
 // operation adds, the lower of the two slopes, since a delay only lengthens a run (one delay of
 // the short probe's, scaled to the runs' length, must not refuse a budget that fits). None without
 // a probe, or when a run fails, which the program's record keeps.
-std::optional<double> estimated_run_seconds(ProgramPlan& plan, const SuiteSettings& settings)
+std::optional<double> estimated_run_seconds(ProgramPlan& plan)
 {
+    const SuiteSettings& settings = *plan.settings;
     if (!plan.report.probe || plan.report.probe->ops < 2) {
         return std::nullopt;
     }
@@ -46,15 +47,14 @@ std::optional<double> estimated_run_seconds(ProgramPlan& plan, const SuiteSettin
 
 } // namespace
 
-void check_budget(std::vector<SidePlans>& programs, const std::array<SuiteSettings, 2>& sides, double budget_seconds,
-                  int fewest_pairs)
+void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs)
 {
     for (SidePlans& plans : programs) {
         // Both sides are estimated, so that each keeps its own sizing failure.
         double pair_seconds = 0;
         bool estimated = true;
         for (size_t side = 0; side < plans.size(); ++side) {
-            const std::optional<double> seconds = estimated_run_seconds(plans[side], sides[side]);
+            const std::optional<double> seconds = estimated_run_seconds(plans[side]);
             estimated = estimated && seconds.has_value();
             pair_seconds += seconds.value_or(0);
         }

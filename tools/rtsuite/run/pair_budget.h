@@ -2,14 +2,11 @@
 // bound an interval: such a session could only end inconclusive.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "program_plan.h"
-#include "suite_settings.h"
 
 // Refuse (throwing StepFailure) a budget in which, by its probe runs and a run of one operation on
 // each side (base, then new, as sides are), a program cannot take fewest_pairs pairs; a sizing run that fails is kept in its
 // side's record as its sizing failure.
-void check_budget(std::vector<SidePlans>& programs, const std::array<SuiteSettings, 2>& sides, double budget_seconds,
-                  int fewest_pairs);
+void check_budget(std::vector<SidePlans>& programs, double budget_seconds, int fewest_pairs);

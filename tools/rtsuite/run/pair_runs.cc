@@ -38,7 +38,7 @@ std::optional<TimeLeft> time_left(const std::vector<SidePlans>& programs, size_t
 
 // A first run short of --min-time sizes its side again (take_run); the other side follows, its
 // first run taken again at that length. Returns the seconds of the run taken again, if any.
-double follow_a_resized_side(SidePlans& sides, const PairedSessionPlan& plan, SuiteSession& session)
+double follow_a_resized_side(SidePlans& sides, SuiteSession& session)
 {
     const size_t shorter = sides[0].setup.ops < sides[1].setup.ops ? 0 : 1;
     ProgramPlan& side = sides[shorter];
@@ -46,7 +46,7 @@ double follow_a_resized_side(SidePlans& sides, const PairedSessionPlan& plan, Su
     if (side.setup.ops == ops || side.report.runs.size() != 1 || !side.report.runs.back().failure.empty()) {
         return 0;
     }
-    take_first_run_again(side, ops, plan.sides[shorter], session);
+    take_first_run_again(side, ops, session);
     RunRecord& run = side.report.runs.back();
     run.side = side.report.side;
     run.pair = 1;
@@ -74,14 +74,14 @@ void take_pairs(std::vector<SidePlans>& programs, size_t index, const PairedSess
         // Back to back, nothing between them but the record of the first.
         for (const size_t which : new_first[pair - 1] ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
             ProgramPlan& side = sides[which];
-            take_run(side, plan.sides[which], session);
+            take_run(side, session);
             RunRecord& run = side.report.runs.back();
             run.side = side.report.side;
             run.pair = pair;
             seconds_spent += run.elapsed_seconds;
         }
         if (pair == 1) {
-            seconds_spent += follow_a_resized_side(sides, plan, session);
+            seconds_spent += follow_a_resized_side(sides, session);
         }
         // A spent budget takes the next look now, and it is the last.
         const bool budget_spent = plan.budget_seconds && seconds_spent >= *plan.budget_seconds;

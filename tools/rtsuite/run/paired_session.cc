@@ -43,13 +43,13 @@ SuiteReport run_paired_session(const PairedSessionPlan& plan)
             size_sides_alike(sides);
         }
         if (plan.budget_seconds) {
-            check_budget(programs, plan.sides, *plan.budget_seconds, plan.fewest_pairs);
+            check_budget(programs, *plan.budget_seconds, plan.fewest_pairs);
         }
         for (size_t index = 0; index < programs.size(); ++index) {
             take_pairs(programs, index, plan, runs, session, progress);
             for (size_t side = 0; side < programs[index].size(); ++side) {
                 session.report.programs.push_back(
-                    close_program(std::move(programs[index][side]), plan.sides[side].priority, session));
+                    close_program(std::move(programs[index][side]), session));
             }
         }
     } catch (const StopRequest&) {

@@ -18,7 +18,7 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
 
 } // namespace
 
-ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session)
+ProgramReport close_program(ProgramPlan plan, SuiteSession& session)
 {
     ProgramReport& report = plan.report;
     report.aggregate = aggregate_runs(report.runs, report.ops_per_run, session.report.machine.cycles_per_second);
@@ -31,7 +31,7 @@ ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority
             std::string(plan.program->name) + (report.side ? ", " + std::string(name_of(*report.side)) + " side" : "");
         session.variations.push_back({name, run_figure_name(report.aggregate), *variation});
     }
-    if (priority) {
+    if (const std::optional<int> priority = plan.settings->priority) {
         const auto lines = scheduling_warnings(report, *priority);
         session.scheduling_lines.insert(session.scheduling_lines.end(), lines.begin(), lines.end());
     }

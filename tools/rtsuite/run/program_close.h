@@ -2,11 +2,10 @@
 // warnings it leaves for the session's end.
 #pragma once
 
-#include <optional>
 
 #include "program_plan.h"
 #include "suite_session.h"
 
 // The program's report with its aggregate (and --explain's explanation); its warnings are kept for
 // the session's end.
-ProgramReport close_program(ProgramPlan plan, const std::optional<int>& priority, SuiteSession& session);
+ProgramReport close_program(ProgramPlan plan, SuiteSession& session);

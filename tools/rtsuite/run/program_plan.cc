@@ -16,6 +16,7 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
 
     ProgramPlan plan;
     plan.program = &program;
+    plan.settings = &settings;
     plan.report.name = std::string(program.name);
     plan.report.operation = std::string(program.operation);
     if (!program.average_operation.empty()) {
@@ -27,6 +28,6 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.setup.cpus = choice.cpus;
     plan.setup.bind_each_thread = choice.bind_each_thread;
     plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
-    size_runs(plan, settings, session.report.machine.cycles_per_second, show_step);
+    size_runs(plan, session.report.machine.cycles_per_second, show_step);
     return plan;
 }

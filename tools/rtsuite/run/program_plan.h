@@ -14,6 +14,7 @@
 
 struct ProgramPlan {
     const BenchmarkProgram* program = nullptr;
+    const SuiteSettings* settings = nullptr; // what its session (or its side of one) asks; outlives the plan
     ProgramReport report;                // its placement, processors, run length and probe; the runs as they are taken
     RunSetup setup;                      // how each run is started
     WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
@@ -28,6 +29,7 @@ using ShowStep = std::function<void(const std::string& step)>;
 
 // Choose the program's processors by its placement, among the session's and with the topology it
 // read at its start, and its run length (--ops, its workload, or sized by time from a probe run,
-// shown as a step), as settings ask, noting its processors in the session.
+// shown as a step), as settings ask, noting its processors in the session. The plan keeps
+// settings for its runs, so they must outlive it.
 ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& settings, SuiteSession& session,
                          const ShowStep& show_step);

@@ -7,9 +7,9 @@
 #include "run_length.h"
 #include "stop_signals.h"
 
-void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t cycles_per_second,
-               const ShowStep& show_step)
+void size_runs(ProgramPlan& plan, std::uint64_t cycles_per_second, const ShowStep& show_step)
 {
+    const SuiteSettings& settings = *plan.settings;
     const BenchmarkProgram& program = *plan.program;
     ProgramReport& report = plan.report;
     if (settings.run.ops) {

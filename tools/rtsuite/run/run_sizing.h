@@ -6,12 +6,10 @@
 #include <optional>
 
 #include "program_plan.h"
-#include "suite_settings.h"
 
-// The plan's operations per run as settings ask: --ops, else for a cycle-measuring program sized by
-// time from a probe run (shown as a step), else the program's own workload.
-void size_runs(ProgramPlan& plan, const SuiteSettings& settings, std::uint64_t cycles_per_second,
-               const ShowStep& show_step);
+// The plan's operations per run as its settings ask: --ops, else for a cycle-measuring program
+// sized by time from a probe run (shown as a step), else the program's own workload.
+void size_runs(ProgramPlan& plan, std::uint64_t cycles_per_second, const ShowStep& show_step);
 
 // Both sides of a program run at one length, the longer of the two sized by time: a figure can
 // follow the run's length (semring's p50 does), and sides sized from their own probes would then

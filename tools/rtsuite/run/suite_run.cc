@@ -37,14 +37,14 @@ SuiteReport run_suite(const SuiteSettings& settings)
              suite_order(plans.size(), repeat, settings.run.order, settings.run.seed.value_or(0))) {
             ProgramPlan& plan = plans[next.program];
             show_step(next.place, *plan.program, "run " + std::to_string(next.run) + " of " + std::to_string(repeat));
-            take_run(plan, settings, session);
+            take_run(plan, session);
         }
     } catch (const StopRequest&) {
         // The runs finished before the stop make the report; the caller then ends by the signal.
     }
     for (ProgramPlan& plan : plans) {
         if (!plan.report.runs.empty()) {
-            session.report.programs.push_back(close_program(std::move(plan), settings.priority, session));
+            session.report.programs.push_back(close_program(std::move(plan), session));
         }
     }
     return end_session(std::move(session));

@@ -20,9 +20,9 @@ void replace_first_run(ProgramPlan& plan, int ops, SuiteSession& session)
 
 } // namespace
 
-void take_run(ProgramPlan& plan, const SuiteSettings& settings, SuiteSession& session)
+void take_run(ProgramPlan& plan, SuiteSession& session)
 {
-    const auto run_program = [&](const RunSetup& setup) { return run_once(*plan.program, settings, setup); };
+    const auto run_program = [&](const RunSetup& setup) { return run_once(*plan.program, *plan.settings, setup); };
     const std::uint64_t cycles_per_second = session.report.machine.cycles_per_second;
     // At most twice: the run it replaces is kept as resized_by, and a program is resized once.
     for (;;) {
@@ -54,8 +54,8 @@ void take_run(ProgramPlan& plan, const SuiteSettings& settings, SuiteSession& se
     }
 }
 
-void take_first_run_again(ProgramPlan& plan, int ops, const SuiteSettings& settings, SuiteSession& session)
+void take_first_run_again(ProgramPlan& plan, int ops, SuiteSession& session)
 {
     replace_first_run(plan, ops, session);
-    take_run(plan, settings, session);
+    take_run(plan, session);
 }
