@@ -48,14 +48,16 @@ int run_until_stopped(const SuiteSettings& asked, const ReportPaths& report_path
     SuiteReport report = run_suite(settings);
     report.command_line = settings.command_line;
     report.label = settings.label;
-    if (stop_asked()) {
-        if (!report.programs.empty()) {
-            out << report_table(report);
-        }
+    // An interrupted run shows what it finished, if anything, and says so.
+    const bool interrupted = stop_asked();
+    if (!interrupted || !report.programs.empty()) {
+        out << report_table(report);
+    }
+    if (interrupted) {
         out << note_line(interrupted_run_line(report, settings), TableStyle::terminal) << std::flush;
         stop_if_asked();
     }
-    out << report_table(report) << std::flush;
+    out << std::flush;
     const int status =
         write_report_files(reports, report, "run", report.all_succeeded ? 0 : exit_failed, exit_failed, err);
     stop_if_asked();

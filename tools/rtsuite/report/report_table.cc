@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "aggregate.h"
-#include "distribution_merge.h"
-#include "explanation_notes.h"
-#include "figure_notes.h"
 #include "number_text.h"
 #include "operation_figure.h"
 #include "record_name.h"
 #include "report_header.h"
+#include "table_notes.h"
 #include "text_table.h"
 #include "value_names.h"
 
@@ -105,94 +103,21 @@ bool traced(const ProgramReport& program)
     return counted_trace && program.aggregate.trace_holder_changes && program.aggregate.trace_longest_run;
 }
 
-// How close the pooled percentiles of histograms of that layout are to the exact ones.
-std::string pooled_percentile_bound(HistogramLayout layout)
-{
-    switch (layout) {
-    case HistogramLayout::log_linear:
-        return "each at most " + format_number(100 * pooled_percentile_error, "%.1f") +
-               " % above the exact percentile of every operation of every run";
-    case HistogramLayout::power_of_two:
-        return "each an estimate within a power-of-two bucket (a run file before version 7)";
-    }
-    return "";
-}
-
-// The note on the pooled percentiles of the report's distributions; none without distributions.
-std::optional<std::string> pooled_percentile_note(const SuiteReport& report)
-{
-    for (const ProgramReport& program : report.programs) {
-        if (program.aggregate.distribution) {
-            return "pooled p50, p99 and p99.9: " + pooled_percentile_bound(program.aggregate.histogram_layout);
-        }
-    }
-    return std::nullopt;
-}
-
-std::string one_line(const std::string& text)
-{
-    std::string flat = text;
-    std::replace(flat.begin(), flat.end(), '\n', ' ');
-    while (!flat.empty() && flat.back() == ' ') {
-        flat.pop_back();
-    }
-    return flat;
-}
-
 std::string report_text(const SuiteReport& report, TableStyle style)
 {
     std::vector<ProgramRow> programs, traced_programs;
     for (const ProgramReport& program : report.programs) {
+        const bool has_trace = traced(program);
         programs.push_back({&report, &program, record_name(report, program)});
-        if (traced(program)) {
+        if (has_trace) {
             traced_programs.push_back(programs.back());
         }
     }
     std::string text = column_table<ProgramRow>(program_columns, programs, style);
     // A Markdown list begins after a blank line.
     text += style == TableStyle::markdown ? "\n" : "";
-    text += note_line("cycles: avg is the programs' own, p50 to max pool every operation of every run; ns/op is the "
-                      "p50, else avg",
-                      style);
-    if (const auto note = pooled_percentile_note(report)) {
-        text += note_line(*note, style);
-    }
-    if (report.session) {
-        text += note_line("a side's ns/op is its median over the pairs of the runs' figure that ab judged (its "
-                          "base or new median), where ab judged the program",
-                          style);
-    }
-    for (const ProgramRow& row : programs) {
-        const ProgramReport& program = *row.program;
-        for (const auto& note :
-             {row_operation_note(report, program, row.name), resolution_note(report, program, row.name)}) {
-            if (note) {
-                text += note_line(*note, style);
-            }
-        }
-    }
-    if (report.priority) {
-        text += note_line("every program ran under SCHED_FIFO at priority " + std::to_string(*report.priority), style);
-    }
-    for (const ProgramReport& program : report.programs) {
-        if (const auto& sizing = program.sizing_failure) {
-            text += note_line(record_name(report, program) + " " + sizing->run + ": " + sizing->failure +
-                                  (sizing->err.empty() ? "" : "; standard error: " + one_line(sizing->err)),
-                              style);
-        }
-        for (size_t i = 0; i < program.runs.size(); ++i) {
-            const RunRecord& run = program.runs[i];
-            if (!run.failure.empty()) {
-                text += note_line(record_name(report, program) + " run " + std::to_string(i + 1) + ": " + run.failure +
-                                      (run.err.empty() ? "" : "; standard error: " + one_line(run.err)),
-                                  style);
-            }
-        }
-    }
-    for (const ProgramReport& program : report.programs) {
-        for (const std::string& line : explanation_notes(program)) {
-            text += note_line(line, style);
-        }
+    for (const std::string& note : table_notes(report)) {
+        text += note_line(note, style);
     }
     if (!traced_programs.empty()) {
         text += '\n';
