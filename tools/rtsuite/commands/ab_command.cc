@@ -56,6 +56,12 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
     std::vector<ReportFile> reports;
     std::unique_ptr<WorstExplainer> explainer;
     try {
+        // Refused before the sides are checked against the machine and the tracer is opened.
+        if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
+            throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
+                              format_number(shown_confidence * 100, "%g") + " % needs at least " +
+                              std::to_string(fewest_pairs_bounded(shown_confidence)) + " pairs");
+        }
         SuiteSettings& base = plan.sides[0];
         SuiteSettings& new_side = plan.sides[1];
         base = settle_side(arguments.shared, "base", arguments.base_options);
@@ -69,11 +75,6 @@ int run_until_stopped(const AbArguments& arguments, std::ostream& out, std::ostr
         explainer = open_explainer(traced.run);
         traced.explainer = explainer.get();
         reports = open_report_files(arguments.reports);
-        if (arguments.pairs && *arguments.pairs < fewest_pairs_bounded(shown_confidence)) {
-            throw StepFailure("--pairs " + std::to_string(*arguments.pairs) + ": an interval at " +
-                              format_number(shown_confidence * 100, "%g") + " % needs at least " +
-                              std::to_string(fewest_pairs_bounded(shown_confidence)) + " pairs");
-        }
     } catch (const StepFailure& failure) {
         return command_failed(err, "ab", failure.what(), exit_refused);
     }

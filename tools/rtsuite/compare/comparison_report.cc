@@ -196,6 +196,16 @@ constexpr auto settings_fields = std::tuple{
 template <class T>
 concept HasFields = std::is_class_v<decltype(fields_of(std::type_identity<T>{}))>;
 
+template <class T>
+nlohmann::ordered_json to_json(const T& value);
+
+// Write the record's fields into object, each value as to_json makes it.
+template <class Record, class Fields>
+void write_json_fields(nlohmann::ordered_json& object, const Record& record, const Fields& fields)
+{
+    write_fields(object, record, fields, [](const auto& member) { return to_json(member); });
+}
+
 // The value as the JSON holds it: a choice by its name, none as null; JSON has no infinity, so an
 // unbounded side of an interval is null too, as the writer makes it.
 template <class T>
@@ -203,8 +213,7 @@ nlohmann::ordered_json to_json(const T& value)
 {
     if constexpr (HasFields<T>) {
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        write_fields(object, value, fields_of(std::type_identity<T>{}),
-                     [](const auto& member) { return to_json(member); });
+        write_json_fields(object, value, fields_of(std::type_identity<T>{}));
         return object;
     } else if constexpr (is_optional<T>) {
         return value ? to_json(*value) : nlohmann::ordered_json();
@@ -230,12 +239,11 @@ nlohmann::ordered_json program_json(const ProgramComparison& program)
         entry["placement"] = program.placement;
     }
     if (program.result) {
-        write_fields(entry, *program.result, fields_of(std::type_identity<FigureChange>{}),
-                     [](const auto& member) { return to_json(member); });
+        write_json_fields(entry, *program.result, fields_of(std::type_identity<FigureChange>{}));
     } else {
         entry["reason"] = program.not_compared;
     }
-    write_fields(entry, program, run_count_fields, [](const auto& member) { return to_json(member); });
+    write_json_fields(entry, program, run_count_fields);
     return entry;
 }
 
@@ -276,7 +284,7 @@ std::string comparison_json(const std::vector<ProgramComparison>& programs, cons
         document["base"] = settings.base_paths.front();
         document["new"] = settings.new_paths.front();
     }
-    write_fields(document, settings, settings_fields, [](const auto& member) { return to_json(member); });
+    write_json_fields(document, settings, settings_fields);
     document["programs"] = compared;
     document["not_compared"] = not_compared;
     return document.dump(2) + "\n";

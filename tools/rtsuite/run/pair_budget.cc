@@ -21,7 +21,7 @@ std::optional<double> estimated_run_seconds(ProgramPlan& plan)
         return std::nullopt;
     }
     const ProbeRun& probe = *plan.report.probe;
-    const int longer_ops = std::max(probe.ops, std::min(plan.report.ops_per_run, 10 * probe.ops));
+    const int longer_ops = std::max(probe.ops, std::min(plan.setup.ops, 10 * probe.ops));
     const RunRecord start_only = run_once(*plan.program, settings, sizing_run(plan.setup, 1));
     stop_if_asked();
     // Runs no longer than the probe have it for their length already.
@@ -42,7 +42,7 @@ std::optional<double> estimated_run_seconds(ProgramPlan& plan)
     const double per_operation =
         probe_is_short ? std::min(slope(probe.elapsed_seconds, probe.ops), slope(longer.elapsed_seconds, longer_ops))
                        : slope(probe.elapsed_seconds, probe.ops);
-    return start_only.elapsed_seconds + per_operation * plan.report.ops_per_run;
+    return start_only.elapsed_seconds + per_operation * plan.setup.ops;
 }
 
 } // namespace

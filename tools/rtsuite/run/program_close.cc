@@ -21,9 +21,10 @@ std::string_view run_figure_name(const ProgramAggregate& aggregate)
 ProgramReport close_program(ProgramPlan plan, SuiteSession& session)
 {
     ProgramReport& report = plan.report;
+    report.ops_per_run = plan.setup.ops;
     report.aggregate = aggregate_runs(report.runs, report.ops_per_run, session.report.machine.cycles_per_second);
-    if (plan.explainer) {
-        report.explanation = plan.explainer->finish(*plan.program, report.aggregate);
+    if (WorstExplainer* const explainer = plan_explainer(plan)) {
+        report.explanation = explainer->finish(*plan.program, report.aggregate);
     }
     if (const auto variation = report.aggregate.run_variation) {
         // An A/B session warns of each side on its own.

@@ -1,5 +1,7 @@
 #include "program_plan.h"
 
+#include <algorithm>
+
 #include "cpu_list.h"
 #include "run_sizing.h"
 
@@ -27,7 +29,19 @@ ProgramPlan plan_program(const BenchmarkProgram& program, const SuiteSettings& s
     plan.report.bound_each_thread = choice.bind_each_thread;
     plan.setup.cpus = choice.cpus;
     plan.setup.bind_each_thread = choice.bind_each_thread;
-    plan.explainer = program.measures_cycles ? settings.explainer : nullptr;
     size_runs(plan, session.report.machine.cycles_per_second, show_step);
     return plan;
+}
+
+WorstExplainer* plan_explainer(const ProgramPlan& plan)
+{
+    return plan.program->measures_cycles ? plan.settings->explainer : nullptr;
+}
+
+double sized_min_time(const ProgramPlan& plan)
+{
+    if (plan.report.ops_chosen_by != RunLength::min_time) {
+        return 0;
+    }
+    return std::max(plan.settings->run.min_time_seconds, plan.program->shortest_run_seconds);
 }

@@ -15,11 +15,17 @@
 struct ProgramPlan {
     const BenchmarkProgram* program = nullptr;
     const SuiteSettings* settings = nullptr; // what its session (or its side of one) asks; outlives the plan
-    ProgramReport report;                // its placement, processors, run length and probe; the runs as they are taken
-    RunSetup setup;                      // how each run is started
-    WorstExplainer* explainer = nullptr; // --explain's, for a cycle-measuring program
-    double min_time_seconds = 0;         // the span its runs were sized to; 0 when not sized by time
+    ProgramReport report; // its placement, processors, run length and probe; the runs as they are taken
+                          // (its operations per run are written when it is closed)
+    RunSetup setup;       // how each run is started, its operations per run among it
 };
+
+// --explain's explainer where the settings have one and the program measures cycles, else none.
+WorstExplainer* plan_explainer(const ProgramPlan& plan);
+
+// The span the plan's runs were sized to (its settings' --min-time, or the program's shortest run
+// if longer); 0 when they were not sized by time.
+double sized_min_time(const ProgramPlan& plan);
 
 // A program's two sides in an A/B session: base, then new.
 using SidePlans = std::array<ProgramPlan, 2>;

@@ -24,11 +24,10 @@ void size_runs(ProgramPlan& plan, std::uint64_t cycles_per_second, const ShowSte
         stop_if_asked();
         if (probe.failure.empty()) {
             report.probe = ProbeRun{program.default_ops, smallest_span(probe), probe.elapsed_seconds};
-            plan.min_time_seconds = std::max(settings.run.min_time_seconds, program.shortest_run_seconds);
-            plan.setup.ops =
-                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, plan.min_time_seconds,
-                                 cycles_per_second, program.measuring_threads, physical_memory_bytes());
             report.ops_chosen_by = RunLength::min_time;
+            plan.setup.ops =
+                ops_for_min_time(program.default_ops, report.probe->smallest_span_cycles, sized_min_time(plan),
+                                 cycles_per_second, program.measuring_threads, physical_memory_bytes());
         } else {
             // The runs go on at the default length, and fail the same way or say how the probe was
             // different, but the program has failed all the same.
@@ -37,7 +36,6 @@ void size_runs(ProgramPlan& plan, std::uint64_t cycles_per_second, const ShowSte
             report.sizing_failure = SizingFailure{"probe run", probe.failure, err_tail(probe.err)};
         }
     }
-    report.ops_per_run = plan.setup.ops;
 }
 
 void size_sides_alike(SidePlans& sides)
@@ -48,6 +46,5 @@ void size_sides_alike(SidePlans& sides)
     const int ops = std::max(sides[0].setup.ops, sides[1].setup.ops);
     for (ProgramPlan& side : sides) {
         side.setup.ops = ops;
-        side.report.ops_per_run = ops;
     }
 }

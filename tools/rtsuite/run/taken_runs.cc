@@ -13,7 +13,6 @@ void replace_first_run(ProgramPlan& plan, int ops, SuiteSession& session)
     const RunRecord& first = plan.report.runs.back();
     plan.report.resized_by = ProbeRun{plan.setup.ops, smallest_span(first), first.elapsed_seconds};
     plan.setup.ops = ops;
-    plan.report.ops_per_run = ops;
     plan.report.runs.pop_back();
     --session.runs_taken;
 }
@@ -27,8 +26,9 @@ void take_run(ProgramPlan& plan, SuiteSession& session)
     // At most twice: the run it replaces is kept as resized_by, and a program is resized once.
     for (;;) {
         const int run = static_cast<int>(plan.report.runs.size()) + 1;
+        WorstExplainer* const explainer = plan_explainer(plan);
         RunRecord taken =
-            plan.explainer ? plan.explainer->run(*plan.program, plan.setup, run, run_program) : run_program(plan.setup);
+            explainer ? explainer->run(*plan.program, plan.setup, run, run_program) : run_program(plan.setup);
         // A run that a stop signal ended says nothing of the program: it is not recorded.
         stop_if_asked();
         plan.report.runs.push_back(std::move(taken));
@@ -40,13 +40,13 @@ void take_run(ProgramPlan& plan, SuiteSession& session)
         }
         // A traced run's worst operations are kept by the explainer, so it is never taken back.
         const bool first_counted = run == 1 && record.failure.empty() && !plan.report.resized_by;
-        if (!first_counted || plan.explainer || plan.min_time_seconds == 0 || !record.measured_seconds ||
-            *record.measured_seconds >= plan.min_time_seconds || plan.setup.ops >= largest_sized_ops) {
+        const double min_time = sized_min_time(plan);
+        if (!first_counted || explainer || min_time == 0 || !record.measured_seconds ||
+            *record.measured_seconds >= min_time || plan.setup.ops >= largest_sized_ops) {
             return;
         }
-        const int resized =
-            ops_for_min_time(plan.setup.ops, smallest_span(record), plan.min_time_seconds, cycles_per_second,
-                             plan.program->measuring_threads, physical_memory_bytes());
+        const int resized = ops_for_min_time(plan.setup.ops, smallest_span(record), min_time, cycles_per_second,
+                                             plan.program->measuring_threads, physical_memory_bytes());
         if (resized <= plan.setup.ops) {
             return;
         }
